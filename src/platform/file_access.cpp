@@ -1,0 +1,56 @@
+#include "platform/file_access.h"
+
+#include <cstring>
+
+#if defined(_WIN32)
+#include <share.h>
+#else
+#include <sys/types.h>
+#endif
+
+#include "adlib.h"
+
+namespace adlib {
+
+#if defined(_WIN32)
+
+std::FILE* OpenFileForReading(const char* path) {
+    // _SH_DENYNO: another program may read or write the clip meanwhile.
+    return _fsopen(path, "rb", _SH_DENYNO);
+}
+
+void SkipForward(std::FILE* file, std::uint32_t bytes) {
+    _fseeki64(file, static_cast<__int64>(bytes), SEEK_CUR);
+}
+
+std::int64_t MeasureFileSize(std::FILE* file) {
+    if (_fseeki64(file, 0, SEEK_END) != 0) return -1;
+    const __int64 size = _ftelli64(file);
+    if (_fseeki64(file, 0, SEEK_SET) != 0) return -1;
+    return size;
+}
+
+#else
+
+std::FILE* OpenFileForReading(const char* path) {
+    char hostPath[ADLIB_PATH_BUFFER];
+    const std::size_t length = std::strlen(path);
+    if (length >= sizeof hostPath) return nullptr;
+    for (std::size_t i = 0; i <= length; ++i) hostPath[i] = path[i] == '\\' ? '/' : path[i];
+    return std::fopen(hostPath, "rb");
+}
+
+void SkipForward(std::FILE* file, std::uint32_t bytes) {
+    fseeko(file, static_cast<off_t>(bytes), SEEK_CUR);
+}
+
+std::int64_t MeasureFileSize(std::FILE* file) {
+    if (fseeko(file, 0, SEEK_END) != 0) return -1;
+    const off_t size = ftello(file);
+    if (fseeko(file, 0, SEEK_SET) != 0) return -1;
+    return static_cast<std::int64_t>(size);
+}
+
+#endif
+
+}  // namespace adlib

@@ -1,0 +1,29 @@
+// Host layer below the library: every file the library reads is opened,
+// sized and skipped through here, so the rest of the code keeps the
+// backslash-separated path strings of the catalogue exactly as stored.
+#ifndef ADLIB_PLATFORM_FILE_ACCESS_H
+#define ADLIB_PLATFORM_FILE_ACCESS_H
+
+#include <cstdint>
+#include <cstdio>
+
+namespace adlib {
+
+// Opens path for reading in binary mode, with no restriction on other
+// readers or writers. On a POSIX host every backslash becomes '/'; on
+// Windows the path is passed unchanged. Returns null when the open fails.
+std::FILE* OpenFileForReading(const char* path);
+
+// Moves the position forward by exactly `bytes`, counted from the current
+// position, with a 64-bit seek so that sizes of 2^31 and more never turn
+// into a backward move. A target beyond the end is allowed: the next read
+// then meets the end of the file.
+void SkipForward(std::FILE* file, std::uint32_t bytes);
+
+// Size of an open file in bytes, leaving the position at the start;
+// -1 when the host cannot tell it.
+std::int64_t MeasureFileSize(std::FILE* file);
+
+}  // namespace adlib
+
+#endif

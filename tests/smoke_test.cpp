@@ -1,0 +1,8 @@
+#include <gtest/gtest.h>
+
+#include "adlib.h"
+
+TEST(Smoke, EmptyCatalogue) {
+    EXPECT_EQ(ADLIB_GetAudioItemCount(), 0);
+    EXPECT_EQ(ADLIB_LoadAudioItems(nullptr), ADLIB_ERR_INVALID_PATH);
+}
