@@ -2,7 +2,7 @@
 
 #include "adlib.h"
 
-TEST(Smoke, EmptyCatalogue) {
+TEST(Smoke, EmptyCatalogueRefusesNullDirectory) {
     EXPECT_EQ(ADLIB_GetAudioItemCount(), 0);
     EXPECT_EQ(ADLIB_LoadAudioItems(nullptr), ADLIB_ERR_INVALID_PATH);
 }
