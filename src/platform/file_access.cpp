@@ -5,6 +5,7 @@
 #if defined(_WIN32)
 #include <share.h>
 #else
+#include <sys/stat.h>
 #include <sys/types.h>
 #endif
 
@@ -37,7 +38,15 @@ std::FILE* OpenFileForReading(const char* path) {
     const std::size_t length = std::strlen(path);
     if (length >= sizeof hostPath) return nullptr;
     for (std::size_t i = 0; i <= length; ++i) hostPath[i] = path[i] == '\\' ? '/' : path[i];
-    return std::fopen(hostPath, "rb");
+    std::FILE* file = std::fopen(hostPath, "rb");
+    // POSIX lets a directory be opened for reading; it is no file to read,
+    // as it is not on Windows either.
+    struct stat status;
+    if (file != nullptr && (fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode))) {
+        std::fclose(file);
+        return nullptr;
+    }
+    return file;
 }
 
 void SkipForward(std::FILE* file, std::uint32_t bytes) {
