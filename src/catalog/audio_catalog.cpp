@@ -35,13 +35,16 @@ std::int32_t AudioCatalog::Load(const char* directoryArgument) {
     if (length + (endsInBackslash ? 0 : 1) > kMaxStoredDirectory) return ADLIB_ERR_INVALID_PATH;
 
     std::memcpy(directory_, directoryArgument, length + 1);
+    std::size_t stored = length;
     if (!endsInBackslash) {
-        directory_[length] = '\\';
-        directory_[length + 1] = '\0';
+        directory_[stored++] = '\\';
+        directory_[stored] = '\0';
     }
 
+    // The length check above leaves room for the file name and its NUL.
     char path[kPathBufferSize];
-    std::snprintf(path, sizeof path, "%s%s", directory_, kCatalogFileName);
+    std::memcpy(path, directory_, stored);
+    std::memcpy(path + stored, kCatalogFileName, sizeof kCatalogFileName);
     std::FILE* file = OpenFileForReading(path);
     if (file == nullptr) return ADLIB_ERR_OPEN_FAILED;
 
