@@ -1,0 +1,78 @@
+// Test-only allocator behind the same interface as memory.cpp: it counts
+// every allocation request, can be told to refuse one chosen request, and
+// keeps the number of blocks still held so that a test can prove every
+// path gives back what it took. Only the fault-injection archive used by
+// the reliability tests is built from this file; the shipped library keeps
+// plain allocation and nothing here can be switched on at run time.
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+
+#include "platform/memory.h"
+
+namespace adlib {
+namespace fault_injection {
+
+// Declared for the tests in tests/reliability/allocation_control.h.
+void FailAllocation(std::uint64_t ordinal);
+std::uint64_t AllocationsRequested();
+bool FailureInjected();
+std::int64_t BlocksHeld();
+
+}  // namespace fault_injection
+
+namespace {
+
+std::atomic<std::uint64_t> requested{0};
+std::atomic<std::uint64_t> failingOrdinal{0};
+std::atomic<bool> injected{false};
+std::atomic<std::int64_t> held{0};
+
+// True when this request is the one chosen to fail.
+bool RefuseThisRequest() {
+    const std::uint64_t ordinal = requested.fetch_add(1) + 1;
+    if (ordinal != failingOrdinal.load()) return false;
+    injected.store(true);
+    return true;
+}
+
+void* Track(void* block) {
+    if (block != nullptr) held.fetch_add(1);
+    return block;
+}
+
+}  // namespace
+
+namespace fault_injection {
+
+void FailAllocation(std::uint64_t ordinal) {
+    requested.store(0);
+    injected.store(false);
+    failingOrdinal.store(ordinal);
+}
+
+std::uint64_t AllocationsRequested() { return requested.load(); }
+
+bool FailureInjected() { return injected.load(); }
+
+std::int64_t BlocksHeld() { return held.load(); }
+
+}  // namespace fault_injection
+
+void* AllocateBlock(std::size_t size) {
+    if (RefuseThisRequest()) return nullptr;
+    return Track(std::malloc(size != 0 ? size : 1));
+}
+
+void* AllocateZeroedBlock(std::size_t size) {
+    if (RefuseThisRequest()) return nullptr;
+    return Track(std::calloc(size != 0 ? size : 1, 1));
+}
+
+void FreeBlock(void* block) {
+    if (block == nullptr) return;
+    held.fetch_sub(1);
+    std::free(block);
+}
+
+}  // namespace adlib
