@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "audio/g711_paths.h"
+
 namespace adlib {
 namespace {
 
@@ -66,12 +68,53 @@ void ExpandBlock(const std::array<std::int16_t, 256>& table, const std::uint8_t*
 std::int16_t ExpandALawByte(std::uint8_t code) { return kALawTable[code]; }
 std::int16_t ExpandMuLawByte(std::uint8_t code) { return kMuLawTable[code]; }
 
-void ExpandALawBlock(const std::uint8_t* codes, std::int32_t n, void* out) {
+void ExpandALawBlockScalar(const std::uint8_t* codes, std::int32_t n, void* out) {
     ExpandBlock(kALawTable, codes, n, out);
 }
 
-void ExpandMuLawBlock(const std::uint8_t* codes, std::int32_t n, void* out) {
+void ExpandMuLawBlockScalar(const std::uint8_t* codes, std::int32_t n, void* out) {
     ExpandBlock(kMuLawTable, codes, n, out);
+}
+
+#if ADLIB_G711_X86_PATHS
+// Asked on every call rather than remembered: the answer is one bit that
+// the runtime has already read from the processor, and keeping no state
+// of our own leaves nothing to initialise, guard or race on.
+bool ProcessorHasAvx2() { return __builtin_cpu_supports("avx2") != 0; }
+#endif
+
+int ListExpansionPaths(ExpansionPath* paths) {
+    int count = 0;
+    paths[count++] = {"scalar", ExpandALawBlockScalar, ExpandMuLawBlockScalar};
+#if ADLIB_G711_X86_PATHS
+    paths[count++] = {"sse2", ExpandALawBlockSse2, ExpandMuLawBlockSse2};
+    if (ProcessorHasAvx2()) paths[count++] = {"avx2", ExpandALawBlockAvx2, ExpandMuLawBlockAvx2};
+#endif
+    return count;
+}
+
+void ExpandALawBlock(const std::uint8_t* codes, std::int32_t n, void* out) {
+#if ADLIB_G711_X86_PATHS
+    if (ProcessorHasAvx2()) {
+        ExpandALawBlockAvx2(codes, n, out);
+    } else {
+        ExpandALawBlockSse2(codes, n, out);
+    }
+#else
+    ExpandALawBlockScalar(codes, n, out);
+#endif
+}
+
+void ExpandMuLawBlock(const std::uint8_t* codes, std::int32_t n, void* out) {
+#if ADLIB_G711_X86_PATHS
+    if (ProcessorHasAvx2()) {
+        ExpandMuLawBlockAvx2(codes, n, out);
+    } else {
+        ExpandMuLawBlockSse2(codes, n, out);
+    }
+#else
+    ExpandMuLawBlockScalar(codes, n, out);
+#endif
 }
 
 }  // namespace adlib

@@ -1,0 +1,51 @@
+// Every way this build has of expanding G.711 blocks, reachable by name, so
+// that tests can hold each one to the portable rule and benchmarks can
+// time each one. ExpandALawBlock and ExpandMuLawBlock (g711.h) choose the
+// fastest one that the running processor can execute.
+#ifndef ADLIB_AUDIO_G711_PATHS_H
+#define ADLIB_AUDIO_G711_PATHS_H
+
+#include <cstdint>
+
+// The vector paths are built with GCC and Clang for x86-64, where SSE2 is
+// part of the base instruction set and AVX2 is tested for at run time.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define ADLIB_G711_X86_PATHS 1
+#else
+#define ADLIB_G711_X86_PATHS 0
+#endif
+
+namespace adlib {
+
+// Same contract as ExpandALawBlock / ExpandMuLawBlock.
+using BlockExpander = void (*)(const std::uint8_t* codes, std::int32_t n, void* out);
+
+struct ExpansionPath {
+    const char* name;  // "scalar", "sse2", "avx2"
+    BlockExpander aLaw;
+    BlockExpander muLaw;
+};
+
+constexpr int kMaxExpansionPaths = 3;
+
+// Writes the paths that this build carries and the running processor can
+// execute into paths[0..kMaxExpansionPaths-1], the portable rule first and
+// the one that the block operations choose last; returns how many.
+int ListExpansionPaths(ExpansionPath* paths);
+
+// The portable rule, one 256-entry table per law.
+void ExpandALawBlockScalar(const std::uint8_t* codes, std::int32_t n, void* out);
+void ExpandMuLawBlockScalar(const std::uint8_t* codes, std::int32_t n, void* out);
+
+#if ADLIB_G711_X86_PATHS
+void ExpandALawBlockSse2(const std::uint8_t* codes, std::int32_t n, void* out);
+void ExpandMuLawBlockSse2(const std::uint8_t* codes, std::int32_t n, void* out);
+// Only on processors with AVX2 (ProcessorHasAvx2).
+void ExpandALawBlockAvx2(const std::uint8_t* codes, std::int32_t n, void* out);
+void ExpandMuLawBlockAvx2(const std::uint8_t* codes, std::int32_t n, void* out);
+bool ProcessorHasAvx2();
+#endif
+
+}  // namespace adlib
+
+#endif
