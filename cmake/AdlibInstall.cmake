@@ -1,0 +1,43 @@
+# Installation for consumers: the library (with its SONAME links on Linux,
+# or adlib.dll and its import library on Windows), the header, a CMake
+# package giving adlib::adlib, and adlib.pc for pkg-config. Every file takes
+# its version from the one project() call.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(ADLIB_INSTALL_CMAKEDIR "${CMAKE_INSTALL_LIBDIR}/cmake/adlib"
+    CACHE STRING "Where the CMake package of adlib is installed, below the prefix")
+
+install(TARGETS adlib EXPORT adlibTargets
+  RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}"
+  LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}"
+  ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}"
+  PUBLIC_HEADER DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}"
+  INCLUDES DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}")
+
+install(EXPORT adlibTargets
+  NAMESPACE adlib::
+  FILE adlibTargets.cmake
+  DESTINATION "${ADLIB_INSTALL_CMAKEDIR}")
+
+configure_package_config_file(
+  "${CMAKE_CURRENT_LIST_DIR}/adlibConfig.cmake.in"
+  "${PROJECT_BINARY_DIR}/adlibConfig.cmake"
+  INSTALL_DESTINATION "${ADLIB_INSTALL_CMAKEDIR}")
+write_basic_package_version_file(
+  "${PROJECT_BINARY_DIR}/adlibConfigVersion.cmake"
+  VERSION "${PROJECT_VERSION}"
+  COMPATIBILITY SameMajorVersion)
+install(FILES
+  "${PROJECT_BINARY_DIR}/adlibConfig.cmake"
+  "${PROJECT_BINARY_DIR}/adlibConfigVersion.cmake"
+  DESTINATION "${ADLIB_INSTALL_CMAKEDIR}")
+
+# adlib.pc names its prefix relative to its own folder, so the installed
+# tree may be moved, or installed with `cmake --install --prefix`, and
+# still be found.
+set(ADLIB_PKGCONFIG_DIR "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+file(RELATIVE_PATH ADLIB_PC_TO_PREFIX "/prefix/${ADLIB_PKGCONFIG_DIR}" "/prefix")
+string(REGEX REPLACE "/$" "" ADLIB_PC_TO_PREFIX "${ADLIB_PC_TO_PREFIX}")
+configure_file("${CMAKE_CURRENT_LIST_DIR}/adlib.pc.in" "${PROJECT_BINARY_DIR}/adlib.pc" @ONLY)
+install(FILES "${PROJECT_BINARY_DIR}/adlib.pc" DESTINATION "${ADLIB_PKGCONFIG_DIR}")

@@ -1,0 +1,115 @@
+# One step of the consumer check, run by CTest as `cmake -P`:
+#   STEP=install        install the build tree into PREFIX
+#   STEP=find_package   build the consumer with find_package(adlib) against PREFIX and run it
+#   STEP=pkg_config     compile the consumer with the flags of PREFIX's adlib.pc and run it
+#   STEP=subdirectory   build the consumer with adlib added as a subdirectory and run it
+# Further variables: ADLIB_BINARY_DIR, ADLIB_SOURCE_DIR, CONFIG, WORK_DIR,
+# GENERATOR, MAKE_PROGRAM, C_COMPILER, TOOLCHAIN_FILE, EMULATOR, TARGET_WINDOWS.
+cmake_minimum_required(VERSION 3.21)
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    string(REPLACE ";" " " shown "${ARGN}")
+    message(FATAL_ERROR "failed (${status}): ${shown}")
+  endif()
+endfunction()
+
+function(configure_and_build source build)
+  set(arguments -S "${source}" -B "${build}" -G "${GENERATOR}" -DCMAKE_BUILD_TYPE=${CONFIG}
+      "-DCMAKE_C_COMPILER=${C_COMPILER}" ${ARGN})
+  if(MAKE_PROGRAM)
+    list(APPEND arguments "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}")
+  endif()
+  if(TOOLCHAIN_FILE)
+    list(APPEND arguments "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE}")
+  endif()
+  file(REMOVE_RECURSE "${build}")
+  run("${CMAKE_COMMAND}" ${arguments})
+  run("${CMAKE_COMMAND}" --build "${build}" --config ${CONFIG})
+endfunction()
+
+# Runs the consumer in a scratch folder of its own, where it writes its
+# catalogue and clip; its DLL, on Windows, lies beside it.
+function(run_consumer program)
+  list(LENGTH program found)
+  if(NOT found EQUAL 1)
+    message(FATAL_ERROR "expected one consumer program, found: '${program}'")
+  endif()
+  set(scratch "${WORK_DIR}/run-${STEP}")
+  file(REMOVE_RECURSE "${scratch}")
+  file(MAKE_DIRECTORY "${scratch}")
+  execute_process(COMMAND ${EMULATOR} "${program}" WORKING_DIRECTORY "${scratch}" ${ARGN}
+                  RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "the consumer failed (${status}): ${program}")
+  endif()
+endfunction()
+
+set(prefix "${WORK_DIR}/prefix")
+set(here "${CMAKE_CURRENT_LIST_DIR}")
+if(TARGET_WINDOWS)
+  set(exe_suffix ".exe")
+else()
+  set(exe_suffix "")
+endif()
+
+if(STEP STREQUAL "install")
+  file(REMOVE_RECURSE "${prefix}")
+  run("${CMAKE_COMMAND}" --install "${ADLIB_BINARY_DIR}" --config ${CONFIG} --prefix "${prefix}")
+  if(TARGET_WINDOWS)
+    set(expected bin/adlib.dll lib/libadlib.dll.a)
+  else()
+    set(expected lib/libadlib.so lib/libadlib.so.1)
+  endif()
+  list(APPEND expected include/adlib.h lib/cmake/adlib/adlibConfig.cmake
+       lib/cmake/adlib/adlibConfigVersion.cmake lib/pkgconfig/adlib.pc)
+  foreach(file IN LISTS expected)
+    if(NOT EXISTS "${prefix}/${file}")
+      message(FATAL_ERROR "not installed: ${file}")
+    endif()
+  endforeach()
+
+elseif(STEP STREQUAL "find_package")
+  set(build "${WORK_DIR}/find_package")
+  configure_and_build("${here}/find_package" "${build}" "-DCMAKE_PREFIX_PATH=${prefix}")
+  file(GLOB_RECURSE program "${build}/consumer${exe_suffix}")
+  run_consumer("${program}")
+
+elseif(STEP STREQUAL "pkg_config")
+  find_program(PKG_CONFIG NAMES pkg-config pkgconf REQUIRED)
+  file(GLOB_RECURSE pc_file "${prefix}/adlib.pc")
+  get_filename_component(pc_dir "${pc_file}" DIRECTORY)
+  # PKG_CONFIG_LIBDIR, not _PATH: only the prefix under test is searched.
+  set(ENV{PKG_CONFIG_LIBDIR} "${pc_dir}")
+  execute_process(COMMAND "${PKG_CONFIG}" --cflags --libs "adlib >= 1"
+                  OUTPUT_VARIABLE flags RESULT_VARIABLE status OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "pkg-config does not find adlib in ${pc_dir}")
+  endif()
+  separate_arguments(flags UNIX_COMMAND "${flags}")
+  set(build "${WORK_DIR}/pkg_config")
+  file(REMOVE_RECURSE "${build}")
+  file(MAKE_DIRECTORY "${build}")
+  set(program "${build}/consumer${exe_suffix}")
+  run("${C_COMPILER}" "${here}/consumer/consumer.c" -o "${program}" ${flags})
+  if(TARGET_WINDOWS)
+    file(COPY "${prefix}/bin/adlib.dll" DESTINATION "${build}")
+    run_consumer("${program}")
+  else()
+    # The library is found the way a packager's consumer finds it, through
+    # the loader's path, not through an rpath baked into the program.
+    set(ENV{LD_LIBRARY_PATH} "${pc_dir}/..")
+    run_consumer("${program}")
+  endif()
+
+elseif(STEP STREQUAL "subdirectory")
+  set(build "${WORK_DIR}/subdirectory")
+  configure_and_build("${here}/subdirectory" "${build}" "-DADLIB_TREE=${ADLIB_SOURCE_DIR}"
+                      "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}")
+  file(GLOB_RECURSE program "${build}/consumer${exe_suffix}")
+  run_consumer("${program}")
+
+else()
+  message(FATAL_ERROR "unknown STEP '${STEP}'")
+endif()
