@@ -14,7 +14,7 @@
 #include "allocation_control.h"
 #include "clip_checks.h"
 #include "fixture_bytes.h"
-#include "temp_dir.h"
+#include "scratch_dir.h"
 
 namespace adlib_reliability {
 namespace {
@@ -153,7 +153,7 @@ void ExpectReaderFields(const AudioClip& clip, std::uint64_t refusedInLoad, cons
 
 class AllocationFailure : public ::testing::Test {
 protected:
-    adlib_test::TempDir dir_;
+    ScratchDir dir_;
 };
 
 TEST_F(AllocationFailure, WholeLoadOfEachFormat) {
@@ -222,7 +222,7 @@ TEST_F(AllocationFailure, CatalogueAndReferenceLoads) {
     dir_.Write("voice.wav", BuildWave(formats[2].spec).bytes);
     dir_.Write("numbered.wav", BuildWave(formats[1].spec).bytes);
     dir_.Write("plain.wav", BuildWave(formats[0].spec).bytes);
-    const adlib_test::TempDir elsewhere;
+    const ScratchDir elsewhere;
     const std::string absoluteName = AbsoluteName(elsewhere.Write("far.wav", BuildWave(formats[0].spec).bytes));
     dir_.Write("audiocfg.dat", BuildCatalog({{7, "Voice", "voice.wav"},
                                              {9, "Numbered", "numbered.wav"},
@@ -254,7 +254,7 @@ TEST_F(AllocationFailure, CatalogueAndReferenceLoads) {
             AudioClip clip = SentinelClip();
             const AudioClip before = clip;
             EXPECT_EQ(ADLIB_LoadAudioEx("@voice", &clip, 1), ADLIB_ERR_NAME_UNRESOLVED);
-            EXPECT_EQ(std::memcmp(&clip, &before, sizeof clip), 0);
+            EXPECT_TRUE(SameClip(clip, before));
             // The directory was stored before the refusal: relative names
             // are completed against it.
             EXPECT_EQ(ADLIB_LoadAudio("plain.wav", &clip, 1), ADLIB_OK);
@@ -274,7 +274,7 @@ TEST_F(AllocationFailure, CatalogueAndReferenceLoads) {
                 return;
             }
             if (reference.result == ADLIB_ERR_NAME_UNRESOLVED) {
-                EXPECT_EQ(std::memcmp(&clip, &before, sizeof clip), 0) << what;
+                EXPECT_TRUE(SameClip(clip, before)) << what;
                 continue;
             }
             if (reference.whole != 0) {

@@ -21,6 +21,11 @@ AudioClip SentinelClip() {
     return clip;
 }
 
+bool SameClip(const AudioClip& a, const AudioClip& b) {
+    return a.stream == b.stream && a.pcmBuffer == b.pcmBuffer && a.formatTag == b.formatTag &&
+           a.pcmLength == b.pcmLength && a.position == b.position;
+}
+
 std::string AbsoluteName(const std::filesystem::path& file) {
     std::string name = "\\" + std::filesystem::absolute(file).string();
     for (char& c : name) c = c == '/' ? '\\' : c;
@@ -51,6 +56,18 @@ Bytes CutDelivery(const Bytes& full, std::int32_t formatTag, std::size_t present
         const std::size_t lastSample = 4 * (present - 1);
         cut[lastSample + 2] = full[lastSample];
         cut[lastSample + 3] = full[lastSample + 1];
+    }
+    return cut;
+}
+
+Bytes CutStream(const Bytes& full, std::int32_t formatTag, std::uint32_t request, std::size_t present) {
+    Bytes cut;
+    const std::size_t storedPerRequest = formatTag == 1 ? request : request / 4;
+    for (std::size_t offset = 0, first = 0; offset < full.size(); offset += request, first += storedPerRequest) {
+        const auto at = full.begin() + static_cast<std::ptrdiff_t>(offset);
+        const Bytes piece(at, at + static_cast<std::ptrdiff_t>(std::min<std::size_t>(request, full.size() - offset)));
+        const Bytes done = CutDelivery(piece, formatTag, present > first ? present - first : 0);
+        cut.insert(cut.end(), done.begin(), done.end());
     }
     return cut;
 }

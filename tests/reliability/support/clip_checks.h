@@ -24,6 +24,9 @@ constexpr std::int32_t kSentinelPosition = -77;
 // release, and whose other fields show whether the reader wrote them.
 AudioClip SentinelClip();
 
+// Field by field: the record has padding that no one writes.
+bool SameClip(const AudioClip& a, const AudioClip& b);
+
 // The host path as the library writes an absolute name: two leading
 // backslashes, backslash-separated, so that no catalogue directory is
 // put in front of it whatever an earlier test left stored.
@@ -37,6 +40,10 @@ int OpenDescriptorCount();
 // first `present` bytes, for A-law and mu-law the first `present` codes
 // expanded as a block of their own (its last value repeated); zero after.
 Bytes CutDelivery(const Bytes& full, std::int32_t formatTag, std::size_t present);
+
+// CutDelivery for a streamed delivery in requests of `request` bytes:
+// each request expanded on its own from the stored bytes left for it.
+Bytes CutStream(const Bytes& full, std::int32_t formatTag, std::uint32_t request, std::size_t present);
 
 // Delivers a streamed clip in requests of `request` bytes until `total`
 // bytes of requests have been made; each request's buffer starts as
