@@ -67,12 +67,11 @@ __m256i ExpandSixteen(const std::uint8_t* codes) {
 }
 
 // Writes the 32 samples of 16 expanded values: each value, then the mean of
-// it and the one after it, `next` holding that one for the last value in
-// its lane 0. Every value is a multiple of 4, so halving before adding is
-// exact and cannot overflow 16 bits.
-void StoreWithMeans(__m256i values, __m256i next, unsigned char* out) {
-    const __m256i halves = _mm256_srai_epi16(values, 1);
-    const __m256i nextHalves = _mm256_srai_epi16(next, 1);
+// it and the one after it. `halves` are the values halved, `nextHalves`
+// hold the half of the value after the last one in lane 0. Every value is
+// a multiple of 4, so halving before adding is exact and cannot overflow
+// 16 bits.
+void StoreWithMeans(__m256i values, __m256i halves, __m256i nextHalves, unsigned char* out) {
     const __m256i straddle = _mm256_permute2x128_si256(halves, nextHalves, 0x21);
     const __m256i followers = _mm256_alignr_epi8(straddle, halves, 2);
     const __m256i means = _mm256_add_epi16(halves, followers);
@@ -88,13 +87,21 @@ void ExpandBlockAvx2(const std::uint8_t* codes, std::int32_t n, void* out) {
     std::int32_t i = 0;
     if (n > 16) {
         __m256i values = ExpandSixteen<Law>(codes);
-        for (; i + 16 < n; i += 16) {
-            // The step needs the value after its 16; a whole next group when
-            // the block holds one, else just that single value.
-            const __m256i next = i + 32 <= n ? ExpandSixteen<Law>(codes + i + 16)
-                                             : _mm256_set1_epi16(ExpandByte(codes[i + 16]));
-            StoreWithMeans(values, next, bytes + 4 * static_cast<std::int64_t>(i));
+        __m256i halves = _mm256_srai_epi16(values, 1);
+        // Each step needs the value after its 16: the next group, expanded
+        // here and carried into the following step.
+        for (; i + 32 <= n; i += 16) {
+            const __m256i next = ExpandSixteen<Law>(codes + i + 16);
+            const __m256i nextHalves = _mm256_srai_epi16(next, 1);
+            StoreWithMeans(values, halves, nextHalves, bytes + 4 * static_cast<std::int64_t>(i));
             values = next;
+            halves = nextHalves;
+        }
+        // A last group of 16 with at least one code behind it.
+        if (i + 16 < n) {
+            const __m256i nextHalves = _mm256_set1_epi16(static_cast<short>(ExpandByte(codes[i + 16]) / 2));
+            StoreWithMeans(values, halves, nextHalves, bytes + 4 * static_cast<std::int64_t>(i));
+            i += 16;
         }
     }
     // The last 1 to 16 codes, with the repeated last sample.
