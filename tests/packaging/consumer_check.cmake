@@ -72,7 +72,10 @@ if(STEP STREQUAL "install")
 
 elseif(STEP STREQUAL "find_package")
   set(build "${WORK_DIR}/find_package")
-  configure_and_build("${here}/find_package" "${build}" "-DCMAKE_PREFIX_PATH=${prefix}")
+  # A cross build searches for packages below its root paths only, so the
+  # prefix becomes one of them there.
+  configure_and_build("${here}/find_package" "${build}" "-DCMAKE_PREFIX_PATH=${prefix}"
+                      "-DCMAKE_FIND_ROOT_PATH=${prefix}")
   file(GLOB_RECURSE program "${build}/consumer${exe_suffix}")
   run_consumer("${program}")
 
