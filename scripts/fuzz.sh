@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each for SECONDS seconds
+# (default 60), starting from the seed corpora and growing a corpus of its
+# own in build-fuzz/corpus. Prints each target's execution count; exits
+# non-zero when a target finds a fault (its input lands in
+# build-fuzz/artifacts/TARGET/).
+#   scripts/fuzz.sh [SECONDS]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+build=build-fuzz
+jobs=$(nproc)
+if [ "$jobs" -gt 8 ]; then jobs=8; fi
+
+cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DADLIB_WERROR=ON -DADLIB_FUZZ=ON \
+  -DADLIB_TESTS=OFF -DADLIB_TOOLS=OFF -DADLIB_BENCH=OFF >/dev/null
+cmake --build "$build" -j "$jobs" --target fuzz_wave fuzz_catalog fuzz_seed_writer >/dev/null
+
+seeds="$build/seeds"
+rm -rf "$seeds"
+mkdir -p "$seeds/fuzz_wave" "$seeds/fuzz_catalog"
+"$build/fuzz/fuzz_seed_writer" "$seeds/fuzz_wave" "$seeds/fuzz_catalog"
+# The real files made by sox and ffmpeg for the library tests, as they are.
+for file in tests/data/*.wav; do
+  if [ -f "$file" ]; then cp "$file" "$seeds/fuzz_wave/"; fi
+done
+
+# A "fmt " size or data size may claim gigabytes; as on a host with little
+# memory, such a block is refused and the library must say so.
+# Each input is written to a file: a memory-backed directory keeps that cheap.
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then scratch=$(mktemp -d /dev/shm/adlib-fuzz.XXXXXX)
+else scratch=$(mktemp -d); fi
+trap 'rm -rf "$scratch"' EXIT
+status=0
+for target in fuzz_wave fuzz_catalog; do
+  corpus="$build/corpus/$target"
+  artifacts="$build/artifacts/$target"
+  log="$build/$target.log"
+  mkdir -p "$corpus" "$artifacts"
+  # Inputs that once found a fault, kept as regressions.
+  regressions=()
+  if [ -d "fuzz/corpus/$target" ]; then regressions=("fuzz/corpus/$target"); fi
+  if TMPDIR="$scratch" \
+     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1:max_allocation_size_mb=512 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+     "$build/fuzz/$target" -max_total_time="$seconds" -max_len=8192 -timeout=10 \
+       -print_final_stats=1 -artifact_prefix="$artifacts/" \
+       "$corpus" "$seeds/$target" "${regressions[@]}" >"$log" 2>&1; then
+    result=ok
+  else
+    result=FAILED
+    status=1
+    tail -n 40 "$log" >&2
+  fi
+  runs=$(sed -n 's/^stat::number_of_executed_units: *\([0-9]*\).*/\1/p' "$log" | tail -n 1)
+  echo "$target: ${runs:-0} executions in ${seconds} s ($result)"
+done
+exit "$status"
