@@ -210,6 +210,9 @@ std::int32_t LoadRefusedOrNot(bool extended, const std::string& name) {
                                          : ADLIB_LoadAudio(name.c_str(), &clip, 1);
     EXPECT_EQ(clip.stream, nullptr);
     EXPECT_EQ(clip.pcmBuffer, nullptr);
+    // Never hand the marker to the library to release.
+    if (clip.stream == reinterpret_cast<FILE*>(&marker)) clip.stream = nullptr;
+    if (clip.pcmBuffer == reinterpret_cast<unsigned char*>(&marker)) clip.pcmBuffer = nullptr;
     ADLIB_ClearAudio(&clip);
     return result;
 }
