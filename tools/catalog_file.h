@@ -1,0 +1,23 @@
+// Writing "audiocfg.dat": a little-endian u16 count, then the 290-byte
+// records as they are.
+#ifndef ADLIB_TOOLS_CATALOG_FILE_H
+#define ADLIB_TOOLS_CATALOG_FILE_H
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "adlib.h"
+
+namespace adlib_tool {
+
+std::string CatalogFileBytes(const std::vector<AudioItemRecord>& records);
+
+// Writes `bytes` to a temporary file beside `target` and renames it into
+// place, so `target` is either the old file or the whole new one. On
+// failure returns a message and leaves no temporary file behind.
+std::string WriteFileReplacing(const std::filesystem::path& target, const std::string& bytes);
+
+}  // namespace adlib_tool
+
+#endif

@@ -1,0 +1,121 @@
+#include "catalog_listing.h"
+
+#include <cstring>
+
+#include "text_escape.h"
+
+namespace adlib_tool {
+
+const char kListingHeader[] = "# id\tname\tfileName\n";
+
+namespace {
+
+constexpr std::size_t kMaxName = sizeof(AudioItemRecord::name) - 1;
+constexpr std::size_t kMaxFileName = sizeof(AudioItemRecord::fileName) - 1;
+constexpr std::size_t kMaxItems = 65535;
+
+std::string FieldOf(const char* field, std::size_t size) {
+    const void* nul = std::memchr(field, '\0', size);
+    return std::string(field, nul ? static_cast<const char*>(nul) - field : size);
+}
+
+// A raw control byte in a line, described; empty when there is none.
+std::string ControlByteFault(std::string_view line) {
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(line[i]);
+        if (byte != '\t' && (byte < 0x20 || byte == 0x7F)) {
+            static const char kHex[] = "0123456789ABCDEF";
+            std::string text = "control byte 0x";
+            text += kHex[byte >> 4];
+            text += kHex[byte & 0x0F];
+            text += " at column " + std::to_string(i + 1) + " (write it as \\x";
+            text += kHex[byte >> 4];
+            text += kHex[byte & 0x0F];
+            return text + ")";
+        }
+    }
+    return {};
+}
+
+// Checks one string field after unescaping; empty when it is sound.
+std::string StringFault(const char* what, const std::string& bytes, std::size_t maxBytes, bool mayBeEmpty) {
+    if (!mayBeEmpty && bytes.empty()) return std::string(what) + " is empty";
+    if (bytes.size() > maxBytes)
+        return std::string(what) + " has " + std::to_string(bytes.size()) + " bytes; at most " +
+               std::to_string(maxBytes) + " fit";
+    if (bytes.find('\0') != std::string::npos)
+        return std::string(what) + " holds \\x00, which would end it early";
+    return {};
+}
+
+std::string IdFault(std::string_view text, std::uint16_t& id) {
+    if (text.empty()) return "the id is empty";
+    unsigned long value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return "the id \"" + EscapeBytes(text) + "\" is not a decimal number";
+        value = value * 10 + static_cast<unsigned long>(c - '0');
+        if (value > 65535) return "the id " + EscapeBytes(text) + " is above 65535";
+    }
+    id = static_cast<std::uint16_t>(value);
+    return {};
+}
+
+}  // namespace
+
+std::string ListingLine(const AudioItemRecord& record) {
+    return std::to_string(record.id) + '\t' + EscapeBytes(FieldOf(record.name, sizeof record.name)) + '\t' +
+           EscapeBytes(FieldOf(record.fileName, sizeof record.fileName)) + '\n';
+}
+
+Listing ParseListing(std::string_view text) {
+    Listing listing;
+    std::size_t lineNumber = 0;
+    std::size_t start = 0;
+    bool reportedTooMany = false;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        ++lineNumber;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.empty() || line[0] == '#') continue;
+
+        const auto fail = [&](const std::string& message) { listing.errors.push_back({lineNumber, message}); };
+        if (const std::string fault = ControlByteFault(line); !fault.empty()) {
+            fail(fault);
+            continue;
+        }
+        const std::size_t firstTab = line.find('\t');
+        const std::size_t secondTab = firstTab == std::string_view::npos ? firstTab : line.find('\t', firstTab + 1);
+        if (secondTab == std::string_view::npos || line.find('\t', secondTab + 1) != std::string_view::npos) {
+            fail("expected 3 tab-separated fields (id, name, fileName)");
+            continue;
+        }
+        AudioItemRecord record{};
+        if (const std::string fault = IdFault(line.substr(0, firstTab), record.id); !fault.empty()) {
+            fail(fault);
+            continue;
+        }
+        const std::string name = UnescapeBytes(line.substr(firstTab + 1, secondTab - firstTab - 1));
+        const std::string fileName = UnescapeBytes(line.substr(secondTab + 1));
+        std::string fault = StringFault("the name", name, kMaxName, true);
+        if (fault.empty()) fault = StringFault("the file name", fileName, kMaxFileName, false);
+        if (!fault.empty()) {
+            fail(fault);
+            continue;
+        }
+        if (listing.records.size() == kMaxItems) {
+            if (!reportedTooMany) fail("more than 65535 items: this is item 65536");
+            reportedTooMany = true;
+            continue;
+        }
+        std::memcpy(record.name, name.data(), name.size());
+        std::memcpy(record.fileName, fileName.data(), fileName.size());
+        listing.records.push_back(record);
+        listing.lines.push_back(lineNumber);
+    }
+    return listing;
+}
+
+}  // namespace adlib_tool

@@ -1,0 +1,41 @@
+// The tab-separated listing of a catalogue: one item a line,
+// "id<TAB>name<TAB>fileName", strings shown as text_escape.h shows them.
+// `adlib list --format tsv` writes it and `adlib make-catalog` reads it.
+#ifndef ADLIB_TOOLS_CATALOG_LISTING_H
+#define ADLIB_TOOLS_CATALOG_LISTING_H
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "adlib.h"
+
+namespace adlib_tool {
+
+// The comment line that heads a listing; readers skip it like any '#' line.
+extern const char kListingHeader[];
+
+std::string ListingLine(const AudioItemRecord& record);
+
+struct ListingError {
+    std::size_t line;  // counted from 1
+    std::string message;
+};
+
+struct Listing {
+    std::vector<AudioItemRecord> records;
+    std::vector<std::size_t> lines;  // the line of each record
+    std::vector<ListingError> errors;
+};
+
+// Reads a listing. Blank lines and lines whose first byte is '#' are
+// skipped; a line may end in CR LF. Every other line must hold an id from
+// 0 to 65535 in decimal digits, a name of at most 31 bytes and a file name
+// of 1 to 255 bytes, counted after unescaping, with no raw control byte
+// and no \x00; at most 65535 items. Each fault is one error.
+Listing ParseListing(std::string_view text);
+
+}  // namespace adlib_tool
+
+#endif

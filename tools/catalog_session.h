@@ -1,0 +1,32 @@
+// Loading the one catalogue for a subcommand, with the failure explained.
+#ifndef ADLIB_TOOLS_CATALOG_SESSION_H
+#define ADLIB_TOOLS_CATALOG_SESSION_H
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "adlib.hpp"
+
+namespace adlib_tool {
+
+// Loads the catalogue of `directory`; on failure reports it on standard
+// error as "adlib COMMAND: DIRECTORY: ..." and returns null. Also warns
+// when the file's count promises more records than it holds (the library
+// counts only the whole records present).
+std::unique_ptr<adlib::CatalogLoad> LoadCatalog(const char* command, const std::string& directory);
+
+// The same for an optional --catalog; true when there was none to load or
+// it loaded.
+bool LoadOptionalCatalog(const char* command, const std::optional<std::string>& directory,
+                         std::unique_ptr<adlib::CatalogLoad>& load);
+
+std::vector<AudioItemRecord> AllRecords(const adlib::CatalogLoad& load);
+
+// "adlib COMMAND: " for messages on standard error.
+std::string Prefix(const char* command);
+
+}  // namespace adlib_tool
+
+#endif

@@ -1,0 +1,86 @@
+// adlib check DIR
+#include <iostream>
+
+#include "catalog_session.h"
+#include "clip_paths.h"
+#include "clip_report.h"
+#include "commands.h"
+#include "shadowing.h"
+#include "terminal.h"
+#include "text_escape.h"
+
+namespace adlib_tool {
+namespace {
+
+// Below this many items a check is over before progress would help.
+constexpr std::size_t kProgressFrom = 200;
+
+std::string ItemText(std::size_t index, const AudioItemRecord& record) {
+    return "item " + std::to_string(index) + " (id " + std::to_string(record.id) + ", name \"" +
+           EscapeBytes(adlib::FieldText(record.name)) + "\", file " + EscapeBytes(adlib::FieldText(record.fileName)) +
+           ")";
+}
+
+class Progress {
+public:
+    explicit Progress(std::size_t total) : total_(total), shown_(total >= kProgressFrom && IsTerminal(stderr)) {}
+    void at(std::size_t done) {
+        if (shown_ && (done % 50 == 0)) std::cerr << "\rchecking " << done << "/" << total_ << std::flush;
+    }
+    void end() {
+        if (shown_) std::cerr << "\r" << std::string(40, ' ') << "\r" << std::flush;
+    }
+
+private:
+    std::size_t total_;
+    bool shown_;
+};
+
+}  // namespace
+
+int RunCheck(const CheckOptions& options) {
+    const auto catalog = LoadCatalog("check", options.directory);
+    if (!catalog) return kExitFailed;
+    const std::vector<AudioItemRecord> records = AllRecords(*catalog);
+    const std::string directory = StoredDirectory(options.directory);
+
+    std::size_t failed = 0;
+    std::size_t warnings = 0;
+    Progress progress(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        progress.at(i);
+        const std::string fileName(adlib::FieldText(records[i].fileName));
+        const std::string completedPath = CompletePath(directory, fileName);
+        const std::filesystem::path hostPath = HostPath(completedPath);
+        adlib::Clip clip;
+        const adlib::Result result = clip.loadFile(fileName.c_str(), true);
+        if (result != adlib::Result::ok) {
+            progress.end();
+            std::cout << "failed   " << ItemText(i, records[i]) << ": " << RefusalText(result, hostPath, completedPath)
+                      << "\n";
+            ++failed;
+            continue;
+        }
+        for (const std::string& warning : ClipWarnings(hostPath)) {
+            progress.end();
+            std::cout << "warning  " << ItemText(i, records[i]) << ": " << warning << "\n";
+            ++warnings;
+        }
+    }
+    progress.end();
+    for (const Shadowing& shadowing : FindShadowed(records)) {
+        const AudioItemRecord& first = records[shadowing.shadowedBy];
+        const std::string reference = shadowing.byName ? "@" + EscapeBytes(adlib::FieldText(first.name))
+                                                       : "#" + std::to_string(first.id);
+        std::cout << "shadowed " << ItemText(shadowing.index, records[shadowing.index]) << ": its "
+                  << (shadowing.byName ? "name" : "id") << " is item " << shadowing.shadowedBy << "'s too, so "
+                  << reference << " reaches only item " << shadowing.shadowedBy << "\n";
+        ++warnings;
+    }
+    std::cout << records.size() << " items: " << records.size() - failed << " ok, " << failed << " failed";
+    if (warnings) std::cout << "; " << warnings << (warnings == 1 ? " warning" : " warnings");
+    std::cout << "\n";
+    return failed == 0 ? kExitOk : kExitFailed;
+}
+
+}  // namespace adlib_tool

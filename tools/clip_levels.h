@@ -1,0 +1,30 @@
+// Level measures of 16 kHz PCM, as `adlib info` shows them.
+#ifndef ADLIB_TOOLS_CLIP_LEVELS_H
+#define ADLIB_TOOLS_CLIP_LEVELS_H
+
+#include <cstddef>
+#include <string>
+
+#include "adlib.hpp"
+
+namespace adlib_tool {
+
+struct Levels {
+    double peakDbfs;   // -inf for a silent clip
+    double rmsDbfs;    // -inf for a silent clip
+    double leadingSilenceMs;
+    double trailingSilenceMs;
+};
+
+// Silence is every sample below -50 dBFS (magnitude under 104).
+Levels MeasureLevels(adlib::Samples samples);
+
+// One character a column, the loudest sample of its stretch of the clip,
+// from ' ' (silence) to '#' (full scale) on a decibel scale.
+std::string LevelSketch(adlib::Samples samples, std::size_t width);
+
+std::string DecibelText(double dbfs);
+
+}  // namespace adlib_tool
+
+#endif

@@ -1,0 +1,58 @@
+#include "clip_paths.h"
+
+#include <vector>
+
+#include "adlib.h"
+#include "text_escape.h"
+
+namespace adlib_tool {
+namespace {
+
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+}  // namespace
+
+std::string StoredDirectory(const std::optional<std::string>& catalogDirectory) {
+    if (!catalogDirectory || catalogDirectory->empty()) return {};
+    std::string stored = *catalogDirectory;
+    if (stored.back() != '\\') stored += '\\';
+    return stored;
+}
+
+std::string CompletePath(const std::string& storedDirectory, const std::string& fileName) {
+    const bool uncName = fileName.size() >= 2 && fileName[0] == '\\' && fileName[1] == '\\';
+    const bool driveName = fileName.size() >= 2 && IsAsciiLetter(fileName[0]) && fileName[1] == ':';
+    return uncName || driveName ? fileName : storedDirectory + fileName;
+}
+
+std::filesystem::path HostPath(const std::string& completedPath) {
+#if defined(_WIN32)
+    return std::filesystem::path(completedPath);
+#else
+    std::string host = completedPath;
+    for (char& c : host)
+        if (c == '\\') c = '/';
+    return std::filesystem::path(host);
+#endif
+}
+
+ClipTarget ResolveClip(const std::string& reference, const std::string& storedDirectory) {
+    ClipTarget target;
+    // An item's file name has at most 255 bytes; any other reference is
+    // copied as it is.
+    std::vector<char> realName(reference.size() + ADLIB_PATH_BUFFER, '\0');
+    if (ADLIB_GetRealName(reference.c_str(), realName.data()) == 0) return target;
+    target.resolved = true;
+    target.fileName = realName.data();
+    target.completedPath = CompletePath(storedDirectory, target.fileName);
+    target.hostPath = HostPath(target.completedPath);
+    return target;
+}
+
+std::string UnresolvedReason(const std::string& reference, bool catalogLoaded) {
+    if (!catalogLoaded) return "no catalogue is loaded to look it up in (name one with --catalog DIR)";
+    if (reference[0] == '@') return "no catalogue item is named \"" + EscapeBytes(reference.substr(1)) + "\"";
+    return "no catalogue item has the id " + EscapeBytes(reference.substr(1));
+}
+
+}  // namespace adlib_tool

@@ -1,0 +1,129 @@
+// adlib decode [--catalog DIR] REF -o OUT [--raw] [--segment BYTES]
+#include <cstdio>
+#include <iostream>
+
+#include "catalog_session.h"
+#include "clip_paths.h"
+#include "clip_report.h"
+#include "commands.h"
+#include "terminal.h"
+#include "text_escape.h"
+#include "wav_output.h"
+
+namespace adlib_tool {
+namespace {
+
+// Room for the header and a pad byte in the 32-bit RIFF size.
+constexpr std::uint32_t kLargestWavData = 0xFFFFFFFFu - 36 - 1;
+
+int ReportRefusal(const std::string& reference, const ClipTarget& target, adlib::Result result, bool catalogLoaded) {
+    std::cerr << Prefix("decode") << EscapeBytes(reference);
+    if (result == adlib::Result::nameUnresolved)
+        std::cerr << ": " << adlib::ResultName(result) << ": " << UnresolvedReason(reference, catalogLoaded) << "\n";
+    else
+        std::cerr << " (" << EscapeBytes(target.hostPath.string())
+                  << "): " << RefusalText(result, target.hostPath, target.completedPath) << "\n";
+    return kExitFailed;
+}
+
+bool CheckLength(const DecodeOptions& options, std::uint32_t pcmLength) {
+    if (options.raw || pcmLength <= kLargestWavData) return true;
+    std::cerr << Prefix("decode") << EscapeBytes(options.reference) << ": " << pcmLength
+              << " bytes of PCM do not fit in a WAVE file; use --raw\n";
+    return false;
+}
+
+void WriteHeader(PcmOutput& out, const DecodeOptions& options, std::uint32_t pcmLength) {
+    if (options.raw) return;
+    const std::string header = CanonicalWavHeader(pcmLength);
+    out.write(header.data(), header.size());
+}
+
+void WritePad(PcmOutput& out, const DecodeOptions& options, std::uint32_t pcmLength) {
+    static const unsigned char kPad = 0;
+    if (!options.raw && pcmLength % 2 == 1) out.write(&kPad, 1);
+}
+
+int Finish(PcmOutput& out, const DecodeOptions& options, std::uint32_t pcmLength) {
+    if (!out.finish()) {
+        std::cerr << Prefix("decode") << options.output << ": write failed\n";
+        return kExitFailed;
+    }
+    if (options.output != "-") {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.3f", pcmLength / 32000.0);
+        std::cout << "wrote " << options.output << ": " << (options.raw ? "raw PCM" : "WAV") << ", 16 kHz mono 16-bit, "
+                  << pcmLength << " bytes of PCM (" << seconds << " s)\n";
+    }
+    return kExitOk;
+}
+
+int DecodeWhole(const DecodeOptions& options, const ClipTarget& target, bool catalogLoaded) {
+    adlib::Clip clip;
+    const adlib::Result result = clip.loadReference(options.reference.c_str(), true);
+    if (result != adlib::Result::ok) return ReportRefusal(options.reference, target, result, catalogLoaded);
+    if (!CheckLength(options, clip.pcmLength())) return kExitFailed;
+    PcmOutput out(options.output);
+    if (!out.isOpen()) {
+        std::cerr << Prefix("decode") << options.output << ": cannot open for writing\n";
+        return kExitFailed;
+    }
+    WriteHeader(out, options, clip.pcmLength());
+    out.write(clip.bytes().data, clip.bytes().size);
+    WritePad(out, options, clip.pcmLength());
+    return Finish(out, options, clip.pcmLength());
+}
+
+int DecodeStreamed(const DecodeOptions& options, const ClipTarget& target, bool catalogLoaded) {
+    adlib::ClipStream stream;
+    const adlib::Result result = stream.openReference(options.reference.c_str());
+    if (result != adlib::Result::ok) return ReportRefusal(options.reference, target, result, catalogLoaded);
+    const std::uint32_t segment = *options.segment;
+    if (stream.clip().formatTag() != 1 && segment % 4 != 0) {
+        std::cerr << Prefix("decode") << "--segment " << segment << ": " << EscapeBytes(options.reference)
+                  << " is G.711, which yields 4 bytes of PCM per stored byte, so a request must be a multiple of 4"
+                  << (segment >= 4 ? " (try " + std::to_string(segment - segment % 4) + ")" : std::string()) << "\n";
+        return kExitUsage;
+    }
+    const std::uint32_t pcmLength = stream.clip().pcmLength();
+    if (!CheckLength(options, pcmLength)) return kExitFailed;
+    PcmOutput out(options.output);
+    if (!out.isOpen()) {
+        std::cerr << Prefix("decode") << options.output << ": cannot open for writing\n";
+        return kExitFailed;
+    }
+    WriteHeader(out, options, pcmLength);
+    while (!stream.done()) {
+        adlib::Bytes piece;
+        const adlib::Result delivered = stream.next(segment, piece);
+        if (delivered != adlib::Result::ok) {
+            std::cerr << Prefix("decode") << EscapeBytes(options.reference) << ": segment refused: "
+                      << adlib::ResultName(delivered) << ": " << adlib::ResultExplanation(delivered) << "\n";
+            out.finish();
+            return kExitFailed;
+        }
+        out.write(piece.data, piece.size);
+    }
+    WritePad(out, options, pcmLength);
+    return Finish(out, options, pcmLength);
+}
+
+}  // namespace
+
+int RunDecode(const DecodeOptions& options) {
+    if (options.segment && *options.segment == 0) {
+        std::cerr << Prefix("decode") << "--segment 0: a segment must have at least 1 byte\n";
+        return kExitUsage;
+    }
+    if (options.output == "-" && IsTerminal(stdout)) {
+        std::cerr << Prefix("decode") << "-o -: standard output is a terminal; redirect it to a file or a player\n";
+        return kExitUsage;
+    }
+    std::unique_ptr<adlib::CatalogLoad> catalog;
+    if (!LoadOptionalCatalog("decode", options.catalog, catalog)) return kExitFailed;
+    const ClipTarget target = ResolveClip(options.reference, StoredDirectory(options.catalog));
+    return options.segment ? DecodeStreamed(options, target, catalog != nullptr)
+                           : DecodeWhole(options, target, catalog != nullptr);
+}
+
+}  // namespace adlib_tool

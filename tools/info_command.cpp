@@ -1,0 +1,67 @@
+// adlib info [--catalog DIR] REF...
+#include <cstdio>
+#include <iostream>
+
+#include "catalog_session.h"
+#include "clip_levels.h"
+#include "clip_paths.h"
+#include "clip_report.h"
+#include "commands.h"
+#include "terminal.h"
+#include "text_escape.h"
+#include "wave_inspect.h"
+
+namespace adlib_tool {
+namespace {
+
+constexpr std::size_t kSketchWidth = 64;
+
+std::string Fixed(double value, int decimals) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+void PrintClip(const std::string& reference, const ClipTarget& target, const adlib::Clip& clip) {
+    const Levels levels = MeasureLevels(clip.samples());
+    std::cout << EscapeBytes(reference) << ": " << EscapeBytes(target.hostPath.string()) << "\n"
+              << "  format      " << AcceptedFormatName(clip.formatTag()) << "\n"
+              << "  pcmLength   " << clip.pcmLength() << " bytes\n"
+              << "  duration    " << Fixed(clip.pcmLength() / 32000.0, 3) << " s at 16 kHz\n"
+              << "  peak        " << DecibelText(levels.peakDbfs) << "\n"
+              << "  rms         " << DecibelText(levels.rmsDbfs) << "\n"
+              << "  silence     " << Fixed(levels.leadingSilenceMs, 0) << " ms leading, "
+              << Fixed(levels.trailingSilenceMs, 0) << " ms trailing\n";
+    if (IsTerminal(stdout)) std::cout << "  level       |" << LevelSketch(clip.samples(), kSketchWidth) << "|\n";
+    for (const std::string& warning : ClipWarnings(target.hostPath)) std::cout << "  warning     " << warning << "\n";
+}
+
+}  // namespace
+
+int RunInfo(const ReferenceOptions& options) {
+    std::unique_ptr<adlib::CatalogLoad> catalog;
+    if (!LoadOptionalCatalog("info", options.catalog, catalog)) return kExitFailed;
+    const std::string directory = StoredDirectory(options.catalog);
+    int status = kExitOk;
+    for (const std::string& reference : options.references) {
+        const ClipTarget target = ResolveClip(reference, directory);
+        adlib::Clip clip;
+        const adlib::Result result = clip.loadReference(reference.c_str(), true);
+        if (result == adlib::Result::ok) {
+            PrintClip(reference, target, clip);
+            continue;
+        }
+        status = kExitFailed;
+        std::cerr << Prefix("info") << EscapeBytes(reference);
+        if (result == adlib::Result::nameUnresolved) {
+            std::cerr << ": " << adlib::ResultName(result) << ": " << UnresolvedReason(reference, catalog != nullptr)
+                      << "\n";
+        } else {
+            std::cerr << " (" << EscapeBytes(target.hostPath.string())
+                      << "): " << RefusalText(result, target.hostPath, target.completedPath) << "\n";
+        }
+    }
+    return status;
+}
+
+}  // namespace adlib_tool

@@ -1,0 +1,82 @@
+// adlib list DIR [--format table|tsv|json]
+#include <algorithm>
+#include <iostream>
+
+#include "catalog_listing.h"
+#include "catalog_session.h"
+#include "commands.h"
+#include "text_escape.h"
+
+namespace adlib_tool {
+namespace {
+
+struct ShownItem {
+    std::string index, id, name, fileName;
+};
+
+std::vector<ShownItem> ShownItems(const std::vector<AudioItemRecord>& records) {
+    std::vector<ShownItem> items;
+    for (std::size_t i = 0; i < records.size(); ++i)
+        items.push_back({std::to_string(i), std::to_string(records[i].id),
+                         EscapeBytes(adlib::FieldText(records[i].name)),
+                         EscapeBytes(adlib::FieldText(records[i].fileName))});
+    return items;
+}
+
+void PrintTable(const std::vector<ShownItem>& items) {
+    ShownItem widths{"index", "id", "name", "fileName"};
+    std::size_t w[3] = {widths.index.size(), widths.id.size(), widths.name.size()};
+    for (const ShownItem& item : items) {
+        w[0] = std::max(w[0], item.index.size());
+        w[1] = std::max(w[1], item.id.size());
+        w[2] = std::max(w[2], item.name.size());
+    }
+    const auto row = [&](const ShownItem& item) {
+        std::cout << item.index << std::string(w[0] - item.index.size() + 2, ' ') << item.id
+                  << std::string(w[1] - item.id.size() + 2, ' ') << item.name
+                  << std::string(w[2] - item.name.size() + 2, ' ') << item.fileName << "\n";
+    };
+    row(widths);
+    for (const ShownItem& item : items) row(item);
+}
+
+// The shown text as a JSON string: quotes and backslashes escaped; every
+// other byte is printable ASCII already.
+std::string JsonString(const std::string& shown) {
+    std::string json = "\"";
+    for (char c : shown) {
+        if (c == '"' || c == '\\') json += '\\';
+        json += c;
+    }
+    return json + "\"";
+}
+
+void PrintJson(const std::vector<ShownItem>& items) {
+    std::cout << "[";
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        std::cout << (i ? ",\n  " : "\n  ") << "{\"index\": " << items[i].index << ", \"id\": " << items[i].id
+                  << ", \"name\": " << JsonString(items[i].name)
+                  << ", \"fileName\": " << JsonString(items[i].fileName) << "}";
+    }
+    std::cout << (items.empty() ? "]\n" : "\n]\n");
+}
+
+}  // namespace
+
+int RunList(const ListOptions& options) {
+    const auto catalog = LoadCatalog("list", options.directory);
+    if (!catalog) return kExitFailed;
+    const std::vector<AudioItemRecord> records = AllRecords(*catalog);
+    if (options.format == "tsv") {
+        std::cout << kListingHeader;
+        for (const AudioItemRecord& record : records) std::cout << ListingLine(record);
+    } else if (options.format == "json") {
+        PrintJson(ShownItems(records));
+    } else {
+        PrintTable(ShownItems(records));
+    }
+    std::cout.flush();
+    return std::cout ? kExitOk : kExitFailed;
+}
+
+}  // namespace adlib_tool

@@ -1,0 +1,35 @@
+#include "shadowing.h"
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "adlib.hpp"
+
+namespace adlib_tool {
+namespace {
+
+// Folds only the 26 ASCII capitals, as the library's name match does.
+std::string FoldName(std::string_view name) {
+    std::string folded(name);
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return folded;
+}
+
+}  // namespace
+
+std::vector<Shadowing> FindShadowed(const std::vector<AudioItemRecord>& records) {
+    std::vector<Shadowing> found;
+    std::unordered_map<unsigned, std::size_t> firstById;
+    std::unordered_map<std::string, std::size_t> firstByName;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const auto byId = firstById.emplace(records[i].id, i);
+        if (!byId.second) found.push_back({i, byId.first->second, false});
+        const auto byName = firstByName.emplace(FoldName(adlib::FieldText(records[i].name)), i);
+        if (!byName.second) found.push_back({i, byName.first->second, true});
+    }
+    return found;
+}
+
+}  // namespace adlib_tool

@@ -1,0 +1,205 @@
+#include "wave_inspect.h"
+
+#include <cstring>
+#include <fstream>
+#include <system_error>
+
+#include "adlib.h"
+#include "text_escape.h"
+
+namespace adlib_tool {
+namespace {
+
+constexpr char kAccepted[] = "only 16000 Hz 16-bit PCM, or 8000 Hz 8-bit A-law or μ-law, is accepted";
+
+std::uint32_t U32(const unsigned char* p) {
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+std::uint16_t U16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+
+std::string IdText(const unsigned char* id) {
+    return "\"" + EscapeBytes(std::string(reinterpret_cast<const char*>(id), 4)) + "\"";
+}
+
+bool LooksLikeChunkId(const unsigned char* id) {
+    for (int i = 0; i < 4; ++i)
+        if (id[i] < 0x20 || id[i] > 0x7E) return false;
+    return true;
+}
+
+std::string FormatName(std::uint16_t tag, std::uint32_t rate, std::uint16_t bits) {
+    const std::string shape = std::to_string(rate) + " Hz " + std::to_string(bits) + "-bit ";
+    switch (tag) {
+        case 1: return shape + "PCM";
+        case 3: return shape + "IEEE float";
+        case 6: return shape + "A-law";
+        case 7: return shape + "μ-law";
+        case 0xFFFE: return shape + "WAVE_FORMAT_EXTENSIBLE (tag 0xFFFE; write it with a plain format tag)";
+        default: return shape + "format tag " + std::to_string(tag);
+    }
+}
+
+bool FormatAccepted(std::uint16_t tag, std::uint32_t rate, std::uint16_t bits) {
+    if (tag == 1) return rate == 16000 && bits == 16;
+    if (tag == 6 || tag == 7) return rate == 8000 && bits == 8;
+    return false;
+}
+
+// Reads at absolute offsets; a short read says how much it got.
+class FileBytes {
+public:
+    explicit FileBytes(const std::filesystem::path& file) : in_(file, std::ios::binary) {
+        std::error_code error;
+        size_ = std::filesystem::file_size(file, error);
+        if (error) size_ = 0;
+    }
+    bool isOpen() const { return static_cast<bool>(in_); }
+    std::uint64_t size() const { return size_; }
+    std::size_t read(std::uint64_t offset, unsigned char* out, std::size_t count) {
+        if (offset >= size_) return 0;
+        in_.clear();
+        in_.seekg(static_cast<std::streamoff>(offset));
+        in_.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(count));
+        return static_cast<std::size_t>(in_.gcount());
+    }
+
+private:
+    std::ifstream in_;
+    std::uint64_t size_ = 0;
+};
+
+WaveInspection Refused(std::int32_t code, std::string why) {
+    WaveInspection inspection;
+    inspection.expectedResult = code;
+    inspection.refusal = std::move(why);
+    return inspection;
+}
+
+std::string OpenFailure(const std::filesystem::path& file) {
+    std::error_code error;
+    const auto status = std::filesystem::status(file, error);
+    if (!std::filesystem::exists(status)) return "there is no file " + file.string();
+    if (std::filesystem::is_directory(status)) return file.string() + " is a directory";
+    return file.string() + " cannot be read";
+}
+
+}  // namespace
+
+std::string AcceptedFormatName(std::int32_t formatTag) {
+    switch (formatTag) {
+        case 1: return "16-bit PCM 16 kHz";
+        case 6: return "A-law 8 kHz";
+        case 7: return "μ-law 8 kHz";
+        default: return "format tag " + std::to_string(formatTag);
+    }
+}
+
+WaveInspection InspectWave(const std::filesystem::path& file) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error)) return Refused(ADLIB_ERR_OPEN_FAILED, OpenFailure(file));
+    FileBytes bytes(file);
+    if (!bytes.isOpen()) return Refused(ADLIB_ERR_OPEN_FAILED, OpenFailure(file));
+
+    unsigned char head[20];
+    const std::size_t got = bytes.read(0, head, sizeof head);
+    if (got < 4 || std::memcmp(head, "RIFF", 4) != 0) {
+        if (got < 4) return Refused(ADLIB_ERR_UNSUPPORTED_FORMAT, "the file holds only " + std::to_string(got) + " bytes");
+        return Refused(ADLIB_ERR_UNSUPPORTED_FORMAT, "the file starts with " + IdText(head) + ", not \"RIFF\"");
+    }
+    if (got < 12 || std::memcmp(head + 8, "WAVE", 4) != 0) {
+        if (got < 12) return Refused(ADLIB_ERR_UNSUPPORTED_FORMAT, "the file ends inside the RIFF header");
+        return Refused(ADLIB_ERR_UNSUPPORTED_FORMAT, "the RIFF form is " + IdText(head + 8) + ", not \"WAVE\"");
+    }
+    if (got < 16 || std::memcmp(head + 12, "fmt ", 4) != 0) {
+        if (got < 16) return Refused(ADLIB_ERR_UNSUPPORTED_FORMAT, "the file ends before the \"fmt \" chunk");
+        return Refused(ADLIB_ERR_UNSUPPORTED_FORMAT,
+                       "a " + IdText(head + 12) + " chunk stands before the \"fmt \" chunk, which must come first");
+    }
+    if (got < 20) return Refused(ADLIB_ERR_UNSUPPORTED_FORMAT, "the file ends inside the \"fmt \" chunk's size");
+    const std::uint32_t formatSize = U32(head + 16);
+    if (formatSize < 16)
+        return Refused(ADLIB_ERR_UNSUPPORTED_FORMAT, "the \"fmt \" chunk holds " + std::to_string(formatSize) +
+                                                         " bytes; its format fields need 16");
+    unsigned char format[16];
+    const std::uint64_t bodyPresent = bytes.size() > 20 ? bytes.size() - 20 : 0;
+    if (bytes.read(20, format, sizeof format) < sizeof format)
+        return Refused(ADLIB_ERR_UNSUPPORTED_FORMAT, "the file ends inside the \"fmt \" chunk's format fields");
+    const std::uint16_t tag = U16(format);
+    const std::uint16_t channels = U16(format + 2);
+    const std::uint32_t rate = U32(format + 4);
+    const std::uint16_t bits = U16(format + 14);
+    if (!FormatAccepted(tag, rate, bits))
+        return Refused(ADLIB_ERR_UNSUPPORTED_FORMAT, FormatName(tag, rate, bits) + ": " + kAccepted);
+    if (bodyPresent < formatSize)
+        return Refused(ADLIB_ERR_NO_DATA_CHUNK, "the file ends inside the \"fmt \" chunk (" +
+                                                    std::to_string(bodyPresent) + " of its " +
+                                                    std::to_string(formatSize) + " bytes)");
+
+    WaveInspection inspection;
+    if (channels != 1)
+        inspection.warnings.push_back(std::to_string(channels) +
+                                      " channels: the library delivers the interleaved samples as one channel");
+    // The chunk search as the library makes it: sizes as stated, no pad byte.
+    std::uint64_t offset = 20 + static_cast<std::uint64_t>(formatSize);
+    std::string padNote;
+    for (;;) {
+        unsigned char chunk[8];
+        const std::size_t idBytes = bytes.read(offset, chunk, sizeof chunk);
+        if (idBytes < 4) {
+            inspection.expectedResult = ADLIB_ERR_NO_DATA_CHUNK;
+            inspection.refusal = "no \"data\" chunk: the file ends at offset " + std::to_string(bytes.size()) + padNote;
+            return inspection;
+        }
+        if (std::memcmp(chunk, "data", 4) == 0) {
+            if (idBytes < 8) {
+                inspection.expectedResult = ADLIB_ERR_NO_DATA_CHUNK;
+                inspection.refusal = "the file ends inside the \"data\" chunk's size";
+                return inspection;
+            }
+            const std::uint32_t dataSize = U32(chunk + 4);
+            const std::uint64_t held = bytes.size() - (offset + 8);
+            if (dataSize > held) {
+                const std::uint64_t missing = dataSize - held;
+                const std::uint64_t missingMs = tag == 1 ? missing / 32 : missing / 8;
+                inspection.warnings.push_back("the \"data\" chunk claims " + std::to_string(dataSize) +
+                                              " bytes but the file holds " + std::to_string(held) +
+                                              "; the library takes the size as stated, so the clip ends in " +
+                                              std::to_string(missingMs) + " ms of silence");
+            }
+            return inspection;
+        }
+        if (idBytes < 8) {
+            inspection.expectedResult = ADLIB_ERR_NO_DATA_CHUNK;
+            inspection.refusal = "no \"data\" chunk: the file ends inside the size of the " + IdText(chunk) +
+                                 " chunk at offset " + std::to_string(offset) + padNote;
+            return inspection;
+        }
+        const std::uint32_t size = U32(chunk + 4);
+        const std::uint64_t next = offset + 8 + size;
+        if (next >= bytes.size()) {
+            inspection.expectedResult = ADLIB_ERR_NO_DATA_CHUNK;
+            inspection.refusal = next == bytes.size()
+                                     ? "no \"data\" chunk: the file ends with the " + IdText(chunk) +
+                                           " chunk at offset " + std::to_string(offset) + padNote
+                                     : "the " + IdText(chunk) + " chunk at offset " + std::to_string(offset) +
+                                           " claims " + std::to_string(size) + " bytes, past the end of the file (" +
+                                           std::to_string(bytes.size()) + " bytes)" + padNote;
+            return inspection;
+        }
+        if (size % 2 == 1) {
+            unsigned char after[5];
+            if (bytes.read(next, after, sizeof after) == sizeof after && after[0] == 0 && LooksLikeChunkId(after + 1)) {
+                inspection.warnings.push_back(
+                    "the " + IdText(chunk) + " chunk at offset " + std::to_string(offset) + " has the odd size " +
+                    std::to_string(size) +
+                    " and a pad byte behind it; the library does not skip pad bytes, so it reads the next "
+                    "chunk id one byte early");
+                padNote = " (the pad byte behind the " + IdText(chunk) + " chunk threw the search off)";
+            }
+        }
+        offset = next;
+    }
+}
+
+}  // namespace adlib_tool

@@ -1,0 +1,29 @@
+// The tool's own look at a WAVE header, walked by the same rules as the
+// library's reader, to say in words why a file is refused and to warn of
+// what the library accepts but will not deliver as meant. The verdict is
+// always the library's: an explanation is shown only where this walk
+// reaches the same result code.
+#ifndef ADLIB_TOOLS_WAVE_INSPECT_H
+#define ADLIB_TOOLS_WAVE_INSPECT_H
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace adlib_tool {
+
+struct WaveInspection {
+    std::int32_t expectedResult = 0;  // the code the library's rules give
+    std::string refusal;              // why, when expectedResult is not ADLIB_OK
+    std::vector<std::string> warnings;
+};
+
+WaveInspection InspectWave(const std::filesystem::path& file);
+
+// "16-bit PCM 16 kHz", "A-law 8 kHz", "μ-law 8 kHz" for the accepted tags.
+std::string AcceptedFormatName(std::int32_t formatTag);
+
+}  // namespace adlib_tool
+
+#endif
