@@ -1,0 +1,28 @@
+// Reads the names that a PE image (a DLL or an EXE) exports and the DLLs it
+// imports from, straight from the file's export and import directories, so
+// a test sees what the Windows loader sees.
+#ifndef ADLIB_TESTS_PE_IMAGE_H
+#define ADLIB_TESTS_PE_IMAGE_H
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace adlib_windows_test {
+
+struct PeDirectories {
+    bool valid = false;       // a 64-bit PE image whose directories could be read
+    std::string problem;      // why not, when not valid
+    std::vector<std::string> exportedNames;  // in the table's (sorted) order
+    std::vector<std::string> importedDlls;   // as written in the image
+    std::vector<std::string> exportsByOrdinalOnly;  // ordinals with no name, as text
+};
+
+PeDirectories ReadPeDirectories(const std::filesystem::path& image);
+
+// The folder of the running program, where Windows looks for its DLLs first.
+std::filesystem::path ProgramFolder();
+
+}  // namespace adlib_windows_test
+
+#endif
