@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -165,12 +166,16 @@ const HeaderCase kHeaderCases[] = {
      ADLIB_ERR_NO_DATA_CHUNK, 1},
     {"ChunkSizePastEnd", Wave({kPcmFmt, OtherChunk("LIST", kFour, 1000), DataChunk(kFour)}), ADLIB_ERR_NO_DATA_CHUNK,
      1},
-    // Sizes with the top bit set skip forward too, never back onto "data".
-    {"ChunkSize2Pow31", Wave({kPcmFmt, OtherChunk("LIST", kFour, 0x80000000), DataChunk(kFour)}),
+    // Sizes with the top bit set skip forward too: a seek taken as signed
+    // would go back (or fail) and then find the "data" id right behind.
+    {"ChunkSize2Pow31", Wave({kPcmFmt, OtherChunk("LIST", {}, 0x80000000), DataChunk(kFour)}),
      ADLIB_ERR_NO_DATA_CHUNK, 1},
-    {"ChunkSizeMax", Wave({kPcmFmt, OtherChunk("LIST", kFour, 0xFFFFFFFF), DataChunk(kFour)}),
-     ADLIB_ERR_NO_DATA_CHUNK, 1},
+    {"ChunkSizeMax", Wave({kPcmFmt, OtherChunk("LIST", {}, 0xFFFFFFFF), DataChunk(kFour)}), ADLIB_ERR_NO_DATA_CHUNK,
+     1},
 };
+
+// Names the case in failure messages instead of dumping its bytes.
+void PrintTo(const HeaderCase& header, std::ostream* out) { *out << header.label; }
 
 std::string CaseName(const ::testing::TestParamInfo<HeaderCase>& info) { return info.param.label; }
 
