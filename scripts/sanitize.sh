@@ -5,6 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
+if [ "$jobs" -gt 8 ]; then jobs=8; fi
 
 cmake -S . -B build-asan -DADLIB_WERROR=ON -DCMAKE_BUILD_TYPE=Debug -DADLIB_TOOLS=ON \
   -DCMAKE_C_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" \
