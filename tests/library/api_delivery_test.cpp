@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
+#include <cstdio>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -181,7 +181,11 @@ TEST_F(Delivery, UnresolvedReferenceLeavesEveryFieldAsItWas) {
     for (const char* reference : {"@nothing", "#7"}) {
         for (std::int32_t whole : {0, 1}) {
             EXPECT_EQ(ADLIB_LoadAudioEx(reference, &clip, whole), ADLIB_ERR_NAME_UNRESOLVED) << reference;
-            EXPECT_EQ(std::memcmp(&clip, &before, sizeof clip), 0) << reference;
+            EXPECT_EQ(clip.stream, before.stream);
+            EXPECT_EQ(clip.pcmBuffer, before.pcmBuffer);
+            EXPECT_EQ(clip.formatTag, before.formatTag);
+            EXPECT_EQ(clip.pcmLength, before.pcmLength);
+            EXPECT_EQ(clip.position, before.position);
         }
     }
 }
