@@ -247,4 +247,18 @@ TEST_F(ClipPathLimit, AbsoluteNamesFitIn259Bytes) {
     }
 }
 
+#ifndef _WIN32
+TEST_F(ClipPathLimit, TwoLeadingBackslashesReachTheHostRoot) {
+    // A name with two leading backslashes is used as it stands, without the
+    // directory: \\tmp\x opens //tmp/x, which POSIX hosts read as /tmp/x.
+    ASSERT_EQ(LoadCatalog(ReferenceCatalog()), ADLIB_OK);
+    const std::string probe = adlib_test::WriteProbeFile(dir_, "root-probe.wav").string();
+    ASSERT_EQ(probe.front(), '/');
+    EXPECT_EQ(adlib_test::LoadAndClear(("\\" + adlib_test::BackslashForm(probe)).c_str()),
+              ADLIB_ERR_UNSUPPORTED_FORMAT);
+    // One backslash is relative: it lands behind the directory.
+    EXPECT_EQ(adlib_test::LoadAndClear(adlib_test::BackslashForm(probe).c_str()), ADLIB_ERR_OPEN_FAILED);
+}
+#endif
+
 }  // namespace
