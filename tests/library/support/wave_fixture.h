@@ -33,7 +33,7 @@ struct WaveFormat {
     std::uint32_t rate;
     std::uint16_t bits;
     std::uint16_t channels = 1;
-    Bytes extra;
+    Bytes extra = {};
 };
 
 WaveFormat PcmFormat();    // tag 1, 16000 Hz, 16 bits
