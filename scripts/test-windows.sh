@@ -61,7 +61,7 @@ fi
 echo "== configure $build_dir"
 cmake -S . -B "$build_dir" \
   -DADLIB_CLI11_INCLUDE="$cli11_include" \
-  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
   -DADLIB_WERROR=ON \
   -DADLIB_GTEST_SOURCE_DIR="$gtest_source" \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$wine" >/dev/null

@@ -3,9 +3,11 @@
 // and defined output: the bytes the file supplied and zeros after them.
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -190,6 +192,8 @@ TEST_F(IoFaultUnopenable, DirectoryWhereAFileIsExpected) {
     ExpectClipRefused(dir_.path() / "clip.wav");
 }
 
+// Links, permission bits and pipes are POSIX file-system notions.
+#if !defined(_WIN32)
 TEST_F(IoFaultUnopenable, LinkLoopAndPathThroughAFile) {
     fs::create_directory_symlink("loop", dir_.path() / "loop");
     const fs::path plain = dir_.Write("plain", {1, 2, 3});
@@ -226,6 +230,8 @@ TEST(IoFaultUnsizable, CatalogueThatIsAPipe) {
     EXPECT_EQ(OpenDescriptorCount(), descriptors);
     close(holder);
 }
+
+#endif  // !_WIN32
 
 // The file loses its samples after a streamed load: every byte the file no
 // longer supplies is delivered as zero. The stream's buffer may still hold

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <filesystem>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 namespace adlib_reliability {
 namespace {
 
@@ -27,18 +31,30 @@ bool SameClip(const AudioClip& a, const AudioClip& b) {
 }
 
 std::string AbsoluteName(const std::filesystem::path& file) {
+#if defined(_WIN32)
+    // A drive path is absolute to the library as it stands.
+    return std::filesystem::absolute(file).string();
+#else
     std::string name = "\\" + std::filesystem::absolute(file).string();
     for (char& c : name) c = c == '/' ? '\\' : c;
     return name;
+#endif
 }
 
 int OpenDescriptorCount() {
+#if defined(_WIN32)
+    // Every open stream holds a handle of the process.
+    DWORD handles = 0;
+    GetProcessHandleCount(GetCurrentProcess(), &handles);
+    return static_cast<int>(handles);
+#else
     int count = 0;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
         (void)entry;
         ++count;
     }
     return count;
+#endif
 }
 
 Bytes CutDelivery(const Bytes& full, std::int32_t formatTag, std::size_t present) {
