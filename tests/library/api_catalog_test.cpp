@@ -33,10 +33,7 @@ AudioItemRecord RecordWithJunk(std::uint16_t id, const std::string& name, const 
 
 CatalogDescription ThreeRecords() {
     return {{RecordWithJunk(10, "first", "first.wav"), RecordWithJunk(20, "second", "second.wav"),
-             RecordWithJunk(30, "third", "third.wav")},
-            std::nullopt,
-            {},
-            std::nullopt};
+             RecordWithJunk(30, "third", "third.wav")}};
 }
 
 // Every lookup finds nothing and leaves its buffer alone.
@@ -64,7 +61,7 @@ TEST_F(CatalogLoad, SecondLoadIsRefusedUntilFreed) {
     ASSERT_EQ(ADLIB_GetAudioItemCount(), 3);
 
     TempDir other;
-    adlib_test::WriteCatalog(other, {{MakeRecord(99, "other", "other.wav")}, std::nullopt, {}, std::nullopt});
+    adlib_test::WriteCatalog(other, {{MakeRecord(99, "other", "other.wav")}});
     // The loaded state is tested before the argument, even a null one.
     EXPECT_EQ(ADLIB_LoadAudioItems(other.str().c_str()), ADLIB_ERR_ALREADY_LOADED);
     EXPECT_EQ(ADLIB_LoadAudioItems(nullptr), ADLIB_ERR_ALREADY_LOADED);
@@ -168,16 +165,16 @@ std::vector<FileShape> FileShapes() {
     const std::vector<AudioItemRecord> three = ThreeRecords().records;
     const std::vector<AudioItemRecord> two(three.begin(), three.begin() + 2);
     return {
-        {"count 0 alone", {{}, 0, {}, std::nullopt}, 0},
+        {"count 0 alone", {{}, 0}, 0},
         {"empty file", {{}, 0, {}, 0}, 0},
         {"one byte", {{}, 3, {}, 1}, 0},
-        {"three records", {three, std::nullopt, {}, std::nullopt}, 3},
-        {"bytes behind the last record", {three, std::nullopt, std::vector<unsigned char>(1000, 0x41), std::nullopt}, 3},
-        {"count 0 before records", {three, 0, {}, std::nullopt}, 0},
-        {"count below the records", {three, 1, {}, std::nullopt}, 1},
-        {"count 3, two records", {two, 3, {}, std::nullopt}, 2},
+        {"three records", {three}, 3},
+        {"bytes behind the last record", {three, std::nullopt, std::vector<unsigned char>(1000, 0x41)}, 3},
+        {"count 0 before records", {three, 0}, 0},
+        {"count below the records", {three, 1}, 1},
+        {"count 3, two records", {two, 3}, 2},
         {"count 3, third record cut", {three, std::nullopt, {}, 2 + 290 * 3 - 1}, 2},
-        {"count 65535, one record", {{three[0]}, 65535, {}, std::nullopt}, 1},
+        {"count 65535, one record", {{three[0]}, 65535}, 1},
         {"count 65535, record cut", {{three[0]}, 65535, {}, 2 + 289}, 0},
     };
 }
@@ -230,7 +227,7 @@ TEST_F(CatalogLookup, ById) {
         RecordWithJunk(5, "five again", "dup.wav"), RecordWithJunk(0, "zero", "zero.wav"),
         RecordWithJunk(256, "hi", "hi.wav"),
     };
-    ASSERT_EQ(LoadCatalog({records, std::nullopt, {}, std::nullopt}), ADLIB_OK);
+    ASSERT_EQ(LoadCatalog({records}), ADLIB_OK);
     const struct {
         std::int32_t id;
         int expectedIndex;  // -1: nothing found
@@ -260,7 +257,7 @@ TEST_F(CatalogLookup, ByName) {
         MakeRecord(6, thirtyTwo, "no-nul.wav"),  // a name field with no NUL
         RecordWithJunk(7, "x[y@", "brackets.wav"),
     };
-    ASSERT_EQ(LoadCatalog({records, std::nullopt, {}, std::nullopt}), ADLIB_OK);
+    ASSERT_EQ(LoadCatalog({records}), ADLIB_OK);
     const struct {
         std::string name;
         int expectedIndex;  // -1: nothing found
@@ -298,7 +295,7 @@ TEST_F(CatalogLookup, RecordsWithoutNulAreStillCopiedWhole) {
     AudioItemRecord noNul;
     std::memset(&noNul, 'z', sizeof noNul);
     noNul.id = 42;
-    ASSERT_EQ(LoadCatalog({{noNul}, std::nullopt, {}, std::nullopt}), ADLIB_OK);
+    ASSERT_EQ(LoadCatalog({{noNul}}), ADLIB_OK);
 
     AudioItemRecord item = PatternRecord();
     ASSERT_EQ(ADLIB_GetAudioItem(0, &item), 1);

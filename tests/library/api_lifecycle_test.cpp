@@ -144,10 +144,7 @@ TEST(Reload, UnloadedLibraryStartsAgainEmpty) {
     const std::filesystem::path copy = dir.path() / "libadlib-reloaded.so";
     std::filesystem::copy_file(ADLIB_LIBRARY_FILE, copy);
     adlib_test::WriteCatalog(dir, {{adlib_test::MakeRecord(1, "one", "one.wav"),
-                                    adlib_test::MakeRecord(2, "two", "two.wav")},
-                                   std::nullopt,
-                                   {},
-                                   std::nullopt});
+                                    adlib_test::MakeRecord(2, "two", "two.wav")}});
     const std::filesystem::path probe = adlib_test::WriteProbeFile(dir, "reload-probe.wav");
 
     {

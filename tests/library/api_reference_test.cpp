@@ -30,10 +30,7 @@ CatalogDescription ReferenceCatalog() {
                 MakeRecord(7, "SEVEN", "duplicate.wav"),
                 noNul,
                 MakeRecord(9, "Longest", kLongFileName),
-            },
-            std::nullopt,
-            {},
-            std::nullopt};
+            }};
 }
 
 struct Resolution {
@@ -127,12 +124,12 @@ TEST_F(References, NameReferencesMatchAsTheNameLookupDoes) {
 
 TEST_F(References, ItemReferencesNeedItemsThatMatch) {
     // Neither an ID 0 nor an empty name here.
-    ASSERT_EQ(LoadCatalog({{MakeRecord(1, "one", "one.wav")}, std::nullopt, {}, std::nullopt}), ADLIB_OK);
+    ASSERT_EQ(LoadCatalog({{MakeRecord(1, "one", "one.wav")}}), ADLIB_OK);
     ExpectResolutions({{"#", std::nullopt}, {"#x", std::nullopt}, {"@", std::nullopt}, {"#1", "one.wav"}});
     ADLIB_FreeAudioItems();
 
     // A loaded catalogue without records, then none at all.
-    ASSERT_EQ(LoadCatalog({{}, std::nullopt, {}, std::nullopt}), ADLIB_OK);
+    ASSERT_EQ(LoadCatalog({{}}), ADLIB_OK);
     ExpectResolutions({{"#0", std::nullopt}, {"@", std::nullopt}, {"a.wav", "a.wav"}});
     ADLIB_FreeAudioItems();
     ExpectResolutions({{"#1", std::nullopt}, {"@one", std::nullopt}, {"one.wav", "one.wav"}, {"", ""}});

@@ -20,7 +20,7 @@ const std::string kNowhere = "Q:\\no-such-voices";
 
 TEST(CatalogDirectory, StoredWithExactlyOneTrailingBackslash) {
     TempDir dir;
-    adlib_test::WriteCatalog(dir, {{adlib_test::MakeRecord(1, "one", "one.wav")}, std::nullopt, {}, std::nullopt});
+    adlib_test::WriteCatalog(dir, {{adlib_test::MakeRecord(1, "one", "one.wav")}});
     const std::string host = dir.str();
     const struct {
         std::string argument;
@@ -55,7 +55,7 @@ TEST(CatalogDirectory, FollowsTheLatestLoadThatPassesTheArgumentTests) {
     EXPECT_EQ(catalog.Directory(), kNowhere + "\\");
 
     TempDir dir;
-    adlib_test::WriteCatalog(dir, {{}, std::nullopt, {}, std::nullopt});
+    adlib_test::WriteCatalog(dir, {{}});
     ASSERT_EQ(catalog.Load(dir.str().c_str()), ADLIB_OK);
     EXPECT_EQ(catalog.Load(kNowhere.c_str()), ADLIB_ERR_ALREADY_LOADED);
     EXPECT_EQ(catalog.Directory(), dir.str() + "\\");

@@ -25,11 +25,11 @@ AudioItemRecord MakeRecord(std::uint16_t id, const std::string& name, const std:
 struct CatalogDescription {
     std::vector<AudioItemRecord> records;
     // The count field; the number of records when not given.
-    std::optional<std::uint16_t> count;
+    std::optional<std::uint16_t> count = std::nullopt;
     // Bytes behind the last record.
-    std::vector<unsigned char> trailing;
+    std::vector<unsigned char> trailing = {};
     // Cuts the finished file to this many bytes.
-    std::optional<std::size_t> truncateTo;
+    std::optional<std::size_t> truncateTo = std::nullopt;
 };
 
 std::vector<unsigned char> CatalogBytes(const CatalogDescription& description);
