@@ -59,8 +59,8 @@ int RunCheck(const CheckOptions& options) {
             std::cout << "failed   " << ItemText(i, records[i]) << ": " << RefusalText(result, hostPath, completedPath)
                       << "\n";
             ++failed;
-            continue;
         }
+        // A refused clip can carry a warning too: a pad byte is often why.
         for (const std::string& warning : ClipWarnings(hostPath)) {
             progress.end();
             std::cout << "warning  " << ItemText(i, records[i]) << ": " << warning << "\n";

@@ -59,6 +59,8 @@ int RunInfo(const ReferenceOptions& options) {
         } else {
             std::cerr << " (" << EscapeBytes(target.hostPath.string())
                       << "): " << RefusalText(result, target.hostPath, target.completedPath) << "\n";
+            for (const std::string& warning : ClipWarnings(target.hostPath))
+                std::cerr << Prefix("info") << EscapeBytes(reference) << ": warning: " << warning << "\n";
         }
     }
     return status;

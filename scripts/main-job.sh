@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The main job on the bundled example voice: builds adlib in build/, then
+# lists the catalogue of examples/voice, checks every item and decodes one
+# to a WAV file that plays in any player.
+#
+# ADLIB_TOOL=path/to/adlib skips the build and uses that tool;
+# ADLIB_OUTPUT_DIR says where the WAV goes (default: build/).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+if [ -z "${ADLIB_TOOL:-}" ]; then
+    bash scripts/install-deps.sh
+    echo "== building adlib in build/"
+    cmake -S . -B build -DADLIB_WERROR=ON >/dev/null
+    cmake --build build -j "$(nproc)" --target adlib_tool >/dev/null
+    tool=build/tools/adlib
+    [ -x "$tool" ] || tool=build/bin/adlib.exe
+else
+    tool=$ADLIB_TOOL
+fi
+out=${ADLIB_OUTPUT_DIR:-build}
+mkdir -p "$out"
+voice=examples/voice
+
+# Shows each command as a user would type it, '#' references quoted.
+run() {
+    local shown="" arg
+    for arg in "$@"; do
+        case $arg in '#'*) shown+=" '$arg'" ;; *) shown+=" $arg" ;; esac
+    done
+    echo
+    echo "\$ adlib$shown"
+    "$tool" "$@"
+}
+
+run list "$voice"
+run check "$voice"
+# '#3' is quoted: in a shell a bare # starts a comment.
+run decode --catalog "$voice" '#3' -o "$out/wait.wav"
+echo
+echo "The clip '#3' (prompts\\wait.wav, 8 kHz mu-law) is now 16 kHz 16-bit PCM in $out/wait.wav;"
+echo "play it with any player, e.g.: play $out/wait.wav"

@@ -1,0 +1,160 @@
+// check and info: each failure is found and explained, with the library's
+// result code as the verdict.
+#include <gtest/gtest.h>
+
+#include "catalog_fixture.h"
+#include "tool_runner.h"
+#include "wave_fixture.h"
+
+namespace adlib_test {
+namespace {
+
+WaveFormat Format(std::uint16_t tag, std::uint32_t rate, std::uint16_t bits) {
+    WaveFormat format = PcmFormat();
+    format.tag = tag;
+    format.rate = rate;
+    format.bits = bits;
+    return format;
+}
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A pad byte behind an odd LIST chunk, as RIFF writers add it.
+WaveDescription PaddedListWave() {
+    WaveDescription wave;
+    wave.chunks = {FormatChunk(PcmFormat()), OtherChunk("LIST", Bytes{'a', 'b', 'c', 0}, 3u),
+                   DataChunk(Bytes(64, 1))};
+    return wave;
+}
+
+TEST(ToolCheck, ExampleVoiceIsClean) {
+    const ToolRun run = RunTool({"check", ExampleVoice()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "7 items: 7 ok, 0 failed\n");
+}
+
+TEST(ToolCheck, FindsMissingRefusedShadowedAndMisleadingClips) {
+    TempDir dir;
+    WriteWave(dir, "sub/good.wav", CanonicalWave(PcmFormat(), Bytes(32, 0)));
+    WriteWave(dir, "narrow.wav", CanonicalWave(Format(1, 8000, 16), Bytes(32, 0)));
+    WriteWave(dir, "short.wav", CanonicalWave(MuLawFormat(), Bytes(10, 0xFF), 1000u));
+    WriteWave(dir, "padded.wav", PaddedListWave());
+    WriteCatalog(dir, {{MakeRecord(1, "Good", "sub\\good.wav"), MakeRecord(2, "missing", "sub\\missing.wav"),
+                        MakeRecord(3, "narrow", "narrow.wav"), MakeRecord(4, "GOOD", "sub\\good.wav"),
+                        MakeRecord(5, "short", "short.wav"), MakeRecord(6, "padded", "padded.wav")}});
+
+    const ToolRun run = RunTool({"check", dir.str()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(Has(run.out, "failed   item 1 (id 2, name \"missing\", file sub\\missing.wav): "
+                             "ADLIB_ERR_OPEN_FAILED: there is no file"))
+        << run.out;
+    EXPECT_TRUE(Has(run.out, "failed   item 2 (id 3, name \"narrow\", file narrow.wav): ADLIB_ERR_UNSUPPORTED_FORMAT: "
+                             "8000 Hz 16-bit PCM: only 16000 Hz 16-bit PCM, or 8000 Hz 8-bit A-law or μ-law, is accepted"))
+        << run.out;
+    EXPECT_TRUE(Has(run.out, "shadowed item 3 (id 4, name \"GOOD\", file sub\\good.wav): its name is item 0's too, "
+                             "so @Good reaches only item 0"))
+        << run.out;
+    EXPECT_TRUE(Has(run.out, "warning  item 4 (id 5, name \"short\", file short.wav): the \"data\" chunk claims 1000 "
+                             "bytes but the file holds 10"))
+        << run.out;
+    // The library reads the next id one byte early and misses "data".
+    EXPECT_TRUE(Has(run.out, "warning  item 5 (id 6, name \"padded\", file padded.wav): the \"LIST\" chunk at offset 36 "
+                             "has the odd size 3 and a pad byte behind it"))
+        << run.out;
+    EXPECT_TRUE(Has(run.out, "failed   item 5 (id 6, name \"padded\", file padded.wav): ADLIB_ERR_NO_DATA_CHUNK"))
+        << run.out;
+    EXPECT_TRUE(Has(run.out, "6 items: 3 ok, 3 failed; 3 warnings\n")) << run.out;
+}
+
+TEST(ToolCheck, ShadowedIdIsReported) {
+    TempDir dir;
+    WriteWave(dir, "a.wav", CanonicalWave(PcmFormat(), Bytes(4, 0)));
+    WriteCatalog(dir, {{MakeRecord(7, "a", "a.wav"), MakeRecord(7, "b", "a.wav")}});
+    const ToolRun run = RunTool({"check", dir.str()});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(Has(run.out, "shadowed item 1 (id 7, name \"b\", file a.wav): its id is item 0's too, so #7 reaches "
+                             "only item 0"))
+        << run.out;
+}
+
+struct Refusal {
+    const char* what;
+    WaveDescription wave;
+    std::string expected;
+};
+
+// Test names say which case it is; the bytes of the struct would say nothing.
+void PrintTo(const Refusal& c, std::ostream* os) { *os << c.what; }
+
+class ToolInfoExplains : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(ToolInfoExplains, TheRefusal) {
+    TempDir dir;
+    const std::string name = WriteWave(dir, "clip.wav", GetParam().wave);
+    const ToolRun run = RunTool({"info", name});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(Has(run.err, GetParam().expected)) << run.err;
+}
+
+WaveDescription ListFirst() {
+    WaveDescription wave = CanonicalWave(PcmFormat(), Bytes(4, 0));
+    wave.chunks.insert(wave.chunks.begin(), OtherChunk("LIST", Bytes(4, 0)));
+    return wave;
+}
+WaveDescription NoData() {
+    WaveDescription wave;
+    wave.chunks = {FormatChunk(ALawFormat()), OtherChunk("fact", Bytes(4, 0))};
+    return wave;
+}
+WaveDescription ChunkPastEnd() {
+    WaveDescription wave;
+    wave.chunks = {FormatChunk(PcmFormat()), OtherChunk("JUNK", Bytes(4, 0), 5000u), DataChunk(Bytes(4, 0))};
+    return wave;
+}
+WaveDescription Form(const std::string& riff, const std::string& form) {
+    WaveDescription wave = CanonicalWave(PcmFormat(), Bytes(4, 0));
+    wave.riffId = riff;
+    wave.form = form;
+    return wave;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, ToolInfoExplains,
+    ::testing::Values(
+        Refusal{"ListBeforeFmt", ListFirst(),
+                "ADLIB_ERR_UNSUPPORTED_FORMAT: a \"LIST\" chunk stands before the \"fmt \" chunk"},
+        Refusal{"NotRiff", Form("riff", "WAVE"), "ADLIB_ERR_UNSUPPORTED_FORMAT: the file starts with \"riff\""},
+        Refusal{"NotWave", Form("RIFF", "AVI "), "the RIFF form is \"AVI \", not \"WAVE\""},
+        Refusal{"ALawAt16k", CanonicalWave(Format(6, 16000, 8), Bytes(4, 0)),
+                "16000 Hz 8-bit A-law: only 16000 Hz 16-bit PCM"},
+        Refusal{"Float", CanonicalWave(Format(3, 16000, 32), Bytes(4, 0)), "16000 Hz 32-bit IEEE float: only"},
+        Refusal{"NoDataChunk", NoData(), "ADLIB_ERR_NO_DATA_CHUNK: no \"data\" chunk: the file ends"},
+        Refusal{"ChunkPastEnd", ChunkPastEnd(),
+                "ADLIB_ERR_NO_DATA_CHUNK: the \"JUNK\" chunk at offset 36 claims 5000 bytes, past the end"}),
+    [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.what); });
+
+TEST(ToolInfo, AcceptedClipShowsFormatLengthAndLevels) {
+    TempDir dir;
+    // 1 ms of silence, then full scale for 1 ms, then 2 ms of silence.
+    std::vector<std::int16_t> samples(16, 0);
+    samples.insert(samples.end(), 16, -32768);
+    samples.insert(samples.end(), 32, 0);
+    const std::string name = WriteWave(dir, "c.wav", CanonicalWave(PcmFormat(), BytesOf(samples)));
+    const ToolRun run = RunTool({"info", name});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Has(run.out, "  format      16-bit PCM 16 kHz\n  pcmLength   128 bytes\n  duration    0.004 s at 16 kHz\n"
+                             "  peak        0.0 dBFS\n  rms         -6.0 dBFS\n  silence     1 ms leading, 2 ms trailing\n"))
+        << run.out;
+    EXPECT_FALSE(Has(run.out, "level")) << "no sketch when standard output is no terminal";
+}
+
+TEST(ToolInfo, UnresolvedReferenceSaysWhy) {
+    const ToolRun run = RunTool({"info", "--catalog", ExampleVoice(), "@hello", "@nobody", "#70000"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(Has(run.out, "@hello: ")) << run.out;
+    EXPECT_TRUE(Has(run.err, "@nobody: ADLIB_ERR_NAME_UNRESOLVED: no catalogue item is named \"nobody\"")) << run.err;
+    EXPECT_TRUE(Has(run.err, "#70000: ADLIB_ERR_NAME_UNRESOLVED")) << run.err;
+}
+
+}  // namespace
+}  // namespace adlib_test

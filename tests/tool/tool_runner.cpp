@@ -1,0 +1,63 @@
+#include "tool_runner.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#if !defined(_WIN32)
+#include <sys/wait.h>
+#endif
+
+namespace adlib_test {
+namespace {
+
+std::string Quote(const std::string& argument) {
+#if defined(_WIN32)
+    return "\"" + argument + "\"";
+#else
+    std::string quoted = "'";
+    for (char c : argument) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    return quoted + "'";
+#endif
+}
+
+}  // namespace
+
+ToolRun RunTool(const std::vector<std::string>& arguments, const std::string& input) {
+    static TempDir captures;
+    static int serial = 0;
+    const std::string stem = (captures.path() / std::to_string(serial++)).string();
+    std::string command = Quote(ADLIB_TOOL_FILE);
+    for (const std::string& argument : arguments) command += " " + Quote(argument);
+    if (!input.empty()) {
+        std::ofstream(stem + ".in", std::ios::binary) << input;
+        command += " <" + Quote(stem + ".in");
+    }
+    command += " >" + Quote(stem + ".out") + " 2>" + Quote(stem + ".err");
+#if defined(_WIN32)
+    command = "\"" + command + "\"";  // cmd.exe strips one pair of quotes
+#endif
+    const int raw = std::system(command.c_str());
+#if defined(_WIN32)
+    const int status = raw;
+#else
+    if (!WIFEXITED(raw)) throw std::runtime_error("the tool did not exit: " + command);
+    const int status = WEXITSTATUS(raw);
+#endif
+    return ToolRun{status, ReadText(stem + ".out"), ReadText(stem + ".err")};
+}
+
+std::string ExampleVoice() { return ADLIB_EXAMPLE_VOICE_DIR; }
+
+std::string ReadText(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace adlib_test

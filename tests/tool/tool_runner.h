@@ -1,0 +1,30 @@
+// Runs the built `adlib` executable as a user would and captures what it
+// prints and its exit status.
+#ifndef ADLIB_TESTS_TOOL_RUNNER_H
+#define ADLIB_TESTS_TOOL_RUNNER_H
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "temp_dir.h"
+
+namespace adlib_test {
+
+struct ToolRun {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+// `input`, when not empty, is given on standard input.
+ToolRun RunTool(const std::vector<std::string>& arguments, const std::string& input = {});
+
+// The bundled example voice.
+std::string ExampleVoice();
+
+std::string ReadText(const std::filesystem::path& file);
+
+}  // namespace adlib_test
+
+#endif

@@ -1,0 +1,59 @@
+// Exit statuses: 0 success, 1 the operation failed, 2 usage error; errors
+// on standard error name what failed.
+#include <gtest/gtest.h>
+
+#include "tool_runner.h"
+
+namespace adlib_test {
+namespace {
+
+struct Invocation {
+    const char* what;
+    std::vector<std::string> arguments;
+    int status;
+    std::string inError;  // expected in standard error
+};
+
+// Test names say which case it is; the bytes of the struct would say nothing.
+void PrintTo(const Invocation& c, std::ostream* os) { *os << c.what; }
+
+class ToolExitStatus : public ::testing::TestWithParam<Invocation> {};
+
+TEST_P(ToolExitStatus, Is) {
+    const ToolRun run = RunTool(GetParam().arguments);
+    EXPECT_EQ(run.status, GetParam().status) << run.err;
+    EXPECT_NE(run.err.find(GetParam().inError), std::string::npos) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ToolExitStatus,
+    ::testing::Values(
+        Invocation{"Help", {"--help"}, 0, ""},
+        Invocation{"SubcommandHelp", {"decode", "--help"}, 0, ""},
+        Invocation{"ListSucceeds", {"list", ExampleVoice()}, 0, ""},
+        Invocation{"ResolveSucceeds", {"resolve", "--catalog", ExampleVoice(), "#7", "@Hello", "x.wav"}, 0, ""},
+        Invocation{"NoSubcommand", {}, 2, ""},
+        Invocation{"UnknownSubcommand", {"play"}, 2, ""},
+        Invocation{"BadFormat", {"list", ExampleVoice(), "--format", "xml"}, 2, "xml"},
+        Invocation{"MissingReferenceRemindsOfQuoting", {"info", "--catalog", ExampleVoice()}, 2, "'#7'"},
+        Invocation{"DecodeWithoutOutput", {"decode", "@hello"}, 2, "--output"},
+        Invocation{"SegmentNotANumber", {"decode", "@hello", "-o", "x", "--segment", "ten"}, 2, "ten"},
+        Invocation{"MissingCatalog", {"list", "/nonexistent/voice"}, 1,
+                   "adlib list: /nonexistent/voice: cannot load the catalogue: ADLIB_ERR_OPEN_FAILED: no such directory"},
+        Invocation{"DirectoryWithoutCatalog", {"check", ADLIB_TEST_DATA_DIR}, 1, "cannot open"},
+        Invocation{"UnresolvedReference", {"resolve", "--catalog", ExampleVoice(), "#7", "#8"}, 1,
+                   "adlib resolve: #8: ADLIB_ERR_NAME_UNRESOLVED: no catalogue item has the id 8"},
+        Invocation{"ItemReferenceWithoutCatalog", {"resolve", "@hello"}, 1, "name one with --catalog DIR"},
+        Invocation{"MissingListing", {"make-catalog", "/nonexistent.tsv", "-o", "x.dat"}, 1,
+                   "/nonexistent.tsv: cannot open the listing"}),
+    [](const ::testing::TestParamInfo<Invocation>& info) { return std::string(info.param.what); });
+
+TEST(ToolResolve, ShowsFileNameAndOpenedPath) {
+    const ToolRun run = RunTool({"resolve", "--catalog", ExampleVoice(), "#7", "@HELLO"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "#7\tnumbers\\seven.wav\t" + ExampleVoice() + "/numbers/seven.wav\n@HELLO\thello.wav\t" +
+                           ExampleVoice() + "/hello.wav\n");
+}
+
+}  // namespace
+}  // namespace adlib_test
