@@ -57,7 +57,6 @@ input="$work/speech_mulaw.wav"
 sox "$work/speech.wav" -r 8000 -c 1 -e u-law -b 8 "$input" repeat "$repeats" trim 0 "$seconds"
 cat "$input" >/dev/null  # into the page cache
 input_bytes=$(stat -c %s "$input")
-output_bytes=$(( (input_bytes - 58) * 4 ))  # approximate; printed below exactly
 
 # --- The commands, by name. Each writes $work/out.raw.
 names=(adlib adlib-streamed sndfile sox ffmpeg)
@@ -72,9 +71,9 @@ command_for() {
 }
 
 # Same rule, same bytes: ours and the libsndfile program must agree.
-$(command_for adlib); mv "$work/out.raw" "$work/ours.raw"
+$(command_for adlib) >/dev/null; mv "$work/out.raw" "$work/ours.raw"
 output_bytes=$(stat -c %s "$work/ours.raw")
-$(command_for sndfile)
+$(command_for sndfile) >/dev/null
 if cmp -s "$work/out.raw" "$work/ours.raw"; then agree="identical"; else agree="DIFFERENT"; fi
 rm -f "$work/out.raw" "$work/ours.raw"
 
@@ -96,11 +95,13 @@ printf 'Input: %s s of speech, 8 kHz mu-law, %d bytes; output %d bytes of 16 kHz
   "$seconds" "$input_bytes" "$output_bytes"
 printf 'adlib and the libsndfile program outputs: %s\n' "$agree"
 printf '%d interleaved repetitions, medians\n\n' "$reps"
+# Each time as a multiple of ours, whole and streamed: above 1 is slower.
 ours_us=$(echo "${times[adlib]}" | median)
-printf '%-15s %12s %16s %14s %18s\n' command "time (ms)" "x ours (whole)" "peak RSS (KB)" "RSS / output"
+streamed_us=$(echo "${times[adlib-streamed]}" | median)
+printf '%-15s %10s %14s %16s %14s %13s\n' command "time (ms)" "x adlib whole" "x adlib stream" "peak RSS (KB)" "RSS / output"
 for name in "${names[@]}"; do
   us=$(echo "${times[$name]}" | median)
   kb=$(echo "${memory[$name]}" | median)
-  awk -v n="$name" -v us="$us" -v ours="$ours_us" -v kb="$kb" -v out="$output_bytes" \
-    'BEGIN { printf "%-15s %12.1f %16.2f %14d %18.3f\n", n, us / 1000, us / ours, kb, kb * 1024 / out }'
+  awk -v n="$name" -v us="$us" -v ours="$ours_us" -v streamed="$streamed_us" -v kb="$kb" -v out="$output_bytes" \
+    'BEGIN { printf "%-15s %10.1f %14.2f %16.2f %14d %13.3f\n", n, us / 1000, us / ours, us / streamed, kb, kb * 1024 / out }'
 done
