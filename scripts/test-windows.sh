@@ -49,18 +49,8 @@ echo "== Wine prefix $WINEPREFIX"
 # Keep one wineserver for the whole run instead of one per test program.
 "$wineserver" -p >/dev/null 2>&1 || true
 
-# CLI11, which the tool uses, is header-only; the cross build is shown the
-# host's copy through a folder that holds nothing else, never /usr/include
-# itself, whose C headers would shadow mingw-w64's.
-cli11_include="$PWD/$build_dir/cli11-include"
-if [ -d /usr/include/CLI ] && [ ! -e "$cli11_include/CLI" ]; then
-  mkdir -p "$cli11_include"
-  ln -s /usr/include/CLI "$cli11_include/CLI"
-fi
-
 echo "== configure $build_dir"
 cmake -S . -B "$build_dir" \
-  -DADLIB_CLI11_INCLUDE="$cli11_include" \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
   -DADLIB_WERROR=ON \
   -DADLIB_GTEST_SOURCE_DIR="$gtest_source" \
