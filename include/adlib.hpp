@@ -176,7 +176,8 @@ private:
 // A streamed clip, delivered in segments until its pcmLength is reached.
 // A-law and mu-law clips yield 4 output bytes per stored byte, so their
 // requests are rounded down to a multiple of 4: a request for fewer than
-// 4 bytes delivers nothing and consumes nothing.
+// 4 bytes (or for 0 bytes of any clip) delivers nothing and consumes
+// nothing, so a loop until done() needs a request of at least 4 bytes.
 class ClipStream {
 public:
     Result openReference(const char* reference) {
