@@ -106,8 +106,14 @@ std::int32_t AudioCatalog::GetItemByID(std::int32_t id, AudioItemRecord* item) c
 }
 
 std::int32_t AudioCatalog::GetItemByName(const char* name, AudioItemRecord* item) const {
+    // Most records of a miss differ in their first byte: test it in the
+    // scan itself before the full comparison.
+    const auto first = static_cast<unsigned char>(name[0]);
+    const unsigned char partner = CasePartner(first);
     for (std::uint32_t i = 0; i < count_; ++i) {
         const unsigned char* record = Record(i);
+        const unsigned char stored = record[kNameField];
+        if (stored != first && stored != partner) continue;
         if (NameMatchesField(name, reinterpret_cast<const char*>(record + kNameField), kNameSize)) {
             std::memcpy(item, record, kRecordSize);
             return 1;

@@ -8,6 +8,18 @@
 
 namespace adlib {
 
+// Folds the case of the 26 ASCII capitals and of nothing else.
+inline unsigned char FoldAsciiCase(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+}
+
+// The other-case form of an ASCII letter; any other byte is its own.
+inline unsigned char CasePartner(unsigned char c) {
+    if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c - 'A' + 'a');
+    if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 'a' + 'A');
+    return c;
+}
+
 // True when `name` equals the NUL-terminated string in the fixed field
 // `field` of `fieldSize` bytes, folding only the case of ASCII letters.
 // A field without a NUL equals nothing.
