@@ -48,3 +48,11 @@ std::string LibraryName(const std::string& hostPath) {
 }
 
 }  // namespace adlib_fuzz
+
+// A "fmt " size or data size may claim gigabytes, and the library asks the
+// heap for such a block as stated. Here, as on a host with little memory,
+// the heap refuses it and the library must answer ADLIB_ERR_NO_MEMORY;
+// without this the fuzzer would stop at the first large request.
+extern "C" const char* __asan_default_options() {
+    return "allocator_may_return_null=1:max_allocation_size_mb=512";
+}

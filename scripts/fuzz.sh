@@ -26,8 +26,6 @@ for file in tests/data/*.wav; do
   if [ -f "$file" ]; then cp "$file" "$seeds/fuzz_wave/"; fi
 done
 
-# A "fmt " size or data size may claim gigabytes; as on a host with little
-# memory, such a block is refused and the library must say so.
 # Each input is written to a file: a memory-backed directory keeps that cheap.
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then scratch=$(mktemp -d /dev/shm/adlib-fuzz.XXXXXX)
 else scratch=$(mktemp -d); fi
@@ -42,7 +40,7 @@ for target in fuzz_wave fuzz_catalog; do
   regressions=()
   if [ -d "fuzz/corpus/$target" ]; then regressions=("fuzz/corpus/$target"); fi
   if TMPDIR="$scratch" \
-     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1:max_allocation_size_mb=512 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
      "$build/fuzz/$target" -max_total_time="$seconds" -max_len=8192 -timeout=10 \
        -print_final_stats=1 -artifact_prefix="$artifacts/" \
        "$corpus" "$seeds/$target" "${regressions[@]}" >"$log" 2>&1; then
