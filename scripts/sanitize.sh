@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the test suite with AddressSanitizer and UndefinedBehaviorSanitizer
 # and runs all of it, halting on the first report and detecting leaks; then
-# builds it with ThreadSanitizer and runs the concurrency tests.
+# builds it with ThreadSanitizer and runs the concurrency tests. The
+# packaging tests are left to the plain build: their consumers are built
+# outside the sanitizer flags, and mixing the two only tests the setup.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -15,7 +17,7 @@ cmake -S . -B build-asan -DADLIB_WERROR=ON -DCMAKE_BUILD_TYPE=Debug -DADLIB_TOOL
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=1 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs"
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" -E '^Packaging\.'
 
 cmake -S . -B build-tsan -DADLIB_WERROR=ON -DCMAKE_BUILD_TYPE=Debug -DADLIB_TOOLS=OFF \
   -DCMAKE_C_FLAGS="-fsanitize=thread" -DCMAKE_CXX_FLAGS="-fsanitize=thread" \
