@@ -1,21 +1,43 @@
 #!/usr/bin/env bash
-# Builds adlib and runs every test: the main suite (warnings as errors),
-# then the sanitizer builds.
+# Builds adlib and runs every test: the main suite (warnings as errors,
+# tool and main job included), the sanitizer builds, the Windows build
+# under Wine, bounded fuzzing, coverage of src/, and a short run of the
+# benchmarks and the side-by-side comparison.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs=$(nproc)
+if [ "$jobs" -gt 8 ]; then jobs=8; fi
 
+stage() { printf '\n==== %s\n' "$*"; }
+
+stage "main suite"
 cmake -S . -B build -DADLIB_WERROR=ON >/dev/null
 cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs" --no-tests=error
 
+stage "main job on the bundled example"
+bash scripts/main-job.sh
+
+stage "sanitizers"
 bash scripts/sanitize.sh
 
-# Benchmarks and the side-by-side comparison, run for a moment: they must
-# build and run; their times are judged by people, not here.
+stage "Windows build under Wine"
+bash scripts/test-windows.sh
+
+stage "fuzzing, 60 s per target"
+bash scripts/fuzz.sh 60
+
+stage "coverage"
+bash scripts/coverage.sh
+
+# The benchmarks and the comparison must build and run; their times are
+# judged by people, not here.
+stage "benchmarks, briefly"
 cmake -S . -B build-bench -DADLIB_WERROR=ON -DADLIB_BENCH=ON -DADLIB_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-bench -j "$jobs"
 build-bench/bench/adlib_bench --benchmark_min_time=0.01 >/dev/null
 bash bench/compare.sh --quick --build build-bench
+
+stage "all stages passed"
