@@ -25,8 +25,8 @@ std::int32_t DeliverSegment(AudioClip* clip, std::uint32_t bytes, void* out, boo
 
     const std::uint32_t codeCount = bytes / 4;
     if (codeCount == 0) return ADLIB_OK;
-    if (clip->stream == nullptr) {
-        if (!outIsZeroed) std::memset(target, 0, static_cast<std::size_t>(codeCount) * 4);
+    if (clip->stream == nullptr) {  // only a caller's request: a whole load has its stream
+        std::memset(target, 0, static_cast<std::size_t>(codeCount) * 4);
         return ADLIB_OK;
     }
     auto* codes = static_cast<std::uint8_t*>(AllocateBlock(codeCount));

@@ -81,40 +81,46 @@ void ExpandMuLawBlockScalar(const std::uint8_t* codes, std::int32_t n, void* out
 // the runtime has already read from the processor, and keeping no state
 // of our own leaves nothing to initialise, guard or race on.
 bool ProcessorHasAvx2() { return __builtin_cpu_supports("avx2") != 0; }
+#else
+bool ProcessorHasAvx2() { return false; }
 #endif
+
+namespace {
+
+constexpr ExpansionPath kScalarPath{"scalar", ExpandALawBlockScalar, ExpandMuLawBlockScalar};
+#if ADLIB_G711_X86_PATHS
+constexpr ExpansionPath kSse2Path{"sse2", ExpandALawBlockSse2, ExpandMuLawBlockSse2};
+constexpr ExpansionPath kAvx2Path{"avx2", ExpandALawBlockAvx2, ExpandMuLawBlockAvx2};
+#endif
+
+}  // namespace
 
 int ListExpansionPaths(ExpansionPath* paths) {
     int count = 0;
-    paths[count++] = {"scalar", ExpandALawBlockScalar, ExpandMuLawBlockScalar};
+    paths[count++] = kScalarPath;
 #if ADLIB_G711_X86_PATHS
-    paths[count++] = {"sse2", ExpandALawBlockSse2, ExpandMuLawBlockSse2};
-    if (ProcessorHasAvx2()) paths[count++] = {"avx2", ExpandALawBlockAvx2, ExpandMuLawBlockAvx2};
+    paths[count++] = kSse2Path;
+    paths[count] = kAvx2Path;
+    count += static_cast<int>(ProcessorHasAvx2());  // listed only where it runs
 #endif
     return count;
 }
 
-void ExpandALawBlock(const std::uint8_t* codes, std::int32_t n, void* out) {
+const ExpansionPath& ChooseExpansionPath(bool processorHasAvx2) {
 #if ADLIB_G711_X86_PATHS
-    if (ProcessorHasAvx2()) {
-        ExpandALawBlockAvx2(codes, n, out);
-    } else {
-        ExpandALawBlockSse2(codes, n, out);
-    }
+    return processorHasAvx2 ? kAvx2Path : kSse2Path;
 #else
-    ExpandALawBlockScalar(codes, n, out);
+    (void)processorHasAvx2;
+    return kScalarPath;
 #endif
 }
 
+void ExpandALawBlock(const std::uint8_t* codes, std::int32_t n, void* out) {
+    ChooseExpansionPath(ProcessorHasAvx2()).aLaw(codes, n, out);
+}
+
 void ExpandMuLawBlock(const std::uint8_t* codes, std::int32_t n, void* out) {
-#if ADLIB_G711_X86_PATHS
-    if (ProcessorHasAvx2()) {
-        ExpandMuLawBlockAvx2(codes, n, out);
-    } else {
-        ExpandMuLawBlockSse2(codes, n, out);
-    }
-#else
-    ExpandMuLawBlockScalar(codes, n, out);
-#endif
+    ChooseExpansionPath(ProcessorHasAvx2()).muLaw(codes, n, out);
 }
 
 }  // namespace adlib

@@ -33,6 +33,13 @@ constexpr int kMaxExpansionPaths = 3;
 // the one that the block operations choose last; returns how many.
 int ListExpansionPaths(ExpansionPath* paths);
 
+// The path that the block operations take on a processor with or without
+// AVX2: AVX2 or SSE2 on x86-64, the portable rule elsewhere.
+const ExpansionPath& ChooseExpansionPath(bool processorHasAvx2);
+
+// True where the running processor executes AVX2; false off x86-64.
+bool ProcessorHasAvx2();
+
 // The portable rule, one 256-entry table per law.
 void ExpandALawBlockScalar(const std::uint8_t* codes, std::int32_t n, void* out);
 void ExpandMuLawBlockScalar(const std::uint8_t* codes, std::int32_t n, void* out);
@@ -43,7 +50,6 @@ void ExpandMuLawBlockSse2(const std::uint8_t* codes, std::int32_t n, void* out);
 // Only on processors with AVX2 (ProcessorHasAvx2).
 void ExpandALawBlockAvx2(const std::uint8_t* codes, std::int32_t n, void* out);
 void ExpandMuLawBlockAvx2(const std::uint8_t* codes, std::int32_t n, void* out);
-bool ProcessorHasAvx2();
 #endif
 
 }  // namespace adlib

@@ -169,6 +169,18 @@ TEST(ExpansionPaths, EveryX86ProcessorGetsTheSse2Path) {
     EXPECT_STREQ(listed[1].name, "sse2");
     EXPECT_STREQ(listed[count - 1].name, ProcessorHasAvx2() ? "avx2" : "sse2");
 }
+
+// The choice for a processor without AVX2 is made here too, whatever this
+// machine has, so that neither branch goes untried.
+TEST(ExpansionPaths, ChoiceFollowsTheProcessor) {
+    EXPECT_STREQ(ChooseExpansionPath(true).name, "avx2");
+    EXPECT_STREQ(ChooseExpansionPath(false).name, "sse2");
+}
+#else
+TEST(ExpansionPaths, ChoiceIsThePortableRuleOffX86) {
+    EXPECT_FALSE(ProcessorHasAvx2());
+    EXPECT_STREQ(ChooseExpansionPath(false).name, "scalar");
+}
 #endif
 
 }  // namespace
