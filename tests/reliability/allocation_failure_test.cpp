@@ -74,7 +74,7 @@ std::uint64_t RefuseEachAllocation(const Scenario& scenario) {
 
 struct Format {
     const char* label;
-    WaveSpec spec;
+    WaveSpec shape;
     std::uint32_t request;  // streamed request size
 };
 
@@ -138,14 +138,14 @@ void ExpectEmptiedByFailedLoad(const AudioClip& clip) {
 // The "fmt " body is the first request of every load; when it is refused
 // the reader has written nothing. Any later refusal comes after the reader
 // filled the clip.
-void ExpectReaderFields(const AudioClip& clip, std::uint64_t refusedInLoad, const WaveSpec& spec,
+void ExpectReaderFields(const AudioClip& clip, std::uint64_t refusedInLoad, const WaveSpec& shape,
                         std::uint32_t pcmLength) {
     if (refusedInLoad == 1) {
         EXPECT_EQ(clip.formatTag, kSentinelTag);
         EXPECT_EQ(clip.pcmLength, kSentinelLength);
         EXPECT_EQ(clip.position, kSentinelPosition);
     } else {
-        EXPECT_EQ(clip.formatTag, spec.tag);
+        EXPECT_EQ(clip.formatTag, shape.tag);
         EXPECT_EQ(clip.pcmLength, pcmLength);
         EXPECT_EQ(clip.position, 0);
     }
@@ -159,7 +159,7 @@ protected:
 TEST_F(AllocationFailure, WholeLoadOfEachFormat) {
     for (const Format& format : Formats()) {
         SCOPED_TRACE(format.label);
-        const std::string path = AbsoluteName(dir_.Write(std::string(format.label) + ".wav", BuildWave(format.spec).bytes));
+        const std::string path = AbsoluteName(dir_.Write(std::string(format.label) + ".wav", BuildWave(format.shape).bytes));
         const Bytes reference = LoadWhole(path);
         const std::uint64_t points = RefuseEachAllocation([&](FailurePoint& point) {
             AudioClip clip = SentinelClip();
@@ -167,7 +167,7 @@ TEST_F(AllocationFailure, WholeLoadOfEachFormat) {
                 point.Run("whole load", ADLIB_OK, [&] { return ADLIB_LoadAudio(path.c_str(), &clip, 1); });
             if (refused != 0) {
                 ExpectEmptiedByFailedLoad(clip);
-                ExpectReaderFields(clip, refused, format.spec, static_cast<std::uint32_t>(reference.size()));
+                ExpectReaderFields(clip, refused, format.shape, static_cast<std::uint32_t>(reference.size()));
                 return;
             }
             ASSERT_EQ(clip.pcmLength, reference.size());
@@ -176,14 +176,14 @@ TEST_F(AllocationFailure, WholeLoadOfEachFormat) {
             ADLIB_ClearAudio(&clip);
         });
         // "fmt " body and the clip's block; G.711 adds the scratch block.
-        EXPECT_EQ(points, format.spec.tag == 1 ? 2u : 3u);
+        EXPECT_EQ(points, format.shape.tag == 1 ? 2u : 3u);
     }
 }
 
 TEST_F(AllocationFailure, StreamedDeliveryOfEachFormat) {
     for (const Format& format : Formats()) {
         SCOPED_TRACE(format.label);
-        const std::string path = AbsoluteName(dir_.Write(std::string(format.label) + ".wav", BuildWave(format.spec).bytes));
+        const std::string path = AbsoluteName(dir_.Write(std::string(format.label) + ".wav", BuildWave(format.shape).bytes));
         const std::vector<Bytes> reference = StreamSegments(path, format.request);
         const std::uint64_t points = RefuseEachAllocation([&](FailurePoint& point) {
             AudioClip clip = SentinelClip();
@@ -191,7 +191,7 @@ TEST_F(AllocationFailure, StreamedDeliveryOfEachFormat) {
                 point.Run("streamed load", ADLIB_OK, [&] { return ADLIB_LoadAudio(path.c_str(), &clip, 0); });
             if (refused != 0) {
                 ExpectEmptiedByFailedLoad(clip);
-                ExpectReaderFields(clip, refused, format.spec, 0);
+                ExpectReaderFields(clip, refused, format.shape, 0);
                 return;
             }
             for (std::size_t i = 0; i < reference.size(); ++i) {
@@ -211,7 +211,7 @@ TEST_F(AllocationFailure, StreamedDeliveryOfEachFormat) {
             ADLIB_ClearAudio(&clip);
         });
         // The "fmt " body, then one scratch block per G.711 request.
-        EXPECT_EQ(points, format.spec.tag == 1 ? 1u : 1u + reference.size());
+        EXPECT_EQ(points, format.shape.tag == 1 ? 1u : 1u + reference.size());
     }
 }
 
@@ -219,11 +219,11 @@ TEST_F(AllocationFailure, StreamedDeliveryOfEachFormat) {
 // engine makes them.
 TEST_F(AllocationFailure, CatalogueAndReferenceLoads) {
     std::vector<Format> formats = Formats();
-    dir_.Write("voice.wav", BuildWave(formats[2].spec).bytes);
-    dir_.Write("numbered.wav", BuildWave(formats[1].spec).bytes);
-    dir_.Write("plain.wav", BuildWave(formats[0].spec).bytes);
+    dir_.Write("voice.wav", BuildWave(formats[2].shape).bytes);
+    dir_.Write("numbered.wav", BuildWave(formats[1].shape).bytes);
+    dir_.Write("plain.wav", BuildWave(formats[0].shape).bytes);
     const ScratchDir elsewhere;
-    const std::string absoluteName = AbsoluteName(elsewhere.Write("far.wav", BuildWave(formats[0].spec).bytes));
+    const std::string absoluteName = AbsoluteName(elsewhere.Write("far.wav", BuildWave(formats[0].shape).bytes));
     dir_.Write("audiocfg.dat", BuildCatalog({{7, "Voice", "voice.wav"},
                                              {9, "Numbered", "numbered.wav"},
                                              {11, "Far", absoluteName}}));

@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 
 struct WaveFixture {
     const char* label;
-    WaveSpec spec;
+    WaveSpec shape;
     std::uint32_t request;  // streamed request size; G.711 ones leave a remainder
 };
 
@@ -55,20 +55,20 @@ std::int32_t ResultOfCut(const WaveImage& image, std::size_t length) {
     return ADLIB_OK;
 }
 
-std::uint32_t PcmLengthOf(const WaveSpec& spec) {
-    const auto stored = static_cast<std::uint32_t>(spec.data.size());
-    return spec.tag == 1 ? stored : 4 * stored;
+std::uint32_t PcmLengthOf(const WaveSpec& shape) {
+    const auto stored = static_cast<std::uint32_t>(shape.data.size());
+    return shape.tag == 1 ? stored : 4 * stored;
 }
 
 // One request past the end of the data shows that reading on yields zeros.
 std::size_t StreamedTotal(const WaveFixture& fixture) {
-    return PcmLengthOf(fixture.spec) + fixture.request;
+    return PcmLengthOf(fixture.shape) + fixture.request;
 }
 
-void ExpectFailedLoad(const AudioClip& clip, std::int32_t result, const WaveSpec& spec) {
+void ExpectFailedLoad(const AudioClip& clip, std::int32_t result, const WaveSpec& shape) {
     EXPECT_EQ(clip.stream, nullptr);
     EXPECT_EQ(clip.pcmBuffer, nullptr);
-    EXPECT_EQ(clip.formatTag, result == ADLIB_ERR_NO_DATA_CHUNK ? spec.tag : kSentinelTag);
+    EXPECT_EQ(clip.formatTag, result == ADLIB_ERR_NO_DATA_CHUNK ? shape.tag : kSentinelTag);
     EXPECT_EQ(clip.pcmLength, kSentinelLength);
 }
 
@@ -78,7 +78,7 @@ TEST(IoFaultTruncation, EveryPrefixOfEachWaveFile) {
     const ScratchDir dir;
     for (const WaveFixture& fixture : WaveFixtures()) {
         SCOPED_TRACE(fixture.label);
-        const WaveImage image = BuildWave(fixture.spec);
+        const WaveImage image = BuildWave(fixture.shape);
         const std::string name = AbsoluteName(dir.Write("full.wav", image.bytes));
 
         AudioClip clip = SentinelClip();
@@ -101,24 +101,24 @@ TEST(IoFaultTruncation, EveryPrefixOfEachWaveFile) {
             clip = SentinelClip();
             ASSERT_EQ(ADLIB_LoadAudio(cut.c_str(), &clip, 1), expected);
             if (expected != ADLIB_OK) {
-                ExpectFailedLoad(clip, expected, fixture.spec);
+                ExpectFailedLoad(clip, expected, fixture.shape);
             } else {
-                ASSERT_EQ(clip.pcmLength, PcmLengthOf(fixture.spec));
+                ASSERT_EQ(clip.pcmLength, PcmLengthOf(fixture.shape));
                 EXPECT_EQ(Bytes(clip.pcmBuffer, clip.pcmBuffer + clip.pcmLength),
-                          CutDelivery(fullWhole, fixture.spec.tag, present));
+                          CutDelivery(fullWhole, fixture.shape.tag, present));
                 ADLIB_ClearAudio(&clip);
             }
 
             clip = SentinelClip();
             ASSERT_EQ(ADLIB_LoadAudio(cut.c_str(), &clip, 0), expected);
             if (expected != ADLIB_OK) {
-                ExpectFailedLoad(clip, expected, fixture.spec);
+                ExpectFailedLoad(clip, expected, fixture.shape);
                 continue;
             }
             const Bytes streamed = StreamAll(&clip, fixture.request, StreamedTotal(fixture));
             ADLIB_ClearAudio(&clip);
             ASSERT_EQ(streamed.size(), fullStreamed.size());
-            EXPECT_EQ(streamed, CutStream(fullStreamed, fixture.spec.tag, fixture.request, present));
+            EXPECT_EQ(streamed, CutStream(fullStreamed, fixture.shape.tag, fixture.request, present));
         }
         EXPECT_EQ(OpenDescriptorCount(), descriptors);
     }
@@ -241,14 +241,14 @@ TEST(IoFaultShrinking, FileTruncatedWhileStreaming) {
     const ScratchDir dir;
     for (const std::uint16_t tag : {1, 7}) {
         SCOPED_TRACE("tag " + std::to_string(tag));
-        WaveSpec spec;
+        WaveSpec shape;
         if (tag != 1) {
-            spec.tag = tag;
-            spec.rate = 8000;
-            spec.bits = 8;
+            shape.tag = tag;
+            shape.rate = 8000;
+            shape.bits = 8;
         }
-        spec.data = PatternBytes(64 * 1024, tag);
-        const WaveImage image = BuildWave(spec);
+        shape.data = PatternBytes(64 * 1024, tag);
+        const WaveImage image = BuildWave(shape);
         const fs::path file = dir.Write("shrinking.wav", image.bytes);
         AudioClip clip = SentinelClip();
         ASSERT_EQ(ADLIB_LoadAudio(AbsoluteName(file).c_str(), &clip, 0), ADLIB_OK);

@@ -20,33 +20,33 @@ void PutId(Bytes& out, const std::string& id) { out.insert(out.end(), id.begin()
 
 }  // namespace
 
-WaveImage BuildWave(const WaveSpec& spec) {
+WaveImage BuildWave(const WaveSpec& shape) {
     WaveImage image;
     Bytes& out = image.bytes;
     PutId(out, "RIFF");
     PutU32(out, 0);  // patched below
     PutId(out, "WAVE");
     PutId(out, "fmt ");
-    PutU32(out, spec.fmtSize);
+    PutU32(out, shape.fmtSize);
     const std::size_t bodyStart = out.size();
-    const std::uint16_t bytesPerSample = static_cast<std::uint16_t>(spec.bits / 8);
-    PutU16(out, spec.tag);
+    const std::uint16_t bytesPerSample = static_cast<std::uint16_t>(shape.bits / 8);
+    PutU16(out, shape.tag);
     PutU16(out, 1);
-    PutU32(out, spec.rate);
-    PutU32(out, spec.rate * bytesPerSample);
+    PutU32(out, shape.rate);
+    PutU32(out, shape.rate * bytesPerSample);
     PutU16(out, bytesPerSample);
-    PutU16(out, spec.bits);
-    out.resize(bodyStart + spec.fmtSize, 0);
+    PutU16(out, shape.bits);
+    out.resize(bodyStart + shape.fmtSize, 0);
     image.formatFieldsEnd = bodyStart + 16;
-    for (const Chunk& chunk : spec.beforeData) {
+    for (const Chunk& chunk : shape.beforeData) {
         PutId(out, chunk.id);
         PutU32(out, static_cast<std::uint32_t>(chunk.body.size()));
         out.insert(out.end(), chunk.body.begin(), chunk.body.end());
     }
     PutId(out, "data");
-    PutU32(out, static_cast<std::uint32_t>(spec.data.size()));
+    PutU32(out, static_cast<std::uint32_t>(shape.data.size()));
     image.samplesStart = out.size();
-    out.insert(out.end(), spec.data.begin(), spec.data.end());
+    out.insert(out.end(), shape.data.begin(), shape.data.end());
     const auto riffSize = static_cast<std::uint32_t>(out.size() - 8);
     for (int i = 0; i < 4; ++i) out[4 + i] = static_cast<unsigned char>(riffSize >> (8 * i));
     return image;

@@ -32,7 +32,7 @@ struct WaveImage {
     std::size_t samplesStart;     // offset of the first sample byte
 };
 
-WaveImage BuildWave(const WaveSpec& spec);
+WaveImage BuildWave(const WaveSpec& shape);
 
 // Sample bytes 0, 1, 2 ... as many as asked, wrapping at 256, mixed so
 // that neighbouring codes differ.
