@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 
 #include "commands.h"
+#include "terminal.h"
 
 namespace {
 
@@ -28,7 +29,19 @@ void AddCatalogOption(CLI::App& command, std::optional<std::string>& catalog) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // What the tool prints is bytes: a tsv listing goes back into make-catalog
+    // byte for byte and `decode -o -` writes a WAV, so Windows must not turn
+    // "\n" into "\r\n"; and a listing on standard input must not end at a
+    // Ctrl-Z byte or lose its carriage returns.
+    adlib_tool::UseBinaryMode(stdin);
+    adlib_tool::UseBinaryMode(stdout);
+    adlib_tool::UseBinaryMode(stderr);
+
     CLI::App app{"adlib: look into, check, decode and build the clip catalogues of a voice", "adlib"};
+    // CLI11 reads "/x" as the option x on Windows by default, so an absolute
+    // path such as /voices/en would vanish from the arguments; options here
+    // are spelled with dashes only. Subcommands take this over when added.
+    app.allow_windows_style_options(false);
     app.require_subcommand(1, 1);
     app.footer(std::string("Exit status: 0 success, 1 the operation failed, 2 usage error.\n") + kQuoteHint);
 

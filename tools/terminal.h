@@ -8,7 +8,7 @@ namespace adlib_tool {
 
 bool IsTerminal(std::FILE* stream);
 
-// Audio written to standard output must not have its bytes translated.
+// No newline or Ctrl-Z translation on the stream (Windows); nothing elsewhere.
 void UseBinaryMode(std::FILE* stream);
 
 }  // namespace adlib_tool

@@ -1,7 +1,5 @@
 #include "wav_output.h"
 
-#include "terminal.h"
-
 namespace adlib_tool {
 namespace {
 
@@ -33,8 +31,7 @@ std::string CanonicalWavHeader(std::uint32_t dataBytes) {
 
 PcmOutput::PcmOutput(const std::string& target) {
     if (target == "-") {
-        UseBinaryMode(stdout);
-        stream_ = stdout;
+        stream_ = stdout;  // in binary mode since the tool started
     } else {
         stream_ = std::fopen(target.c_str(), "wb");
         ownsStream_ = true;
