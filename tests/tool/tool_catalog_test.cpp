@@ -117,6 +117,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadListing{"ErrorOnLastLineOnly", kGood + kGood + "x\ty\tz\n", ":5: the id \"x\" is not a decimal number"}),
     [](const ::testing::TestParamInfo<BadListing>& info) { return std::string(info.param.what); });
 
+// Standard input is read as bytes: Windows' text mode would end the listing
+// at the Ctrl-Z and quietly build a catalogue of the lines before it.
+TEST(ToolCatalog, ListingOnStandardInputIsReadToItsLastByte) {
+    TempDir dir;
+    const fs::path output = dir.path() / "audiocfg.dat";
+    const ToolRun made = RunTool({"make-catalog", "-", "-o", output.string()}, "1\ta\ta.wav\n\x1A\n2\tb\tb.wav\n");
+    EXPECT_EQ(made.status, 1);
+    EXPECT_NE(made.err.find("-:2: control byte 0x1A at column 1"), std::string::npos) << made.err;
+    EXPECT_FALSE(fs::exists(output));
+}
+
 TEST(ToolCatalog, MakeCatalogTakesAtMost65535Items) {
     std::string text;
     for (int i = 0; i < 65536; ++i) text += std::to_string(i) + "\tn" + std::to_string(i) + "\tf.wav\n";

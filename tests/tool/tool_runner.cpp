@@ -1,5 +1,6 @@
 #include "tool_runner.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -58,6 +59,16 @@ std::string ExampleVoice() { return ADLIB_EXAMPLE_VOICE_DIR; }
 std::string ReadText(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string OpenedPath(const std::string& catalogDirectory, const std::string& fileName) {
+    std::string path = catalogDirectory;
+    if (path.empty() || path.back() != '\\') path += '\\';
+    path += fileName;
+#if !defined(_WIN32)
+    std::replace(path.begin(), path.end(), '\\', '/');
+#endif
+    return path;
 }
 
 }  // namespace adlib_test

@@ -25,6 +25,11 @@ std::string ExampleVoice();
 
 std::string ReadText(const std::filesystem::path& file);
 
+// The path a clip's file name is opened at, as the tool shows it: the
+// catalogue directory, a backslash unless it ends in one, then the name, as
+// the library completes it; a POSIX host opens it with '/' for each backslash.
+std::string OpenedPath(const std::string& catalogDirectory, const std::string& fileName);
+
 }  // namespace adlib_test
 
 #endif

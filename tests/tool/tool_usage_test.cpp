@@ -51,8 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ToolResolve, ShowsFileNameAndOpenedPath) {
     const ToolRun run = RunTool({"resolve", "--catalog", ExampleVoice(), "#7", "@HELLO"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "#7\tnumbers\\seven.wav\t" + ExampleVoice() + "/numbers/seven.wav\n@HELLO\thello.wav\t" +
-                           ExampleVoice() + "/hello.wav\n");
+    EXPECT_EQ(run.out, "#7\tnumbers\\seven.wav\t" + OpenedPath(ExampleVoice(), "numbers\\seven.wav") +
+                           "\n@HELLO\thello.wav\t" + OpenedPath(ExampleVoice(), "hello.wav") + "\n");
 }
 
 }  // namespace
