@@ -6,13 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "fixture_bytes.h"
+#include "catalog_fixture.h"
+#include "wave_fixture.h"
 
-using adlib_reliability::Bytes;
-using adlib_reliability::BuildCatalog;
-using adlib_reliability::BuildWave;
-using adlib_reliability::PatternBytes;
-using adlib_reliability::WaveSpec;
+using adlib_test::Bytes;
+using adlib_test::CatalogBytes;
+using adlib_test::MakeRecord;
+using adlib_test::PatternBytes;
+using adlib_test::WaveBytes;
+using adlib_test::WaveChunk;
+using adlib_test::WaveFormat;
+using adlib_test::WaveWithChunks;
 
 namespace {
 
@@ -50,36 +54,33 @@ int main(int argc, char** argv) {
     const std::string waves = argv[1];
     const std::string catalogs = argv[2];
 
-    WaveSpec pcm;
-    pcm.data = PatternBytes(40, 1);
-    WaveSpec pcmList = pcm;
-    pcmList.beforeData = {{"LIST", {'I', 'N', 'F', 'O', 'I', 'S', 'F', 'T', 2, 0, 0, 0, 'x', 0}}};
-    WaveSpec alaw;
-    alaw.tag = 6;
-    alaw.rate = 8000;
-    alaw.bits = 8;
-    alaw.data = PatternBytes(20, 2);
-    WaveSpec mulaw = alaw;
-    mulaw.tag = 7;
-    mulaw.fmtSize = 18;
-    mulaw.beforeData = {{"fact", {20, 0, 0, 0}}};
-    WaveSpec wrongRate = pcm;
+    const Bytes pcmSamples = PatternBytes(40, 1);
+    const Bytes alawSamples = PatternBytes(20, 2);
+    const WaveChunk list = adlib_test::OtherChunk("LIST", {'I', 'N', 'F', 'O', 'I', 'S', 'F', 'T', 2, 0, 0, 0, 'x', 0});
+    WaveFormat mulawWithExtra = adlib_test::MuLawFormat();
+    mulawWithExtra.extra = {0, 0};
+    WaveFormat wrongRate = adlib_test::PcmFormat();
     wrongRate.rate = 8000;
-    WaveSpec empty = alaw;
-    empty.data.clear();
 
+    // Each WAVE seed is "fmt ", the chunks given, then "data", followed by
+    // the request sizes.
+    const auto writeWave = [&](const char* name, const WaveFormat& format, const std::vector<WaveChunk>& between,
+                               const Bytes& samples, std::uint32_t request) {
+        return WriteFile(waves + "/" + name, WithRequests(WaveBytes(WaveWithChunks(format, between, samples)), request));
+    };
     bool ok = true;
-    ok &= WriteFile(waves + "/pcm.wav", WithRequests(BuildWave(pcm).bytes, 6));
-    ok &= WriteFile(waves + "/pcm-list.wav", WithRequests(BuildWave(pcmList).bytes, 7));
-    ok &= WriteFile(waves + "/alaw.wav", WithRequests(BuildWave(alaw).bytes, 12));
-    ok &= WriteFile(waves + "/mulaw-fact.wav", WithRequests(BuildWave(mulaw).bytes, 10));
-    ok &= WriteFile(waves + "/wrong-rate.wav", WithRequests(BuildWave(wrongRate).bytes, 4));
-    ok &= WriteFile(waves + "/empty-data.wav", WithRequests(BuildWave(empty).bytes, 4));
+    ok &= writeWave("pcm.wav", adlib_test::PcmFormat(), {}, pcmSamples, 6);
+    ok &= writeWave("pcm-list.wav", adlib_test::PcmFormat(), {list}, pcmSamples, 7);
+    ok &= writeWave("alaw.wav", adlib_test::ALawFormat(), {}, alawSamples, 12);
+    ok &= writeWave("mulaw-fact.wav", mulawWithExtra, {adlib_test::OtherChunk("fact", {20, 0, 0, 0})}, alawSamples, 10);
+    ok &= writeWave("wrong-rate.wav", wrongRate, {}, pcmSamples, 4);
+    ok &= writeWave("empty-data.wav", adlib_test::ALawFormat(), {}, {}, 4);
 
-    const Bytes catalog = BuildCatalog({{7, "Voice", "a.wav"}, {9, "Numbered", "missing.wav"}, {11, "Far", "\\\\x\\y.wav"}});
+    const Bytes catalog = CatalogBytes({{MakeRecord(7, "Voice", "a.wav"), MakeRecord(9, "Numbered", "missing.wav"),
+                                         MakeRecord(11, "Far", "\\\\x\\y.wav")}});
     ok &= WriteFile(catalogs + "/three-records", CatalogInput(catalog, "0voice\n1\x09\n2\x01\n3@VOICE\n3#9\n3#+7\n3a.wav\n"
                                                                     "4rel.wav\n4\\\\abs.wav\n5.\n"));
-    ok &= WriteFile(catalogs + "/count-beyond-records", CatalogInput(BuildCatalog({{1, "one", "a.wav"}}, 40),
+    ok &= WriteFile(catalogs + "/count-beyond-records", CatalogInput(CatalogBytes({{MakeRecord(1, "one", "a.wav")}, 40}),
                                                                      "3@one\n2\x05\n"));
     ok &= WriteFile(catalogs + "/empty", CatalogInput({}, "3#1\n"));
     return ok ? 0 : 1;

@@ -12,14 +12,23 @@
 
 #include "adlib.h"
 #include "allocation_control.h"
+#include "catalog_fixture.h"
 #include "clip_checks.h"
-#include "fixture_bytes.h"
-#include "scratch_dir.h"
+#include "temp_dir.h"
+#include "wave_fixture.h"
 
 namespace adlib_reliability {
 namespace {
 
 namespace fi = adlib::fault_injection;
+using adlib_test::ClipName;
+using adlib_test::MakeRecord;
+using adlib_test::PatternBytes;
+using adlib_test::TempDir;
+using adlib_test::WaveBytes;
+using adlib_test::WaveChunk;
+using adlib_test::WaveDescription;
+using adlib_test::WaveFormat;
 
 // Runs one library call within a scenario run whose refused request is
 // `refused_`; tells whether the refusal fell inside this call.
@@ -74,24 +83,22 @@ std::uint64_t RefuseEachAllocation(const Scenario& scenario) {
 
 struct Format {
     const char* label;
-    WaveSpec shape;
+    WaveFormat wave;
+    std::vector<WaveChunk> between;  // chunks between "fmt " and "data"
+    Bytes samples;
     std::uint32_t request;  // streamed request size
 };
 
 std::vector<Format> Formats() {
-    WaveSpec pcm;
-    pcm.data = PatternBytes(64, 1);
-    WaveSpec alaw;
-    alaw.tag = 6;
-    alaw.rate = 8000;
-    alaw.bits = 8;
-    alaw.data = PatternBytes(33, 2);
-    WaveSpec mulaw = alaw;
-    mulaw.tag = 7;
-    mulaw.fmtSize = 18;
-    mulaw.beforeData = {{"fact", {33, 0, 0, 0}}};
-    mulaw.data = PatternBytes(33, 3);
-    return {{"pcm", pcm, 10}, {"alaw", alaw, 12}, {"mulaw", mulaw, 12}};
+    WaveFormat mulawWithExtra = adlib_test::MuLawFormat();
+    mulawWithExtra.extra = {0, 0};
+    return {{"pcm", adlib_test::PcmFormat(), {}, PatternBytes(64, 1), 10},
+            {"alaw", adlib_test::ALawFormat(), {}, PatternBytes(33, 2), 12},
+            {"mulaw", mulawWithExtra, {adlib_test::OtherChunk("fact", {33, 0, 0, 0})}, PatternBytes(33, 3), 12}};
+}
+
+Bytes FileOf(const Format& format) {
+    return WaveBytes(adlib_test::WaveWithChunks(format.wave, format.between, format.samples));
 }
 
 bool SameBytes(const unsigned char* block, const Bytes& expected) {
@@ -138,14 +145,14 @@ void ExpectEmptiedByFailedLoad(const AudioClip& clip) {
 // The "fmt " body is the first request of every load; when it is refused
 // the reader has written nothing. Any later refusal comes after the reader
 // filled the clip.
-void ExpectReaderFields(const AudioClip& clip, std::uint64_t refusedInLoad, const WaveSpec& shape,
+void ExpectReaderFields(const AudioClip& clip, std::uint64_t refusedInLoad, std::uint16_t formatTag,
                         std::uint32_t pcmLength) {
     if (refusedInLoad == 1) {
         EXPECT_EQ(clip.formatTag, kSentinelTag);
         EXPECT_EQ(clip.pcmLength, kSentinelLength);
         EXPECT_EQ(clip.position, kSentinelPosition);
     } else {
-        EXPECT_EQ(clip.formatTag, shape.tag);
+        EXPECT_EQ(clip.formatTag, formatTag);
         EXPECT_EQ(clip.pcmLength, pcmLength);
         EXPECT_EQ(clip.position, 0);
     }
@@ -153,13 +160,13 @@ void ExpectReaderFields(const AudioClip& clip, std::uint64_t refusedInLoad, cons
 
 class AllocationFailure : public ::testing::Test {
 protected:
-    ScratchDir dir_;
+    TempDir dir_;
 };
 
 TEST_F(AllocationFailure, WholeLoadOfEachFormat) {
     for (const Format& format : Formats()) {
         SCOPED_TRACE(format.label);
-        const std::string path = AbsoluteName(dir_.Write(std::string(format.label) + ".wav", BuildWave(format.shape).bytes));
+        const std::string path = ClipName(dir_.Write(std::string(format.label) + ".wav", FileOf(format)));
         const Bytes reference = LoadWhole(path);
         const std::uint64_t points = RefuseEachAllocation([&](FailurePoint& point) {
             AudioClip clip = SentinelClip();
@@ -167,7 +174,7 @@ TEST_F(AllocationFailure, WholeLoadOfEachFormat) {
                 point.Run("whole load", ADLIB_OK, [&] { return ADLIB_LoadAudio(path.c_str(), &clip, 1); });
             if (refused != 0) {
                 ExpectEmptiedByFailedLoad(clip);
-                ExpectReaderFields(clip, refused, format.shape, static_cast<std::uint32_t>(reference.size()));
+                ExpectReaderFields(clip, refused, format.wave.tag, static_cast<std::uint32_t>(reference.size()));
                 return;
             }
             ASSERT_EQ(clip.pcmLength, reference.size());
@@ -176,14 +183,14 @@ TEST_F(AllocationFailure, WholeLoadOfEachFormat) {
             ADLIB_ClearAudio(&clip);
         });
         // "fmt " body and the clip's block; G.711 adds the scratch block.
-        EXPECT_EQ(points, format.shape.tag == 1 ? 2u : 3u);
+        EXPECT_EQ(points, format.wave.tag == 1 ? 2u : 3u);
     }
 }
 
 TEST_F(AllocationFailure, StreamedDeliveryOfEachFormat) {
     for (const Format& format : Formats()) {
         SCOPED_TRACE(format.label);
-        const std::string path = AbsoluteName(dir_.Write(std::string(format.label) + ".wav", BuildWave(format.shape).bytes));
+        const std::string path = ClipName(dir_.Write(std::string(format.label) + ".wav", FileOf(format)));
         const std::vector<Bytes> reference = StreamSegments(path, format.request);
         const std::uint64_t points = RefuseEachAllocation([&](FailurePoint& point) {
             AudioClip clip = SentinelClip();
@@ -191,7 +198,7 @@ TEST_F(AllocationFailure, StreamedDeliveryOfEachFormat) {
                 point.Run("streamed load", ADLIB_OK, [&] { return ADLIB_LoadAudio(path.c_str(), &clip, 0); });
             if (refused != 0) {
                 ExpectEmptiedByFailedLoad(clip);
-                ExpectReaderFields(clip, refused, format.shape, 0);
+                ExpectReaderFields(clip, refused, format.wave.tag, 0);
                 return;
             }
             for (std::size_t i = 0; i < reference.size(); ++i) {
@@ -211,7 +218,7 @@ TEST_F(AllocationFailure, StreamedDeliveryOfEachFormat) {
             ADLIB_ClearAudio(&clip);
         });
         // The "fmt " body, then one scratch block per G.711 request.
-        EXPECT_EQ(points, format.shape.tag == 1 ? 1u : 1u + reference.size());
+        EXPECT_EQ(points, format.wave.tag == 1 ? 1u : 1u + reference.size());
     }
 }
 
@@ -219,14 +226,14 @@ TEST_F(AllocationFailure, StreamedDeliveryOfEachFormat) {
 // engine makes them.
 TEST_F(AllocationFailure, CatalogueAndReferenceLoads) {
     std::vector<Format> formats = Formats();
-    dir_.Write("voice.wav", BuildWave(formats[2].shape).bytes);
-    dir_.Write("numbered.wav", BuildWave(formats[1].shape).bytes);
-    dir_.Write("plain.wav", BuildWave(formats[0].shape).bytes);
-    const ScratchDir elsewhere;
-    const std::string absoluteName = AbsoluteName(elsewhere.Write("far.wav", BuildWave(formats[0].shape).bytes));
-    dir_.Write("audiocfg.dat", BuildCatalog({{7, "Voice", "voice.wav"},
-                                             {9, "Numbered", "numbered.wav"},
-                                             {11, "Far", absoluteName}}));
+    dir_.Write("voice.wav", FileOf(formats[2]));
+    dir_.Write("numbered.wav", FileOf(formats[1]));
+    dir_.Write("plain.wav", FileOf(formats[0]));
+    const TempDir elsewhere;
+    const std::string absoluteName = ClipName(elsewhere.Write("far.wav", FileOf(formats[0])));
+    adlib_test::WriteCatalog(dir_, {{MakeRecord(7, "Voice", "voice.wav"),
+                                     MakeRecord(9, "Numbered", "numbered.wav"),
+                                     MakeRecord(11, "Far", absoluteName)}});
 
     struct Reference {
         const char* text;
@@ -244,7 +251,7 @@ TEST_F(AllocationFailure, CatalogueAndReferenceLoads) {
     std::vector<Bytes> expected;
     for (const Reference& reference : references) {
         expected.push_back(reference.file == nullptr ? LoadWhole(absoluteName)
-                                                     : LoadWhole(AbsoluteName(dir_.path() / reference.file)));
+                                                     : LoadWhole(ClipName(dir_.path() / reference.file)));
     }
     ADLIB_FreeAudioItems();
 

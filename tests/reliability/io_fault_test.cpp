@@ -16,70 +16,84 @@
 #include <vector>
 
 #include "adlib.h"
+#include "catalog_fixture.h"
 #include "clip_checks.h"
-#include "fixture_bytes.h"
-#include "scratch_dir.h"
+#include "temp_dir.h"
+#include "wave_fixture.h"
 
 namespace adlib_reliability {
 namespace {
 
 namespace fs = std::filesystem;
+using adlib_test::ChunkBodyOffset;
+using adlib_test::ClipName;
+using adlib_test::PatternBytes;
+using adlib_test::TempDir;
+using adlib_test::WaveBytes;
+using adlib_test::WaveChunk;
+using adlib_test::WaveDescription;
+using adlib_test::WaveFormat;
 
 struct WaveFixture {
     const char* label;
-    WaveSpec shape;
+    WaveFormat format;
+    std::vector<WaveChunk> between;  // chunks between "fmt " and "data"
+    Bytes samples;
     std::uint32_t request;  // streamed request size; G.711 ones leave a remainder
 };
 
 std::vector<WaveFixture> WaveFixtures() {
-    WaveSpec pcm;
-    pcm.data = PatternBytes(24, 11);
-    WaveSpec pcmWithList = pcm;
-    pcmWithList.beforeData = {{"LIST", {'I', 'N', 'F', 'O', 'I', 'S', 'F', 'T', 2, 0, 0, 0, 'x', 0}}};
-    WaveSpec alaw;
-    alaw.tag = 6;
-    alaw.rate = 8000;
-    alaw.bits = 8;
-    alaw.data = PatternBytes(9, 12);
-    WaveSpec mulaw = alaw;
-    mulaw.tag = 7;
-    mulaw.fmtSize = 18;
-    mulaw.beforeData = {{"fact", {9, 0, 0, 0}}};
-    mulaw.data = PatternBytes(9, 13);
-    return {{"pcm", pcm, 10}, {"pcm with LIST", pcmWithList, 7}, {"alaw", alaw, 10}, {"mulaw fact", mulaw, 14}};
+    const WaveChunk list = adlib_test::OtherChunk("LIST", {'I', 'N', 'F', 'O', 'I', 'S', 'F', 'T', 2, 0, 0, 0, 'x', 0});
+    WaveFormat mulawWithExtra = adlib_test::MuLawFormat();
+    mulawWithExtra.extra = {0, 0};
+    return {{"pcm", adlib_test::PcmFormat(), {}, PatternBytes(24, 11), 10},
+            {"pcm with LIST", adlib_test::PcmFormat(), {list}, PatternBytes(24, 11), 7},
+            {"alaw", adlib_test::ALawFormat(), {}, PatternBytes(9, 12), 10},
+            {"mulaw fact", mulawWithExtra, {adlib_test::OtherChunk("fact", {9, 0, 0, 0})}, PatternBytes(9, 13), 14}};
 }
 
-std::int32_t ResultOfCut(const WaveImage& image, std::size_t length) {
-    if (length < image.formatFieldsEnd) return ADLIB_ERR_UNSUPPORTED_FORMAT;
-    if (length < image.samplesStart) return ADLIB_ERR_NO_DATA_CHUNK;
+WaveDescription WaveOf(const WaveFixture& fixture) {
+    return adlib_test::WaveWithChunks(fixture.format, fixture.between, fixture.samples);
+}
+
+// The first sample byte: the body of "data", the last chunk.
+std::size_t SamplesStart(const WaveDescription& wave) { return ChunkBodyOffset(wave, wave.chunks.size() - 1); }
+
+std::int32_t ResultOfCut(const WaveDescription& wave, std::size_t length) {
+    // Behind the 16 "fmt " body bytes the reader tests.
+    const std::size_t formatFieldsEnd = ChunkBodyOffset(wave, 0) + 16;
+    if (length < formatFieldsEnd) return ADLIB_ERR_UNSUPPORTED_FORMAT;
+    if (length < SamplesStart(wave)) return ADLIB_ERR_NO_DATA_CHUNK;
     return ADLIB_OK;
 }
 
-std::uint32_t PcmLengthOf(const WaveSpec& shape) {
-    const auto stored = static_cast<std::uint32_t>(shape.data.size());
-    return shape.tag == 1 ? stored : 4 * stored;
+std::uint32_t PcmLengthOf(const WaveFixture& fixture) {
+    const auto stored = static_cast<std::uint32_t>(fixture.samples.size());
+    return fixture.format.tag == 1 ? stored : 4 * stored;
 }
 
 // One request past the end of the data shows that reading on yields zeros.
 std::size_t StreamedTotal(const WaveFixture& fixture) {
-    return PcmLengthOf(fixture.shape) + fixture.request;
+    return PcmLengthOf(fixture) + fixture.request;
 }
 
-void ExpectFailedLoad(const AudioClip& clip, std::int32_t result, const WaveSpec& shape) {
+void ExpectFailedLoad(const AudioClip& clip, std::int32_t result, std::uint16_t formatTag) {
     EXPECT_EQ(clip.stream, nullptr);
     EXPECT_EQ(clip.pcmBuffer, nullptr);
-    EXPECT_EQ(clip.formatTag, result == ADLIB_ERR_NO_DATA_CHUNK ? shape.tag : kSentinelTag);
+    EXPECT_EQ(clip.formatTag, result == ADLIB_ERR_NO_DATA_CHUNK ? formatTag : kSentinelTag);
     EXPECT_EQ(clip.pcmLength, kSentinelLength);
 }
 
 // Every prefix of every fixture, through the header and into the samples,
 // loaded whole and streamed.
 TEST(IoFaultTruncation, EveryPrefixOfEachWaveFile) {
-    const ScratchDir dir;
+    const TempDir dir;
     for (const WaveFixture& fixture : WaveFixtures()) {
         SCOPED_TRACE(fixture.label);
-        const WaveImage image = BuildWave(fixture.shape);
-        const std::string name = AbsoluteName(dir.Write("full.wav", image.bytes));
+        const WaveDescription wave = WaveOf(fixture);
+        const Bytes file = WaveBytes(wave);
+        const std::size_t samplesStart = SamplesStart(wave);
+        const std::string name = ClipName(dir.Write("full.wav", file));
 
         AudioClip clip = SentinelClip();
         ASSERT_EQ(ADLIB_LoadAudio(name.c_str(), &clip, 1), ADLIB_OK);
@@ -91,34 +105,34 @@ TEST(IoFaultTruncation, EveryPrefixOfEachWaveFile) {
         ADLIB_ClearAudio(&clip);
 
         const int descriptors = OpenDescriptorCount();
-        for (std::size_t length = 0; length <= image.bytes.size(); ++length) {
+        for (std::size_t length = 0; length <= file.size(); ++length) {
             SCOPED_TRACE("first " + std::to_string(length) + " bytes");
-            const std::string cut = AbsoluteName(
-                dir.Write("cut.wav", Bytes(image.bytes.begin(), image.bytes.begin() + static_cast<std::ptrdiff_t>(length))));
-            const std::int32_t expected = ResultOfCut(image, length);
-            const std::size_t present = length > image.samplesStart ? length - image.samplesStart : 0;
+            const std::string cut =
+                ClipName(dir.Write("cut.wav", Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(length))));
+            const std::int32_t expected = ResultOfCut(wave, length);
+            const std::size_t present = length > samplesStart ? length - samplesStart : 0;
 
             clip = SentinelClip();
             ASSERT_EQ(ADLIB_LoadAudio(cut.c_str(), &clip, 1), expected);
             if (expected != ADLIB_OK) {
-                ExpectFailedLoad(clip, expected, fixture.shape);
+                ExpectFailedLoad(clip, expected, fixture.format.tag);
             } else {
-                ASSERT_EQ(clip.pcmLength, PcmLengthOf(fixture.shape));
+                ASSERT_EQ(clip.pcmLength, PcmLengthOf(fixture));
                 EXPECT_EQ(Bytes(clip.pcmBuffer, clip.pcmBuffer + clip.pcmLength),
-                          CutDelivery(fullWhole, fixture.shape.tag, present));
+                          CutDelivery(fullWhole, fixture.format.tag, present));
                 ADLIB_ClearAudio(&clip);
             }
 
             clip = SentinelClip();
             ASSERT_EQ(ADLIB_LoadAudio(cut.c_str(), &clip, 0), expected);
             if (expected != ADLIB_OK) {
-                ExpectFailedLoad(clip, expected, fixture.shape);
+                ExpectFailedLoad(clip, expected, fixture.format.tag);
                 continue;
             }
             const Bytes streamed = StreamAll(&clip, fixture.request, StreamedTotal(fixture));
             ADLIB_ClearAudio(&clip);
             ASSERT_EQ(streamed.size(), fullStreamed.size());
-            EXPECT_EQ(streamed, CutStream(fullStreamed, fixture.shape.tag, fixture.request, present));
+            EXPECT_EQ(streamed, CutStream(fullStreamed, fixture.format.tag, fixture.request, present));
         }
         EXPECT_EQ(OpenDescriptorCount(), descriptors);
     }
@@ -127,9 +141,11 @@ TEST(IoFaultTruncation, EveryPrefixOfEachWaveFile) {
 // Every prefix of a catalogue with three records and bytes behind them:
 // only the whole records present count, and lookups never reach further.
 TEST(IoFaultTruncation, EveryPrefixOfACatalogue) {
-    const ScratchDir dir;
-    const std::vector<CatalogEntry> entries = {{1, "one", "one.wav"}, {2, "two", "two.wav"}, {3, "three", "three.wav"}};
-    const Bytes catalog = BuildCatalog(entries, -1, 5);
+    const TempDir dir;
+    const std::vector<AudioItemRecord> records = {adlib_test::MakeRecord(1, "one", "one.wav"),
+                                                  adlib_test::MakeRecord(2, "two", "two.wav"),
+                                                  adlib_test::MakeRecord(3, "three", "three.wav")};
+    const Bytes catalog = adlib_test::CatalogBytes({records, {}, {0xE0, 0xE1, 0xE2, 0xE3, 0xE4}});
     const std::string directory = dir.str();
     for (std::size_t length = 0; length <= catalog.size(); ++length) {
         SCOPED_TRACE("first " + std::to_string(length) + " bytes");
@@ -150,10 +166,11 @@ TEST(IoFaultTruncation, EveryPrefixOfACatalogue) {
             } else {
                 EXPECT_EQ(std::memcmp(&record, &untouched, sizeof record), 0);
             }
-            EXPECT_EQ(ADLIB_GetAudioItemByID(entries[static_cast<std::size_t>(i)].id, &record), present);
-            EXPECT_EQ(ADLIB_GetAudioItemByName(entries[static_cast<std::size_t>(i)].name.c_str(), &record), present);
+            const AudioItemRecord& written = records[static_cast<std::size_t>(i)];
+            EXPECT_EQ(ADLIB_GetAudioItemByID(written.id, &record), present);
+            EXPECT_EQ(ADLIB_GetAudioItemByName(written.name, &record), present);
             char realName[ADLIB_PATH_BUFFER];
-            const std::string reference = "@" + entries[static_cast<std::size_t>(i)].name;
+            const std::string reference = "@" + std::string(written.name);
             EXPECT_EQ(ADLIB_GetRealName(reference.c_str(), realName), present);
         }
         ADLIB_FreeAudioItems();
@@ -174,7 +191,7 @@ protected:
         for (std::int32_t whole : {0, 1}) {
             AudioClip clip = SentinelClip();
             const int descriptors = OpenDescriptorCount();
-            EXPECT_EQ(ADLIB_LoadAudio(AbsoluteName(file).c_str(), &clip, whole), ADLIB_ERR_OPEN_FAILED);
+            EXPECT_EQ(ADLIB_LoadAudio(ClipName(file).c_str(), &clip, whole), ADLIB_ERR_OPEN_FAILED);
             EXPECT_EQ(clip.stream, nullptr);
             EXPECT_EQ(clip.pcmBuffer, nullptr);
             EXPECT_EQ(clip.formatTag, kSentinelTag);
@@ -182,7 +199,7 @@ protected:
         }
     }
 
-    ScratchDir dir_;
+    TempDir dir_;
 };
 
 TEST_F(IoFaultUnopenable, DirectoryWhereAFileIsExpected) {
@@ -206,8 +223,8 @@ TEST_F(IoFaultUnopenable, LinkLoopAndPathThroughAFile) {
 
 TEST_F(IoFaultUnopenable, FileWithoutReadPermission) {
     if (geteuid() == 0) GTEST_SKIP() << "root opens files whatever their permission bits";
-    const fs::path clip = dir_.Write("clip.wav", BuildWave(WaveSpec{}).bytes);
-    const fs::path catalog = dir_.Write("audiocfg.dat", BuildCatalog({}));
+    const fs::path clip = dir_.Write("clip.wav", WaveBytes(adlib_test::CanonicalWave(adlib_test::PcmFormat(), {})));
+    const fs::path catalog = adlib_test::WriteCatalog(dir_, {});
     fs::permissions(clip, fs::perms::none);
     fs::permissions(catalog, fs::perms::none);
     ExpectCatalogueRefused(dir_.path());
@@ -217,7 +234,7 @@ TEST_F(IoFaultUnopenable, FileWithoutReadPermission) {
 // A catalogue whose size cannot be found (a pipe cannot seek) is refused
 // like a block that cannot be allocated, with nothing left open.
 TEST(IoFaultUnsizable, CatalogueThatIsAPipe) {
-    const ScratchDir dir;
+    const TempDir dir;
     const fs::path pipe = dir.path() / "audiocfg.dat";
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     // Holding both ends keeps the library's open from waiting for a writer.
@@ -238,23 +255,18 @@ TEST(IoFaultUnsizable, CatalogueThatIsAPipe) {
 // what it read with the header, so the zeros begin at most that far in.
 TEST(IoFaultShrinking, FileTruncatedWhileStreaming) {
     constexpr std::uint32_t kRequest = 4096;
-    const ScratchDir dir;
+    const TempDir dir;
     for (const std::uint16_t tag : {1, 7}) {
         SCOPED_TRACE("tag " + std::to_string(tag));
-        WaveSpec shape;
-        if (tag != 1) {
-            shape.tag = tag;
-            shape.rate = 8000;
-            shape.bits = 8;
-        }
-        shape.data = PatternBytes(64 * 1024, tag);
-        const WaveImage image = BuildWave(shape);
-        const fs::path file = dir.Write("shrinking.wav", image.bytes);
+        const WaveDescription wave = adlib_test::CanonicalWave(
+            tag == 1 ? adlib_test::PcmFormat() : adlib_test::MuLawFormat(), PatternBytes(64 * 1024, tag));
+        const Bytes image = WaveBytes(wave);
+        const fs::path file = dir.Write("shrinking.wav", image);
         AudioClip clip = SentinelClip();
-        ASSERT_EQ(ADLIB_LoadAudio(AbsoluteName(file).c_str(), &clip, 0), ADLIB_OK);
+        ASSERT_EQ(ADLIB_LoadAudio(ClipName(file).c_str(), &clip, 0), ADLIB_OK);
         const Bytes fullStreamed = [&] {
             AudioClip reference = SentinelClip();
-            EXPECT_EQ(ADLIB_LoadAudio(AbsoluteName(dir.Write("reference.wav", image.bytes)).c_str(), &reference, 0),
+            EXPECT_EQ(ADLIB_LoadAudio(ClipName(dir.Write("reference.wav", image)).c_str(), &reference, 0),
                       ADLIB_OK);
             Bytes all = StreamAll(&reference, kRequest, clip.pcmLength);
             ADLIB_ClearAudio(&reference);
@@ -262,7 +274,7 @@ TEST(IoFaultShrinking, FileTruncatedWhileStreaming) {
         }();
 
         constexpr std::size_t kKept = 1000;
-        fs::resize_file(file, image.samplesStart + kKept);
+        fs::resize_file(file, SamplesStart(wave) + kKept);
         const Bytes streamed = StreamAll(&clip, kRequest, clip.pcmLength);
         ADLIB_ClearAudio(&clip);
         ASSERT_EQ(streamed.size(), fullStreamed.size());

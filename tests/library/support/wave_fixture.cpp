@@ -51,6 +51,25 @@ WaveDescription CanonicalWave(const WaveFormat& format, const Bytes& samples,
     return description;
 }
 
+WaveDescription WaveWithChunks(const WaveFormat& format, const std::vector<WaveChunk>& between,
+                               const Bytes& samples) {
+    WaveDescription description;
+    description.chunks.push_back(FormatChunk(format));
+    description.chunks.insert(description.chunks.end(), between.begin(), between.end());
+    description.chunks.push_back(DataChunk(samples));
+    return description;
+}
+
+std::size_t ChunkBodyOffset(const WaveDescription& description, std::size_t index) {
+    const std::size_t kSizeField = 4;
+    std::size_t offset = description.riffId.size() + kSizeField + description.form.size();
+    for (std::size_t i = 0; i < index; ++i) {
+        const WaveChunk& chunk = description.chunks.at(i);
+        offset += chunk.id.size() + kSizeField + chunk.body.size();
+    }
+    return offset + description.chunks.at(index).id.size() + kSizeField;
+}
+
 Bytes WaveBytes(const WaveDescription& description) {
     Bytes chunks;
     for (const WaveChunk& chunk : description.chunks) {
@@ -91,6 +110,17 @@ Bytes ReadTestData(const std::string& name) {
     const std::filesystem::path file = TestDataFile(name);
     if (!std::filesystem::is_regular_file(file)) throw std::runtime_error("missing test data " + file.string());
     return ReadFileBytes(file);
+}
+
+Bytes PatternBytes(std::size_t count, unsigned seed) {
+    Bytes bytes(count);
+    // A linear congruential sequence; its upper bits vary the most.
+    unsigned state = seed * 2654435761u + 1u;
+    for (unsigned char& byte : bytes) {
+        state = state * 1103515245u + 12345u;
+        byte = static_cast<unsigned char>(state >> 16);
+    }
+    return bytes;
 }
 
 std::vector<std::int16_t> SamplesOf(const Bytes& bytes) {

@@ -56,6 +56,15 @@ struct WaveDescription {
 WaveDescription CanonicalWave(const WaveFormat& format, const Bytes& samples,
                               std::optional<std::uint32_t> statedDataSize = {});
 
+// "fmt ", the chunks in `between`, then "data": the layout of files that
+// carry a "fact" or "LIST" chunk before their samples.
+WaveDescription WaveWithChunks(const WaveFormat& format, const std::vector<WaveChunk>& between,
+                               const Bytes& samples);
+
+// Where the body of chunks[index] begins in WaveBytes(description) (cut or
+// not): a test that cuts a file tells by it which part the cut fell into.
+std::size_t ChunkBodyOffset(const WaveDescription& description, std::size_t index);
+
 Bytes WaveBytes(const WaveDescription& description);
 
 // The name under which the library opens `file` as it is, whatever its
@@ -68,6 +77,11 @@ std::string WriteWave(const TempDir& dir, const std::string& relative, const Wav
 
 std::filesystem::path TestDataFile(const std::string& name);
 Bytes ReadTestData(const std::string& name);
+
+// `count` pseudo-random bytes, the same for the same seed: stored samples
+// whose neighbours seldom repeat, so that a byte delivered from the wrong
+// place shows.
+Bytes PatternBytes(std::size_t count, unsigned seed);
 
 // Little-endian signed 16-bit samples, and back.
 std::vector<std::int16_t> SamplesOf(const Bytes& bytes);

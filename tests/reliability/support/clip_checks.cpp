@@ -30,17 +30,6 @@ bool SameClip(const AudioClip& a, const AudioClip& b) {
            a.pcmLength == b.pcmLength && a.position == b.position;
 }
 
-std::string AbsoluteName(const std::filesystem::path& file) {
-#if defined(_WIN32)
-    // A drive path is absolute to the library as it stands.
-    return std::filesystem::absolute(file).string();
-#else
-    std::string name = "\\" + std::filesystem::absolute(file).string();
-    for (char& c : name) c = c == '/' ? '\\' : c;
-    return name;
-#endif
-}
-
 int OpenDescriptorCount() {
 #if defined(_WIN32)
     // Every open stream holds a handle of the process.

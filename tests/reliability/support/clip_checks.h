@@ -7,13 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <string>
 
 #include "adlib.h"
-#include "fixture_bytes.h"
+#include "wave_fixture.h"
 
 namespace adlib_reliability {
+
+using adlib_test::Bytes;
 
 constexpr unsigned char kUntouched = 0xA5;
 constexpr std::int32_t kSentinelTag = 0x5A5A;
@@ -26,11 +26,6 @@ AudioClip SentinelClip();
 
 // Field by field: the record has padding that no one writes.
 bool SameClip(const AudioClip& a, const AudioClip& b);
-
-// The host path as the library writes an absolute name: two leading
-// backslashes, backslash-separated, so that no catalogue directory is
-// put in front of it whatever an earlier test left stored.
-std::string AbsoluteName(const std::filesystem::path& file);
 
 // Descriptors open in this process; a stream left open shows as one more.
 int OpenDescriptorCount();
