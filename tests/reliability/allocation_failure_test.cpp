@@ -27,7 +27,6 @@ using adlib_test::PatternBytes;
 using adlib_test::TempDir;
 using adlib_test::WaveBytes;
 using adlib_test::WaveChunk;
-using adlib_test::WaveDescription;
 using adlib_test::WaveFormat;
 
 // Runs one library call within a scenario run whose refused request is
@@ -83,7 +82,7 @@ std::uint64_t RefuseEachAllocation(const Scenario& scenario) {
 
 struct Format {
     const char* label;
-    WaveFormat wave;
+    WaveFormat fmt;
     std::vector<WaveChunk> between;  // chunks between "fmt " and "data"
     Bytes samples;
     std::uint32_t request;  // streamed request size
@@ -98,7 +97,7 @@ std::vector<Format> Formats() {
 }
 
 Bytes FileOf(const Format& format) {
-    return WaveBytes(adlib_test::WaveWithChunks(format.wave, format.between, format.samples));
+    return WaveBytes(adlib_test::WaveWithChunks(format.fmt, format.between, format.samples));
 }
 
 bool SameBytes(const unsigned char* block, const Bytes& expected) {
@@ -174,7 +173,7 @@ TEST_F(AllocationFailure, WholeLoadOfEachFormat) {
                 point.Run("whole load", ADLIB_OK, [&] { return ADLIB_LoadAudio(path.c_str(), &clip, 1); });
             if (refused != 0) {
                 ExpectEmptiedByFailedLoad(clip);
-                ExpectReaderFields(clip, refused, format.wave.tag, static_cast<std::uint32_t>(reference.size()));
+                ExpectReaderFields(clip, refused, format.fmt.tag, static_cast<std::uint32_t>(reference.size()));
                 return;
             }
             ASSERT_EQ(clip.pcmLength, reference.size());
@@ -183,7 +182,7 @@ TEST_F(AllocationFailure, WholeLoadOfEachFormat) {
             ADLIB_ClearAudio(&clip);
         });
         // "fmt " body and the clip's block; G.711 adds the scratch block.
-        EXPECT_EQ(points, format.wave.tag == 1 ? 2u : 3u);
+        EXPECT_EQ(points, format.fmt.tag == 1 ? 2u : 3u);
     }
 }
 
@@ -198,7 +197,7 @@ TEST_F(AllocationFailure, StreamedDeliveryOfEachFormat) {
                 point.Run("streamed load", ADLIB_OK, [&] { return ADLIB_LoadAudio(path.c_str(), &clip, 0); });
             if (refused != 0) {
                 ExpectEmptiedByFailedLoad(clip);
-                ExpectReaderFields(clip, refused, format.wave.tag, 0);
+                ExpectReaderFields(clip, refused, format.fmt.tag, 0);
                 return;
             }
             for (std::size_t i = 0; i < reference.size(); ++i) {
@@ -218,7 +217,7 @@ TEST_F(AllocationFailure, StreamedDeliveryOfEachFormat) {
             ADLIB_ClearAudio(&clip);
         });
         // The "fmt " body, then one scratch block per G.711 request.
-        EXPECT_EQ(points, format.wave.tag == 1 ? 1u : 1u + reference.size());
+        EXPECT_EQ(points, format.fmt.tag == 1 ? 1u : 1u + reference.size());
     }
 }
 
