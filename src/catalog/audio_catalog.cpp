@@ -48,13 +48,21 @@ std::int32_t AudioCatalog::Load(const char* directoryArgument) {
     std::FILE* file = OpenFileForReading(path);
     if (file == nullptr) return ADLIB_ERR_OPEN_FAILED;
 
-    // A size the host cannot tell, or one beyond the address space, is
-    // treated like an allocation that cannot be made.
+    // A file whose size the host cannot tell (a pipe, say) cannot be read
+    // whole.
     const std::int64_t size = MeasureFileSize(file);
-    if (size < 0 || static_cast<std::uint64_t>(size) > SIZE_MAX) {
+    if (size < 0) {
+        std::fclose(file);
+        return ADLIB_ERR_OPEN_FAILED;
+    }
+#if SIZE_MAX < INT64_MAX
+    // Where the address space is narrower than file sizes, a larger file
+    // cannot be held.
+    if (static_cast<std::uint64_t>(size) > SIZE_MAX) {
         std::fclose(file);
         return ADLIB_ERR_NO_MEMORY;
     }
+#endif
     // Never less than the two count bytes, so that `records` always points
     // into the block, even for an empty file.
     const auto blockSize = static_cast<std::size_t>(size < 2 ? 2 : size);

@@ -231,8 +231,9 @@ TEST_F(IoFaultUnopenable, FileWithoutReadPermission) {
     ExpectClipRefused(clip);
 }
 
-// A catalogue whose size cannot be found (a pipe cannot seek) is refused
-// like a block that cannot be allocated, with nothing left open.
+// A catalogue whose size cannot be found (a pipe cannot seek) is no file
+// that can be read whole: refused as a catalogue that cannot be opened,
+// with nothing left open.
 TEST(IoFaultUnsizable, CatalogueThatIsAPipe) {
     const TempDir dir;
     const fs::path pipe = dir.path() / "audiocfg.dat";
@@ -242,7 +243,7 @@ TEST(IoFaultUnsizable, CatalogueThatIsAPipe) {
     ASSERT_GE(holder, 0);
     const int descriptors = OpenDescriptorCount();
     ADLIB_FreeAudioItems();
-    EXPECT_EQ(ADLIB_LoadAudioItems(dir.str().c_str()), ADLIB_ERR_NO_MEMORY);
+    EXPECT_EQ(ADLIB_LoadAudioItems(dir.str().c_str()), ADLIB_ERR_OPEN_FAILED);
     EXPECT_EQ(ADLIB_GetAudioItemCount(), 0);
     EXPECT_EQ(OpenDescriptorCount(), descriptors);
     close(holder);
