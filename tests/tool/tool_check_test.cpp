@@ -9,14 +9,6 @@
 namespace adlib_test {
 namespace {
 
-WaveFormat Format(std::uint16_t tag, std::uint32_t rate, std::uint16_t bits) {
-    WaveFormat format = PcmFormat();
-    format.tag = tag;
-    format.rate = rate;
-    format.bits = bits;
-    return format;
-}
-
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // A pad byte behind an odd LIST chunk, as RIFF writers add it.
@@ -36,7 +28,7 @@ TEST(ToolCheck, ExampleVoiceIsClean) {
 TEST(ToolCheck, FindsMissingRefusedShadowedAndMisleadingClips) {
     TempDir dir;
     WriteWave(dir, "sub/good.wav", CanonicalWave(PcmFormat(), Bytes(32, 0)));
-    WriteWave(dir, "narrow.wav", CanonicalWave(Format(1, 8000, 16), Bytes(32, 0)));
+    WriteWave(dir, "narrow.wav", CanonicalWave(WaveFormat{1, 8000, 16}, Bytes(32, 0)));
     WriteWave(dir, "short.wav", CanonicalWave(MuLawFormat(), Bytes(10, 0xFF), 1000u));
     WriteWave(dir, "padded.wav", PaddedListWave());
     WriteCatalog(dir, {{MakeRecord(1, "Good", "sub\\good.wav"), MakeRecord(2, "missing", "sub\\missing.wav"),
@@ -125,9 +117,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "ADLIB_ERR_UNSUPPORTED_FORMAT: a \"LIST\" chunk stands before the \"fmt \" chunk"},
         Refusal{"NotRiff", Form("riff", "WAVE"), "ADLIB_ERR_UNSUPPORTED_FORMAT: the file starts with \"riff\""},
         Refusal{"NotWave", Form("RIFF", "AVI "), "the RIFF form is \"AVI \", not \"WAVE\""},
-        Refusal{"ALawAt16k", CanonicalWave(Format(6, 16000, 8), Bytes(4, 0)),
+        Refusal{"ALawAt16k", CanonicalWave(WaveFormat{6, 16000, 8}, Bytes(4, 0)),
                 "16000 Hz 8-bit A-law: only 16000 Hz 16-bit PCM"},
-        Refusal{"Float", CanonicalWave(Format(3, 16000, 32), Bytes(4, 0)), "16000 Hz 32-bit IEEE float: only"},
+        Refusal{"Float", CanonicalWave(WaveFormat{3, 16000, 32}, Bytes(4, 0)), "16000 Hz 32-bit IEEE float: only"},
         Refusal{"NoDataChunk", NoData(), "ADLIB_ERR_NO_DATA_CHUNK: no \"data\" chunk: the file ends"},
         Refusal{"ChunkPastEnd", ChunkPastEnd(),
                 "ADLIB_ERR_NO_DATA_CHUNK: the \"JUNK\" chunk at offset 36 claims 5000 bytes, past the end"}),

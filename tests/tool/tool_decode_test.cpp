@@ -9,14 +9,6 @@
 namespace adlib_test {
 namespace {
 
-WaveFormat Format(std::uint16_t tag, std::uint32_t rate, std::uint16_t bits) {
-    WaveFormat format = PcmFormat();
-    format.tag = tag;
-    format.rate = rate;
-    format.bits = bits;
-    return format;
-}
-
 namespace fs = std::filesystem;
 
 std::uint32_t U32At(const Bytes& b, std::size_t at) {
@@ -143,7 +135,7 @@ TEST(ToolDecode, G711SegmentThatIsNoMultipleOf4IsAUsageErrorAndWritesNothing) {
 
 TEST(ToolDecode, RefusedClipIsExplainedAndFails) {
     TempDir dir;
-    const std::string name = WriteWave(dir, "narrow.wav", CanonicalWave(Format(1, 8000, 16), Bytes(8, 0)));
+    const std::string name = WriteWave(dir, "narrow.wav", CanonicalWave(WaveFormat{1, 8000, 16}, Bytes(8, 0)));
     const ToolRun run = RunTool({"decode", name, "-o", (dir.path() / "x.wav").string()});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("ADLIB_ERR_UNSUPPORTED_FORMAT: 8000 Hz 16-bit PCM: only 16000 Hz 16-bit PCM"),
