@@ -92,6 +92,9 @@ constexpr ExpansionPath kScalarPath{"scalar", ExpandALawBlockScalar, ExpandMuLaw
 constexpr ExpansionPath kSse2Path{"sse2", ExpandALawBlockSse2, ExpandMuLawBlockSse2};
 constexpr ExpansionPath kAvx2Path{"avx2", ExpandALawBlockAvx2, ExpandMuLawBlockAvx2};
 #endif
+#if ADLIB_G711_NEON_PATH
+constexpr ExpansionPath kNeonPath{"neon", ExpandALawBlockNeon, ExpandMuLawBlockNeon};
+#endif
 
 }  // namespace
 
@@ -103,12 +106,18 @@ int ListExpansionPaths(ExpansionPath* paths) {
     paths[count] = kAvx2Path;
     count += static_cast<int>(ProcessorHasAvx2());  // listed only where it runs
 #endif
+#if ADLIB_G711_NEON_PATH
+    paths[count++] = kNeonPath;
+#endif
     return count;
 }
 
 const ExpansionPath& ChooseExpansionPath(bool processorHasAvx2) {
 #if ADLIB_G711_X86_PATHS
     return processorHasAvx2 ? kAvx2Path : kSse2Path;
+#elif ADLIB_G711_NEON_PATH
+    (void)processorHasAvx2;
+    return kNeonPath;
 #else
     (void)processorHasAvx2;
     return kScalarPath;

@@ -15,13 +15,21 @@
 #define ADLIB_G711_X86_PATHS 0
 #endif
 
+// The NEON path is built for 64-bit ARM, where NEON is part of the base
+// instruction set and needs no run-time test.
+#if defined(__aarch64__) && defined(__ARM_NEON)
+#define ADLIB_G711_NEON_PATH 1
+#else
+#define ADLIB_G711_NEON_PATH 0
+#endif
+
 namespace adlib {
 
 // Same contract as ExpandALawBlock / ExpandMuLawBlock.
 using BlockExpander = void (*)(const std::uint8_t* codes, std::int32_t n, void* out);
 
 struct ExpansionPath {
-    const char* name;  // "scalar", "sse2", "avx2"
+    const char* name;  // "scalar", "sse2", "avx2", "neon"
     BlockExpander aLaw;
     BlockExpander muLaw;
 };
@@ -34,7 +42,8 @@ constexpr int kMaxExpansionPaths = 3;
 int ListExpansionPaths(ExpansionPath* paths);
 
 // The path that the block operations take on a processor with or without
-// AVX2: AVX2 or SSE2 on x86-64, the portable rule elsewhere.
+// AVX2: AVX2 or SSE2 on x86-64, NEON on 64-bit ARM, the portable rule
+// elsewhere.
 const ExpansionPath& ChooseExpansionPath(bool processorHasAvx2);
 
 // True where the running processor executes AVX2; false off x86-64.
@@ -50,6 +59,11 @@ void ExpandMuLawBlockSse2(const std::uint8_t* codes, std::int32_t n, void* out);
 // Only on processors with AVX2 (ProcessorHasAvx2).
 void ExpandALawBlockAvx2(const std::uint8_t* codes, std::int32_t n, void* out);
 void ExpandMuLawBlockAvx2(const std::uint8_t* codes, std::int32_t n, void* out);
+#endif
+
+#if ADLIB_G711_NEON_PATH
+void ExpandALawBlockNeon(const std::uint8_t* codes, std::int32_t n, void* out);
+void ExpandMuLawBlockNeon(const std::uint8_t* codes, std::int32_t n, void* out);
 #endif
 
 }  // namespace adlib

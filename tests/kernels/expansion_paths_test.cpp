@@ -154,7 +154,7 @@ TEST_P(ExpansionPathTest, LargeBlocks) {
 
 INSTANTIATE_TEST_SUITE_P(
     AllPaths, ExpansionPathTest,
-    ::testing::Combine(::testing::Values("scalar", "sse2", "avx2", "dispatched"),
+    ::testing::Combine(::testing::Values("scalar", "sse2", "avx2", "neon", "dispatched"),
                        ::testing::Values(Law::kALaw, Law::kMuLaw)),
     [](const ::testing::TestParamInfo<ExpansionPathTest::ParamType>& info) {
         return std::get<0>(info.param) + (std::get<1>(info.param) == Law::kALaw ? "_ALaw" : "_MuLaw");
@@ -176,8 +176,19 @@ TEST(ExpansionPaths, ChoiceFollowsTheProcessor) {
     EXPECT_STREQ(ChooseExpansionPath(true).name, "avx2");
     EXPECT_STREQ(ChooseExpansionPath(false).name, "sse2");
 }
+#elif ADLIB_G711_NEON_PATH
+// Every 64-bit ARM processor has NEON, so it is listed and chosen always.
+TEST(ExpansionPaths, EveryArm64ProcessorGetsTheNeonPath) {
+    ExpansionPath listed[kMaxExpansionPaths];
+    ASSERT_EQ(ListExpansionPaths(listed), 2);
+    EXPECT_STREQ(listed[0].name, "scalar");
+    EXPECT_STREQ(listed[1].name, "neon");
+    EXPECT_FALSE(ProcessorHasAvx2());
+    EXPECT_STREQ(ChooseExpansionPath(false).name, "neon");
+    EXPECT_STREQ(ChooseExpansionPath(true).name, "neon");
+}
 #else
-TEST(ExpansionPaths, ChoiceIsThePortableRuleOffX86) {
+TEST(ExpansionPaths, ChoiceIsThePortableRuleElsewhere) {
     EXPECT_FALSE(ProcessorHasAvx2());
     EXPECT_STREQ(ChooseExpansionPath(false).name, "scalar");
 }
