@@ -34,7 +34,8 @@ ToolRun RunTool(const std::vector<std::string>& arguments, const std::string& in
     static TempDir captures;
     static int serial = 0;
     const std::string stem = (captures.path() / std::to_string(serial++)).string();
-    std::string command = Quote(ADLIB_TOOL_FILE);
+    const std::string launcher = ADLIB_TOOL_LAUNCHER;  // a cross build's emulator, else empty
+    std::string command = (launcher.empty() ? "" : launcher + " ") + Quote(ADLIB_TOOL_FILE);
     for (const std::string& argument : arguments) command += " " + Quote(argument);
     if (!input.empty()) {
         std::ofstream(stem + ".in", std::ios::binary) << input;
