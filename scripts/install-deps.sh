@@ -9,6 +9,7 @@ packages=(
   gcovr valgrind libclang-rt-14-dev
   sox ffmpeg espeak-ng libsndfile1-dev time
   g++-mingw-w64-x86-64-posix wine64
+  g++-aarch64-linux-gnu qemu-user
 )
 
 missing=()
