@@ -8,19 +8,10 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "platform/allocation_control.h"
 #include "platform/memory.h"
 
 namespace adlib {
-namespace fault_injection {
-
-// Declared for the tests in tests/reliability/allocation_control.h.
-void FailAllocation(std::uint64_t ordinal);
-std::uint64_t AllocationsRequested();
-bool FailureInjected();
-std::int64_t BlocksHeld();
-
-}  // namespace fault_injection
-
 namespace {
 
 std::atomic<std::uint64_t> requested{0};

@@ -1,7 +1,8 @@
 // Control of the counting allocator that the fault-injection build of the
-// library uses in place of plain allocation (src/platform/memory_failing.cpp).
-#ifndef ADLIB_TESTS_RELIABILITY_ALLOCATION_CONTROL_H
-#define ADLIB_TESTS_RELIABILITY_ALLOCATION_CONTROL_H
+// library uses in place of plain allocation (memory_failing.cpp). Test-only:
+// the shipped library has neither.
+#ifndef ADLIB_PLATFORM_ALLOCATION_CONTROL_H
+#define ADLIB_PLATFORM_ALLOCATION_CONTROL_H
 
 #include <cstdint>
 
