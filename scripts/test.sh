@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds adlib and runs every test: the main suite (warnings as errors,
 # tool and main job included), the sanitizer builds, the Windows build
-# under Wine, bounded fuzzing, coverage of src/, and a short run of the
+# under Wine, the 64-bit ARM build under qemu, bounded fuzzing, coverage of src/, and a short run of the
 # benchmarks and the side-by-side comparison.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,6 +24,9 @@ bash scripts/sanitize.sh
 
 stage "Windows build under Wine"
 bash scripts/test-windows.sh
+
+stage "64-bit ARM build under qemu"
+bash scripts/test-arm64.sh
 
 stage "fuzzing, 60 s per target"
 bash scripts/fuzz.sh 60
