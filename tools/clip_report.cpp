@@ -1,6 +1,6 @@
 #include "clip_report.h"
 
-#include "wave_inspect.h"
+#include "wave_header_probe.h"
 
 namespace adlib_tool {
 

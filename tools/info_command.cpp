@@ -9,7 +9,7 @@
 #include "commands.h"
 #include "terminal.h"
 #include "text_escape.h"
-#include "wave_inspect.h"
+#include "wave_header_probe.h"
 
 namespace adlib_tool {
 namespace {

@@ -1,4 +1,4 @@
-#include "wave_inspect.h"
+#include "wave_header_probe.h"
 
 #include <cstring>
 #include <fstream>
