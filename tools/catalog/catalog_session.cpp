@@ -1,10 +1,10 @@
-#include "catalog_session.h"
+#include "catalog/catalog_session.h"
 
 #include <fstream>
 #include <iostream>
 #include <system_error>
 
-#include "clip_paths.h"
+#include "clip/clip_paths.h"
 
 namespace adlib_tool {
 namespace {

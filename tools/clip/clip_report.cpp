@@ -1,6 +1,6 @@
-#include "clip_report.h"
+#include "clip/clip_report.h"
 
-#include "wave_header_probe.h"
+#include "clip/wave_header_probe.h"
 
 namespace adlib_tool {
 

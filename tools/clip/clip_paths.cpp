@@ -1,9 +1,9 @@
-#include "clip_paths.h"
+#include "clip/clip_paths.h"
 
 #include <vector>
 
 #include "adlib.h"
-#include "text_escape.h"
+#include "catalog/text_escape.h"
 
 namespace adlib_tool {
 namespace {

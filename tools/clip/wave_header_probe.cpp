@@ -1,11 +1,11 @@
-#include "wave_header_probe.h"
+#include "clip/wave_header_probe.h"
 
 #include <cstring>
 #include <fstream>
 #include <system_error>
 
 #include "adlib.h"
-#include "text_escape.h"
+#include "catalog/text_escape.h"
 
 namespace adlib_tool {
 namespace {

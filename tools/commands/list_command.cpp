@@ -1,11 +1,13 @@
 // adlib list DIR [--format table|tsv|json]
 #include <algorithm>
 #include <iostream>
+#include <memory>
 
-#include "catalog_listing.h"
-#include "catalog_session.h"
-#include "commands.h"
-#include "text_escape.h"
+#include "catalog/catalog_listing.h"
+#include "catalog/catalog_session.h"
+#include "commands/command_line.h"
+#include "commands/commands.h"
+#include "catalog/text_escape.h"
 
 namespace adlib_tool {
 namespace {
@@ -77,6 +79,19 @@ int RunList(const ListOptions& options) {
     }
     std::cout.flush();
     return std::cout ? kExitOk : kExitFailed;
+}
+
+void AddListCommand(CLI::App& app, int& status) {
+    auto list = std::make_shared<ListOptions>();
+    CLI::App* listCommand = app.add_subcommand("list", "show the catalogue of DIR in file order");
+    listCommand->add_option("DIR", list->directory, "directory holding audiocfg.dat")->type_name("")->required();
+    listCommand->add_option("--format", list->format, "table (default), tsv (the input of make-catalog) or json")
+        ->check(CLI::IsMember({"table", "tsv", "json"}));
+    listCommand->footer(
+        "Bytes outside printable ASCII are shown as \\xNN; a backslash followed by x and\n"
+        "two hex digits is shown as \\x5C. JSON strings carry the same shown text.\n\n"
+        "Example:\n  adlib list examples/voice --format tsv > voice.tsv");
+    listCommand->callback([=, &status] { status = RunList(*list); });
 }
 
 }  // namespace adlib_tool

@@ -1,13 +1,15 @@
 // adlib check DIR
 #include <iostream>
+#include <memory>
 
-#include "catalog_session.h"
-#include "clip_paths.h"
-#include "clip_report.h"
-#include "commands.h"
-#include "shadowing.h"
+#include "catalog/catalog_session.h"
+#include "clip/clip_paths.h"
+#include "clip/clip_report.h"
+#include "commands/command_line.h"
+#include "commands/commands.h"
+#include "catalog/shadowing.h"
 #include "terminal.h"
-#include "text_escape.h"
+#include "catalog/text_escape.h"
 
 namespace adlib_tool {
 namespace {
@@ -81,6 +83,19 @@ int RunCheck(const CheckOptions& options) {
     if (warnings) std::cout << "; " << warnings << (warnings == 1 ? " warning" : " warnings");
     std::cout << "\n";
     return failed == 0 ? kExitOk : kExitFailed;
+}
+
+void AddCheckCommand(CLI::App& app, int& status) {
+    auto check = std::make_shared<CheckOptions>();
+    CLI::App* checkCommand =
+        app.add_subcommand("check", "load every item of the catalogue of DIR whole and report each failure");
+    checkCommand->add_option("DIR", check->directory, "directory holding audiocfg.dat")->type_name("")->required();
+    checkCommand->footer(
+        "Reports failed items, warnings (a data size beyond the file, a pad byte the library\n"
+        "does not skip) and shadowed items (an id or a name, up to letter case, that an earlier\n"
+        "item has), then \"N items: K ok, F failed\". Exit status 1 when any item failed.\n\n"
+        "Example:\n  adlib check examples/voice");
+    checkCommand->callback([=, &status] { status = RunCheck(*check); });
 }
 
 }  // namespace adlib_tool

@@ -1,8 +1,8 @@
-#include "catalog_listing.h"
+#include "catalog/catalog_listing.h"
 
 #include <cstring>
 
-#include "text_escape.h"
+#include "catalog/text_escape.h"
 
 namespace adlib_tool {
 

@@ -1,14 +1,16 @@
 // adlib decode [--catalog DIR] REF -o OUT [--raw] [--segment BYTES]
 #include <cstdio>
 #include <iostream>
+#include <memory>
 
-#include "catalog_session.h"
-#include "clip_paths.h"
-#include "clip_report.h"
-#include "commands.h"
+#include "catalog/catalog_session.h"
+#include "clip/clip_paths.h"
+#include "clip/clip_report.h"
+#include "commands/command_line.h"
+#include "commands/commands.h"
 #include "terminal.h"
-#include "text_escape.h"
-#include "wav_output.h"
+#include "catalog/text_escape.h"
+#include "clip/wav_output.h"
 
 namespace adlib_tool {
 namespace {
@@ -124,6 +126,35 @@ int RunDecode(const DecodeOptions& options) {
     const ClipTarget target = ResolveClip(options.reference, StoredDirectory(options.catalog));
     return options.segment ? DecodeStreamed(options, target, catalog != nullptr)
                            : DecodeWhole(options, target, catalog != nullptr);
+}
+
+void AddDecodeCommand(CLI::App& app, int& status) {
+    auto decode = std::make_shared<DecodeOptions>();
+    auto segment = std::make_shared<std::uint32_t>(0);
+    CLI::App* decodeCommand =
+        app.add_subcommand("decode", "deliver a clip as the library does and write it as a 16 kHz WAV or raw PCM");
+    AddCatalogOption(*decodeCommand, decode->catalog);
+    decodeCommand->add_option("REF", decode->reference, kReferenceHelp)->type_name("")->required();
+    decodeCommand->add_option("-o,--output", decode->output, "output file; - for standard output")
+        ->type_name("FILE")
+        ->required();
+    decodeCommand->add_flag("--raw", decode->raw, "bare 16 kHz 16-bit little-endian PCM, no WAV header");
+    CLI::Option* segmentOption = decodeCommand->add_option(
+        "--segment", *segment,
+        "stream the clip with requests of BYTES bytes instead of loading it whole; for A-law and mu-law\n"
+        "clips BYTES must be a multiple of 4 (each stored byte yields 4 bytes of PCM)");
+    segmentOption->type_name("BYTES");
+    decodeCommand->footer(
+        std::string("The WAV has the canonical 44-byte header: 16 kHz, mono, 16-bit.\n"
+                    "A streamed G.711 clip repeats the last value of every segment where a whole load\n"
+                    "has the mean with the next one: compare the two with --segment.\n\n"
+                    "Example:\n  adlib decode --catalog examples/voice '#7' -o seven.wav\n"
+                    "  adlib decode --catalog examples/voice @wait --segment 1024 -o - | aplay\n\n") +
+        kQuoteHint);
+    decodeCommand->callback([=, &status] {
+        if (segmentOption->count() > 0) decode->segment = *segment;
+        status = RunDecode(*decode);
+    });
 }
 
 }  // namespace adlib_tool

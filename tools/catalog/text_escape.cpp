@@ -1,4 +1,4 @@
-#include "text_escape.h"
+#include "catalog/text_escape.h"
 
 namespace adlib_tool {
 namespace {

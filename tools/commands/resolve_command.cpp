@@ -1,10 +1,12 @@
 // adlib resolve [--catalog DIR] REF...
 #include <iostream>
+#include <memory>
 
-#include "catalog_session.h"
-#include "clip_paths.h"
-#include "commands.h"
-#include "text_escape.h"
+#include "catalog/catalog_session.h"
+#include "clip/clip_paths.h"
+#include "commands/command_line.h"
+#include "commands/commands.h"
+#include "catalog/text_escape.h"
 
 namespace adlib_tool {
 
@@ -30,6 +32,18 @@ int RunResolve(const ReferenceOptions& options) {
                       << ADLIB_PATH_BUFFER - 1 << " and refuses it with ADLIB_ERR_INVALID_PATH\n";
     }
     return status;
+}
+
+void AddResolveCommand(CLI::App& app, int& status) {
+    auto resolve = std::make_shared<ReferenceOptions>();
+    CLI::App* resolveCommand =
+        app.add_subcommand("resolve", "show the file name each reference resolves to and the path opened");
+    AddCatalogOption(*resolveCommand, resolve->catalog);
+    resolveCommand->add_option("REF", resolve->references, kReferenceHelp)->type_name("")->required();
+    resolveCommand->footer(std::string("Prints REF<TAB>fileName<TAB>path; an unresolved reference makes the exit "
+                                       "status 1.\n\nExample:\n  adlib resolve --catalog examples/voice @hello '#7'\n\n") +
+                           kQuoteHint);
+    resolveCommand->callback([=, &status] { status = RunResolve(*resolve); });
 }
 
 }  // namespace adlib_tool

@@ -1,4 +1,4 @@
-#include "wav_output.h"
+#include "clip/wav_output.h"
 
 namespace adlib_tool {
 namespace {

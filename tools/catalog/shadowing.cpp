@@ -1,4 +1,4 @@
-#include "shadowing.h"
+#include "catalog/shadowing.h"
 
 #include <string>
 #include <string_view>

@@ -2,13 +2,15 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
 
-#include "catalog_file.h"
-#include "catalog_listing.h"
-#include "catalog_session.h"
-#include "commands.h"
-#include "shadowing.h"
-#include "text_escape.h"
+#include "catalog/catalog_file.h"
+#include "catalog/catalog_listing.h"
+#include "catalog/catalog_session.h"
+#include "commands/command_line.h"
+#include "commands/commands.h"
+#include "catalog/shadowing.h"
+#include "catalog/text_escape.h"
 
 namespace adlib_tool {
 
@@ -47,6 +49,24 @@ int RunMakeCatalog(const MakeCatalogOptions& options) {
     std::cout << "wrote " << options.output << ": " << listing.records.size()
               << (listing.records.size() == 1 ? " item" : " items") << "\n";
     return kExitOk;
+}
+
+void AddMakeCatalogCommand(CLI::App& app, int& status) {
+    auto make = std::make_shared<MakeCatalogOptions>();
+    CLI::App* makeCommand =
+        app.add_subcommand("make-catalog", "build an audiocfg.dat from a tab-separated listing");
+    makeCommand->add_option("LISTING", make->listing, "id<TAB>name<TAB>fileName per line; - for standard input")
+        ->type_name("")->required();
+    makeCommand->add_option("-o,--output", make->output, "the catalogue file to write")
+        ->type_name("FILE")
+        ->required();
+    makeCommand->footer(
+        "Blank lines and lines starting with # are skipped. Ids are 0 to 65535, names at most\n"
+        "31 bytes, file names 1 to 255 bytes, at most 65535 items; \\xNN stands for one byte\n"
+        "(not \\x00), raw control bytes are refused. On any error nothing is written; the file is\n"
+        "written beside FILE and renamed into place.\n\n"
+        "Example:\n  adlib make-catalog examples/voice/audiocfg.tsv -o examples/voice/audiocfg.dat");
+    makeCommand->callback([=, &status] { status = RunMakeCatalog(*make); });
 }
 
 }  // namespace adlib_tool

@@ -1,15 +1,17 @@
 // adlib info [--catalog DIR] REF...
 #include <cstdio>
 #include <iostream>
+#include <memory>
 
-#include "catalog_session.h"
-#include "clip_levels.h"
-#include "clip_paths.h"
-#include "clip_report.h"
-#include "commands.h"
+#include "catalog/catalog_session.h"
+#include "clip/clip_levels.h"
+#include "clip/clip_paths.h"
+#include "clip/clip_report.h"
+#include "commands/command_line.h"
+#include "commands/commands.h"
 #include "terminal.h"
-#include "text_escape.h"
-#include "wave_header_probe.h"
+#include "catalog/text_escape.h"
+#include "clip/wave_header_probe.h"
 
 namespace adlib_tool {
 namespace {
@@ -64,6 +66,18 @@ int RunInfo(const ReferenceOptions& options) {
         }
     }
     return status;
+}
+
+void AddInfoCommand(CLI::App& app, int& status) {
+    auto info = std::make_shared<ReferenceOptions>();
+    CLI::App* infoCommand = app.add_subcommand(
+        "info", "open each clip as the library does: its format, length and levels, or why it is refused");
+    AddCatalogOption(*infoCommand, info->catalog);
+    infoCommand->add_option("REF", info->references, kReferenceHelp)->type_name("")->required();
+    infoCommand->footer(std::string("Silence is every sample below -50 dBFS. On a terminal a level sketch is shown.\n\n"
+                                    "Example:\n  adlib info --catalog examples/voice @hello '#7'\n\n") +
+                        kQuoteHint);
+    infoCommand->callback([=, &status] { status = RunInfo(*info); });
 }
 
 }  // namespace adlib_tool

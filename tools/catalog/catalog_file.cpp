@@ -1,4 +1,4 @@
-#include "catalog_file.h"
+#include "catalog/catalog_file.h"
 
 #include <fstream>
 #include <random>

@@ -1,6 +1,7 @@
 // The subcommands of `adlib`. Each takes its parsed options, writes its
 // report to standard output and its errors to standard error, and returns
-// the exit status.
+// the exit status. Each also registers itself on the command line
+// (Add...Command), so a new subcommand touches main.cpp by one line.
 #ifndef ADLIB_TOOLS_COMMANDS_H
 #define ADLIB_TOOLS_COMMANDS_H
 
@@ -8,6 +9,10 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace CLI {
+class App;
+}
 
 namespace adlib_tool {
 
@@ -20,6 +25,7 @@ struct ListOptions {
     std::string format = "table";
 };
 int RunList(const ListOptions& options);
+void AddListCommand(CLI::App& app, int& status);
 
 struct ReferenceOptions {
     std::optional<std::string> catalog;
@@ -27,6 +33,8 @@ struct ReferenceOptions {
 };
 int RunResolve(const ReferenceOptions& options);
 int RunInfo(const ReferenceOptions& options);
+void AddResolveCommand(CLI::App& app, int& status);
+void AddInfoCommand(CLI::App& app, int& status);
 
 struct DecodeOptions {
     std::optional<std::string> catalog;
@@ -36,17 +44,25 @@ struct DecodeOptions {
     std::optional<std::uint32_t> segment;
 };
 int RunDecode(const DecodeOptions& options);
+void AddDecodeCommand(CLI::App& app, int& status);
 
 struct CheckOptions {
     std::string directory;
 };
 int RunCheck(const CheckOptions& options);
+void AddCheckCommand(CLI::App& app, int& status);
 
 struct MakeCatalogOptions {
     std::string listing;
     std::string output;
 };
 int RunMakeCatalog(const MakeCatalogOptions& options);
+void AddMakeCatalogCommand(CLI::App& app, int& status);
+
+// The subcommands that need the media libraries (libsndfile, libsoxr,
+// libebur128). Without them the same names are registered and each says
+// that this build lacks them, exiting 2.
+void AddMediaCommands(CLI::App& app, int& status);
 
 }  // namespace adlib_tool
 

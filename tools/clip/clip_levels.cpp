@@ -1,4 +1,4 @@
-#include "clip_levels.h"
+#include "clip/clip_levels.h"
 
 #include <algorithm>
 #include <cmath>

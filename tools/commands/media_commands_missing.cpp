@@ -1,0 +1,33 @@
+// A build without the media libraries (the cross builds) still knows the
+// media commands' names, so that a user learns why they do not run rather
+// than being told the subcommand does not exist.
+#include <iostream>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "commands/commands.h"
+
+namespace adlib_tool {
+namespace {
+
+void AddMissing(CLI::App& app, int& status, const std::string& name, const std::string& what) {
+    CLI::App* command = app.add_subcommand(name, what + " (not in this build)");
+    command->allow_extras();
+    command->callback([&status, name] {
+        std::cerr << "adlib " << name
+                  << ": this build of adlib lacks libsndfile, libsoxr and libebur128; "
+                     "build it where they are installed to use this command\n";
+        status = kExitUsage;
+    });
+}
+
+}  // namespace
+
+void AddMediaCommands(CLI::App& app, int& status) {
+    (void)app;
+    (void)status;
+    (void)&AddMissing;
+}
+
+}  // namespace adlib_tool

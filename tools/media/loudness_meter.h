@@ -1,0 +1,41 @@
+// Integrated loudness (EBU R128) and true peak of a mono signal, fed in
+// blocks so that a recording of any length is measured in constant memory.
+#ifndef ADLIB_TOOLS_MEDIA_LOUDNESS_METER_H
+#define ADLIB_TOOLS_MEDIA_LOUDNESS_METER_H
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include <ebur128.h>
+
+namespace adlib_tool {
+
+class LoudnessMeter {
+public:
+    // Throws std::runtime_error when libebur128 cannot set up the state.
+    explicit LoudnessMeter(unsigned sampleRate);
+    ~LoudnessMeter();
+    LoudnessMeter(const LoudnessMeter&) = delete;
+    LoudnessMeter& operator=(const LoudnessMeter&) = delete;
+
+    // Samples in [-1, 1) (float) or as 16-bit PCM.
+    void Add(const float* samples, std::size_t count);
+    void Add(const std::int16_t* samples, std::size_t count);
+
+    // Integrated loudness in LUFS; -infinity for silence or too little
+    // audio to gate (under 400 ms).
+    double IntegratedLufs() const;
+    // True peak (4x oversampled) in dBTP; -infinity for digital silence.
+    double TruePeakDb() const;
+
+private:
+    struct StateDeleter {
+        void operator()(ebur128_state* state) const;
+    };
+    std::unique_ptr<ebur128_state, StateDeleter> state_;
+};
+
+}  // namespace adlib_tool
+
+#endif
