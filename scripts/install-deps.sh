@@ -1,19 +1,48 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing adlib needs and a
-# fresh machine may lack. As root it installs them; otherwise it names them.
+# Installs the Debian packages that a purpose needs and a fresh machine may
+# lack. As root it installs them; otherwise it names them.
+#
+#   scripts/install-deps.sh build     building the library and the tool (the main job)
+#   scripts/install-deps.sh test      everything scripts/test.sh runs (what CI needs)
+#   scripts/install-deps.sh STAGE...  one stage of the tests: suite, windows, x86,
+#                                     arm64, browser, python, packages
+# With no argument it installs what `test` does.
 set -euo pipefail
 
-packages=(
-  cmake g++ clang pkg-config
-  libgtest-dev libgmock-dev googletest libbenchmark-dev libcli11-dev
-  gcovr valgrind libclang-rt-14-dev
-  sox ffmpeg espeak-ng libsndfile1-dev time
-  g++-mingw-w64-x86-64-posix wine64
-  g++-aarch64-linux-gnu qemu-user
-)
+packages_for() {
+  case $1 in
+    build)    echo cmake g++ pkg-config libcli11-dev nlohmann-json3-dev \
+                   libsndfile1-dev libsoxr-dev libebur128-dev libfftw3-dev ;;
+    suite)    echo libgtest-dev libgmock-dev googletest libbenchmark-dev clang \
+                   libclang-rt-14-dev gcovr valgrind sox ffmpeg espeak-ng flac \
+                   vorbis-tools time ;;
+    windows)  echo g++-mingw-w64-x86-64-posix wine64 ;;
+    x86)      echo ;;
+    arm64)    echo g++-aarch64-linux-gnu qemu-user ;;
+    browser)  echo chromium ;;
+    python)   echo python3-numpy python3-pytest ;;
+    packages) echo ;;
+    test)     local stage
+              for stage in build suite windows x86 arm64 browser python packages; do
+                packages_for "$stage"
+              done ;;
+    *)        echo "install-deps.sh: unknown purpose '$1' (build, test, suite, windows, x86," \
+                   "arm64, browser, python, packages)" >&2
+              return 1 ;;
+  esac
+}
+
+purposes=("$@")
+[ ${#purposes[@]} -gt 0 ] || purposes=(test)
+wanted=()
+for purpose in "${purposes[@]}"; do
+  list=$(packages_for "$purpose") || exit 2
+  # shellcheck disable=SC2206
+  wanted+=($list)
+done
 
 missing=()
-for package in "${packages[@]}"; do
+for package in "${wanted[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$package")
   fi
@@ -29,5 +58,12 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 echo "installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
+# Packages of another architecture (name:arch) need it added first.
+for package in "${missing[@]}"; do
+  case $package in
+    *:*) arch=${package##*:}
+         dpkg --print-foreign-architectures | grep -qx "$arch" || dpkg --add-architecture "$arch" ;;
+  esac
+done
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 if [ -z "${ADLIB_TOOL:-}" ]; then
-    bash scripts/install-deps.sh
+    bash scripts/install-deps.sh build
     echo "== building adlib in build/"
     cmake -S . -B build -DADLIB_WERROR=ON >/dev/null
     cmake --build build -j "$(nproc)" --target adlib_tool >/dev/null

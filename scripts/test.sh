@@ -5,7 +5,7 @@
 # benchmarks and the side-by-side comparison.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh test
 jobs=$(nproc)
 if [ "$jobs" -gt 8 ]; then jobs=8; fi
 

@@ -1,0 +1,59 @@
+// Conforming a recording: any file libsndfile reads, at any rate, depth and
+// channel count, becomes a WAVE clip that the library accepts (16 kHz
+// 16-bit PCM, or 8 kHz A-law / mu-law), written atomically.
+#ifndef ADLIB_TOOLS_MEDIA_CONFORM_H
+#define ADLIB_TOOLS_MEDIA_CONFORM_H
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace adlib_tool {
+
+enum class TargetFormat { Pcm16, MuLaw, ALaw };
+
+// Which channel becomes the mono clip: the mean of all (Mix), or one,
+// counted from 0 (Left is 0, Right is 1).
+struct ChannelChoice {
+    bool mix = true;
+    unsigned index = 0;
+};
+
+struct ConformOptions {
+    TargetFormat format = TargetFormat::Pcm16;
+    ChannelChoice channel;
+    bool trim = false;                 // silence below -50 dBFS cut, 50 ms kept each side
+    std::optional<double> loudnessLufs;  // integrated loudness target, true peak <= -1 dBTP
+    bool dither = false;               // TPDF dither before quantising to 16 bits
+};
+
+// Everything a conform run learnt, for its report and for `build`'s state.
+struct ConformResult {
+    bool copiedSampleExact = false;    // the input was already accepted: samples copied
+    std::uint64_t inputFrames = 0;
+    unsigned inputRate = 0;
+    unsigned inputChannels = 0;
+    std::uint64_t outputSamples = 0;   // stored samples in the output's data chunk
+    std::optional<double> loudnessBefore;  // LUFS, when --loudness was asked for
+    std::optional<double> loudnessAfter;
+    std::optional<double> gainDb;
+    bool heldByPeakCeiling = false;    // the -1 dBTP ceiling kept it below the target
+};
+
+// A conform run that cannot finish: the message names the file and the
+// cause. Nothing is left behind: no output and no temporary file.
+class ConformError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Conforms INPUT into OUTPUT (a temporary file in OUTPUT's folder, renamed
+// into place). Refuses to write over INPUT itself; whether an existing
+// OUTPUT may be replaced is the caller's decision (`--force`), so this
+// replaces it. Throws ConformError.
+ConformResult ConformFile(const std::string& input, const std::string& output, const ConformOptions& options);
+
+}  // namespace adlib_tool
+
+#endif
