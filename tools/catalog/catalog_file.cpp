@@ -1,6 +1,8 @@
 #include "catalog/catalog_file.h"
 
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <system_error>
 
@@ -18,6 +20,28 @@ std::string CatalogFileBytes(const std::vector<AudioItemRecord>& records) {
         bytes.append(record.fileName, sizeof record.fileName);
     }
     return bytes;
+}
+
+std::string ReadCatalogFile(const std::filesystem::path& file, CatalogFileImage& image) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return "cannot open " + file.string();
+    CatalogFileImage read;
+    read.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) return "cannot read " + file.string();
+    if (read.bytes.size() >= 2)
+        read.statedCount = static_cast<unsigned char>(read.bytes[0]) | (static_cast<unsigned char>(read.bytes[1]) << 8);
+    const std::size_t whole = read.bytes.size() >= 2 ? (read.bytes.size() - 2) / sizeof(AudioItemRecord) : 0;
+    const std::size_t count = read.statedCount < whole ? read.statedCount : whole;
+    read.records.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const char* at = read.bytes.data() + 2 + i * sizeof(AudioItemRecord);
+        AudioItemRecord& record = read.records[i];
+        record.id = static_cast<std::uint16_t>(static_cast<unsigned char>(at[0]) | (static_cast<unsigned char>(at[1]) << 8));
+        std::memcpy(record.name, at + 2, sizeof record.name);
+        std::memcpy(record.fileName, at + 2 + sizeof record.name, sizeof record.fileName);
+    }
+    image = std::move(read);
+    return {};
 }
 
 std::string WriteFileReplacing(const std::filesystem::path& target, const std::string& bytes) {

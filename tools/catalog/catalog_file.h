@@ -13,6 +13,16 @@ namespace adlib_tool {
 
 std::string CatalogFileBytes(const std::vector<AudioItemRecord>& records);
 
+// An audiocfg.dat as it lies on disk, for commands that rewrite it.
+struct CatalogFileImage {
+    std::string bytes;                     // the whole file, as read
+    std::vector<AudioItemRecord> records;  // the records the library counts: min(stated, whole records)
+    unsigned statedCount = 0;              // the count field (0 for a file under 2 bytes)
+};
+
+// Reads `file`; on failure returns a message and leaves `image` alone.
+std::string ReadCatalogFile(const std::filesystem::path& file, CatalogFileImage& image);
+
 // Writes `bytes` to a temporary file beside `target` and renames it into
 // place, so `target` is either the old file or the whole new one. On
 // failure returns a message and leaves no temporary file behind.

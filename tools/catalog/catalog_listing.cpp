@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "catalog/clip_file_name.h"
 #include "catalog/text_escape.h"
 
 namespace adlib_tool {
@@ -67,7 +68,20 @@ std::string ListingLine(const AudioItemRecord& record) {
            EscapeBytes(FieldOf(record.fileName, sizeof record.fileName)) + '\n';
 }
 
-Listing ParseListing(std::string_view text) {
+std::string RecordFault(std::string_view idText, const std::string& name, const std::string& fileName,
+                        AudioItemRecord& record) {
+    record = AudioItemRecord{};
+    std::string fault = IdFault(idText, record.id);
+    if (fault.empty()) fault = StringFault("the name", name, kMaxName, true);
+    if (fault.empty()) fault = StringFault("the file name", fileName, kMaxFileName, false);
+    if (!fault.empty()) return fault;
+    std::memcpy(record.name, name.data(), name.size());
+    std::memcpy(record.fileName, fileName.data(), fileName.size());
+    return {};
+}
+
+Listing ParseListing(std::string_view text, ListingKind kind) {
+    const bool manifest = kind == ListingKind::Manifest;
     Listing listing;
     std::size_t lineNumber = 0;
     std::size_t start = 0;
@@ -86,21 +100,43 @@ Listing ParseListing(std::string_view text) {
             fail(fault);
             continue;
         }
-        const std::size_t firstTab = line.find('\t');
-        const std::size_t secondTab = firstTab == std::string_view::npos ? firstTab : line.find('\t', firstTab + 1);
-        if (secondTab == std::string_view::npos || line.find('\t', secondTab + 1) != std::string_view::npos) {
+        std::vector<std::string_view> fields;
+        for (std::size_t from = 0;;) {
+            const std::size_t tab = line.find('\t', from);
+            fields.push_back(line.substr(from, tab == std::string_view::npos ? std::string_view::npos : tab - from));
+            if (tab == std::string_view::npos) break;
+            from = tab + 1;
+        }
+        if (!manifest && fields.size() != 3) {
             fail("expected 3 tab-separated fields (id, name, fileName)");
             continue;
         }
-        AudioItemRecord record{};
-        if (const std::string fault = IdFault(line.substr(0, firstTab), record.id); !fault.empty()) {
-            fail(fault);
+        if (manifest && fields.size() != 3 && fields.size() != 4) {
+            fail("expected 3 or 4 tab-separated fields (id, name, source, and fileName if not name.wav)");
             continue;
         }
-        const std::string name = UnescapeBytes(line.substr(firstTab + 1, secondTab - firstTab - 1));
-        const std::string fileName = UnescapeBytes(line.substr(secondTab + 1));
-        std::string fault = StringFault("the name", name, kMaxName, true);
-        if (fault.empty()) fault = StringFault("the file name", fileName, kMaxFileName, false);
+        const std::string name = UnescapeBytes(fields[1]);
+        std::string source;
+        std::string fileName;
+        std::string fault;
+        if (manifest) {
+            source = UnescapeBytes(fields[2]);
+            if (source.empty())
+                fault = "the source is empty";
+            else if (source.find('\0') != std::string::npos)
+                fault = "the source holds \\x00, which no file name can";
+            else if (fields.size() == 4)
+                fileName = UnescapeBytes(fields[3]);
+            else if (name.empty())
+                fault = "the name is empty, so the file name (a fourth field) must be given";
+            else
+                fileName = name + ".wav";
+        } else {
+            fileName = UnescapeBytes(fields[2]);
+        }
+        AudioItemRecord record{};
+        if (fault.empty()) fault = RecordFault(fields[0], name, fileName, record);
+        if (fault.empty() && manifest) fault = VoiceFileNameFault(fileName);
         if (!fault.empty()) {
             fail(fault);
             continue;
@@ -110,10 +146,9 @@ Listing ParseListing(std::string_view text) {
             reportedTooMany = true;
             continue;
         }
-        std::memcpy(record.name, name.data(), name.size());
-        std::memcpy(record.fileName, fileName.data(), fileName.size());
         listing.records.push_back(record);
         listing.lines.push_back(lineNumber);
+        if (manifest) listing.sources.push_back(std::move(source));
     }
     return listing;
 }

@@ -1,6 +1,8 @@
 // The tab-separated listing of a catalogue: one item a line,
 // "id<TAB>name<TAB>fileName", strings shown as text_escape.h shows them.
 // `adlib list --format tsv` writes it and `adlib make-catalog` reads it.
+// A voice's manifest, which `adlib build` reads, is the same text with a
+// recording in the third column: "id<TAB>name<TAB>source[<TAB>fileName]".
 #ifndef ADLIB_TOOLS_CATALOG_LISTING_H
 #define ADLIB_TOOLS_CATALOG_LISTING_H
 
@@ -23,9 +25,14 @@ struct ListingError {
     std::string message;
 };
 
+// What the lines hold: a catalogue's records, or a manifest's, each with
+// the recording it is made from.
+enum class ListingKind { Catalog, Manifest };
+
 struct Listing {
     std::vector<AudioItemRecord> records;
     std::vector<std::size_t> lines;  // the line of each record
+    std::vector<std::string> sources;  // a manifest's: the recording of each record, unescaped
     std::vector<ListingError> errors;
 };
 
@@ -34,7 +41,18 @@ struct Listing {
 // 0 to 65535 in decimal digits, a name of at most 31 bytes and a file name
 // of 1 to 255 bytes, counted after unescaping, with no raw control byte
 // and no \x00; at most 65535 items. Each fault is one error.
-Listing ParseListing(std::string_view text);
+//
+// A manifest line has a source (not empty, no \x00) in the third column
+// and the file name in an optional fourth; without it the file name is the
+// name plus ".wav", so the name must then not be empty. A manifest's file
+// names are also where its clips are written, so each must pass
+// VoiceFileNameFault (clip_file_name.h).
+Listing ParseListing(std::string_view text, ListingKind kind = ListingKind::Catalog);
+
+// The checks of one line's fields, unescaped, for a record given some other
+// way (`adlib add`): empty when they are sound, else the first fault.
+std::string RecordFault(std::string_view idText, const std::string& name, const std::string& fileName,
+                        AudioItemRecord& record);
 
 }  // namespace adlib_tool
 

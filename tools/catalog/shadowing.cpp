@@ -7,17 +7,13 @@
 #include "adlib.hpp"
 
 namespace adlib_tool {
-namespace {
 
-// Folds only the 26 ASCII capitals, as the library's name match does.
 std::string FoldName(std::string_view name) {
     std::string folded(name);
     for (char& c : folded)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return folded;
 }
-
-}  // namespace
 
 std::vector<Shadowing> FindShadowed(const std::vector<AudioItemRecord>& records) {
     std::vector<Shadowing> found;

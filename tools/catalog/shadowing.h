@@ -4,6 +4,8 @@
 #define ADLIB_TOOLS_SHADOWING_H
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "adlib.h"
@@ -15,6 +17,9 @@ struct Shadowing {
     std::size_t shadowedBy;  // the earlier item that a lookup finds instead
     bool byName;             // false: by id
 };
+
+// A name as the library compares it: only the 26 ASCII capitals folded.
+std::string FoldName(std::string_view name);
 
 // In record order; an item shadowed both ways appears twice.
 std::vector<Shadowing> FindShadowed(const std::vector<AudioItemRecord>& records);

@@ -16,7 +16,7 @@ void AddMissing(CLI::App& app, int& status, const std::string& name, const std::
     command->allow_extras();
     command->callback([&status, name] {
         std::cerr << "adlib " << name
-                  << ": this build of adlib lacks libsndfile, libsoxr and libebur128; "
+                  << ": this build of adlib lacks libsndfile, libsoxr, libebur128 and libxxhash; "
                      "build it where they are installed to use this command\n";
         status = kExitUsage;
     });
@@ -25,9 +25,9 @@ void AddMissing(CLI::App& app, int& status, const std::string& name, const std::
 }  // namespace
 
 void AddMediaCommands(CLI::App& app, int& status) {
-    (void)app;
-    (void)status;
-    (void)&AddMissing;
+    AddMissing(app, status, "build", "build a voice from a manifest of recordings");
+    AddMissing(app, status, "add", "conform one recording into a voice and add its record");
+    AddMissing(app, status, "remove", "remove records from a voice's catalogue");
 }
 
 }  // namespace adlib_tool

@@ -1,0 +1,60 @@
+#include "catalog/clip_file_name.h"
+
+#include <vector>
+
+#include "catalog/text_escape.h"
+
+namespace adlib_tool {
+
+const char kCatalogFileName[] = "audiocfg.dat";
+const char kCatalogBackupName[] = "audiocfg.dat.bak";
+const char kBuildStateName[] = ".adlib-build-state";
+
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+std::vector<std::string> PartsOf(const std::string& fileName) {
+    std::vector<std::string> parts(1);
+    for (char c : fileName) {
+        if (IsSeparator(c))
+            parts.emplace_back();
+        else
+            parts.back() += c;
+    }
+    return parts;
+}
+
+}  // namespace
+
+std::string VoiceFileKey(const std::string& fileName) {
+    std::string key = fileName;
+    for (char& c : key) {
+        if (c == '/') c = '\\';
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return key;
+}
+
+std::string VoiceFileNameFault(const std::string& fileName) {
+    if (fileName.empty()) return "the file name is empty";
+    const std::string shown = "the file name \"" + EscapeBytes(fileName) + "\"";
+    if (IsSeparator(fileName[0]))
+        return shown + " starts with a separator; clips go inside the voice's folder";
+    if (fileName.find(':') != std::string::npos)
+        return shown + " holds ':' (a drive or a stream); clips go inside the voice's folder";
+    for (const std::string& part : PartsOf(fileName)) {
+        if (part.empty()) return shown + " has an empty folder or file part";
+        if (part == "." || part == "..")
+            return shown + " has a \"" + part + "\" part; clips go inside the voice's folder";
+    }
+    const std::string key = VoiceFileKey(fileName);
+    for (const char* own : {kCatalogFileName, kCatalogBackupName, kBuildStateName}) {
+        if (key == VoiceFileKey(own)) return shown + " is the voice's own " + own;
+    }
+    return {};
+}
+
+bool IsInsideVoice(const std::string& fileName) { return VoiceFileNameFault(fileName).empty(); }
+
+}  // namespace adlib_tool

@@ -1,0 +1,33 @@
+// The file names that a voice builder's commands write clips to. A
+// catalogue may name any file, but `build` and `add` create the file a
+// record names, so the name comes from outside input and must not reach
+// beyond the voice's folder or over the voice's own files.
+#ifndef ADLIB_TOOLS_CLIP_FILE_NAME_H
+#define ADLIB_TOOLS_CLIP_FILE_NAME_H
+
+#include <string>
+
+namespace adlib_tool {
+
+// The files a voice's folder holds besides its clips.
+extern const char kCatalogFileName[];   // audiocfg.dat
+extern const char kCatalogBackupName[]; // audiocfg.dat.bak
+extern const char kBuildStateName[];    // .adlib-build-state
+
+// Why a clip may not be written at this file name; empty when it may. It
+// must be relative (no leading separator, no drive, no ':'), made of
+// non-empty parts that are not "." or "..", separated by backslashes (or
+// '/'), and not one of the voice's own files.
+std::string VoiceFileNameFault(const std::string& fileName);
+
+// Two names are the same clip file when their keys match: separators and
+// ASCII letter case do not count, as on Windows and macOS file systems.
+std::string VoiceFileKey(const std::string& fileName);
+
+// Whether removing a record may delete its file: a relative name that stays
+// inside the voice's folder.
+bool IsInsideVoice(const std::string& fileName);
+
+}  // namespace adlib_tool
+
+#endif

@@ -1,0 +1,43 @@
+// What a build shows while it converts, on standard error. On a terminal a
+// bar that redraws itself (clips done of all, conversions a second, time
+// left); anywhere else (CI logs, pipes) a plain line for each clip that was
+// converted or failed. Callable from the worker threads.
+#ifndef ADLIB_TOOLS_VOICE_BUILD_PROGRESS_H
+#define ADLIB_TOOLS_VOICE_BUILD_PROGRESS_H
+
+#include <chrono>
+#include <cstddef>
+#include <mutex>
+#include <string>
+
+namespace adlib_tool {
+
+class BuildProgress {
+public:
+    BuildProgress(std::size_t total, bool bar);
+
+    // One clip is done: converted, found up to date, or failed with `message`.
+    void converted(const std::string& fileName);
+    void upToDate();
+    void failed(const std::string& message);
+    // A line that must be seen, above the bar.
+    void say(const std::string& line);
+    // Clears the bar for what follows.
+    void end();
+
+private:
+    void drawLocked(bool force);
+    void clearLocked();
+
+    std::mutex mutex_;
+    std::size_t total_;
+    std::size_t done_ = 0;
+    bool bar_;
+    bool drawn_ = false;
+    std::chrono::steady_clock::time_point start_;
+    std::chrono::steady_clock::time_point lastDraw_;
+};
+
+}  // namespace adlib_tool
+
+#endif

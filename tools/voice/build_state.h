@@ -1,0 +1,50 @@
+// What `adlib build` remembers in a voice's folder (.adlib-build-state):
+// for each clip it wrote, the recording it came from (path, size, time of
+// last change, content hash), the conform options, and the clip as written
+// (size, time, content hash). A clip whose recording, options and file all
+// match needs no conversion. The file is a TSV with strings escaped as in
+// listings; a file that is missing, of another version or unreadable
+// simply means every clip is converted again.
+#ifndef ADLIB_TOOLS_VOICE_BUILD_STATE_H
+#define ADLIB_TOOLS_VOICE_BUILD_STATE_H
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "media/conform.h"
+
+namespace adlib_tool {
+
+// Size and time of last change of a file, as compared between builds.
+struct FileStamp {
+    std::uint64_t size = 0;
+    std::int64_t time = 0;  // the file system's clock ticks; compared, never shown
+};
+std::optional<FileStamp> StampOf(const std::filesystem::path& file);
+
+struct ClipState {
+    std::string fileName;  // the record's file name, as written into the catalogue
+    std::string source;    // the recording's absolute path
+    FileStamp sourceStamp;
+    std::string sourceHash;
+    std::string options;   // OptionsKey of the conform options
+    FileStamp outputStamp;
+    std::string outputHash;
+};
+
+// Keyed by VoiceFileKey of the file name.
+using BuildState = std::map<std::string, ClipState>;
+
+BuildState ReadBuildState(const std::filesystem::path& file);
+// Atomically (a temporary file renamed); returns a message on failure.
+std::string WriteBuildState(const std::filesystem::path& file, const BuildState& state);
+
+// The conform options as one line of text: equal options, equal text.
+std::string OptionsKey(const ConformOptions& options);
+
+}  // namespace adlib_tool
+
+#endif

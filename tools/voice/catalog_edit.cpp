@@ -1,0 +1,55 @@
+#include "voice/catalog_edit.h"
+
+#include <system_error>
+
+#include "adlib.hpp"
+#include "catalog/clip_file_name.h"
+#include "catalog/text_escape.h"
+
+namespace adlib_tool {
+
+namespace fs = std::filesystem;
+
+std::string OpenCatalogForEdit(const std::string& voiceDirectory, bool mayBeNew, CatalogEdit& edit) {
+    edit.voice = fs::path(voiceDirectory);
+    edit.catalogFile = edit.voice / kCatalogFileName;
+    std::error_code error;
+    if (!fs::exists(edit.voice, error)) return voiceDirectory + ": no such folder";
+    if (!fs::is_directory(edit.voice, error)) return voiceDirectory + ": not a folder";
+    if (!fs::exists(edit.catalogFile, error)) {
+        if (!mayBeNew) return edit.catalogFile.string() + ": no such file";
+        edit.existed = false;
+        edit.image = CatalogFileImage{};
+        return {};
+    }
+    edit.existed = true;
+    return ReadCatalogFile(edit.catalogFile, edit.image);
+}
+
+std::string DroppedBytesWarning(const CatalogEdit& edit) {
+    if (!edit.existed) return {};
+    const std::size_t counted = 2 + edit.image.records.size() * sizeof(AudioItemRecord);
+    if (edit.image.bytes.size() > counted)
+        return "warning: the " + std::to_string(edit.image.bytes.size() - counted) +
+               " bytes behind the counted records are not carried over (they stay in " + kCatalogBackupName + ")";
+    if (edit.image.statedCount > edit.image.records.size())
+        return "warning: the file states " + std::to_string(edit.image.statedCount) + " items but holds only " +
+               std::to_string(edit.image.records.size()) + " whole records; the count is corrected";
+    return {};
+}
+
+std::string CommitCatalog(const CatalogEdit& edit, const std::vector<AudioItemRecord>& records) {
+    if (edit.existed) {
+        if (std::string failure = WriteFileReplacing(edit.voice / kCatalogBackupName, edit.image.bytes);
+            !failure.empty())
+            return failure + " (the backup); audiocfg.dat left as it was";
+    }
+    return WriteFileReplacing(edit.catalogFile, CatalogFileBytes(records));
+}
+
+std::string RecordText(const AudioItemRecord& record) {
+    return "id " + std::to_string(record.id) + ", name \"" + EscapeBytes(adlib::FieldText(record.name)) +
+           "\", file " + EscapeBytes(adlib::FieldText(record.fileName));
+}
+
+}  // namespace adlib_tool

@@ -1,0 +1,38 @@
+#include "voice/stop_signal.h"
+
+#include <atomic>
+#include <csignal>
+
+namespace adlib_tool {
+namespace {
+
+std::atomic<bool> stopRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler may only touch a lock-free flag");
+
+extern "C" void OnStopSignal(int signal) {
+    if (stopRequested.exchange(true)) {
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+    }
+}
+
+using Handler = void (*)(int);
+Handler previousInterrupt = SIG_DFL;
+Handler previousTerminate = SIG_DFL;
+
+}  // namespace
+
+StopOnSignal::StopOnSignal() {
+    stopRequested = false;
+    previousInterrupt = std::signal(SIGINT, OnStopSignal);
+    previousTerminate = std::signal(SIGTERM, OnStopSignal);
+}
+
+StopOnSignal::~StopOnSignal() {
+    std::signal(SIGINT, previousInterrupt == SIG_ERR ? SIG_DFL : previousInterrupt);
+    std::signal(SIGTERM, previousTerminate == SIG_ERR ? SIG_DFL : previousTerminate);
+}
+
+bool StopOnSignal::requested() { return stopRequested.load(); }
+
+}  // namespace adlib_tool
