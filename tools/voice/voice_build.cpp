@@ -11,8 +11,6 @@
 namespace adlib_tool {
 namespace {
 
-bool SameStamp(const FileStamp& a, const FileStamp& b) { return a.size == b.size && a.time == b.time; }
-
 // A file matches what the state recorded when its size and time do, or,
 // when only its time moved (a copy, a checkout, a touch), its content does.
 // On a match `stamp` is the file's current stamp.

@@ -1,0 +1,76 @@
+// adlib build stopped part way: Ctrl-C keeps the finished clips and their
+// state and leaves the catalogue alone; kill -9 leaves the previous
+// catalogue whole and loadable.
+#include <gtest/gtest.h>
+
+#include "catalog_fixture.h"
+#include "voice_fixture.h"
+
+namespace adlib_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+// Starts a one-worker build of `manifest` in the background, waits until
+// it reports its third clip, sends `signal` and waits for the end. Returns
+// the build's exit status as the shell sees it (128 + signal when killed).
+int InterruptedBuild(const fs::path& manifest, const fs::path& voice, const fs::path& log, const char* signal) {
+    const fs::path script = WriteText(
+        log.string() + ".sh",
+        "'" ADLIB_TOOL_FILE "' build " + Quoted(manifest) + " -o " + Quoted(voice) + " -j 1 2>" + Quoted(log) +
+            " >/dev/null &\npid=$!\n"
+            "for i in $(seq 1 3000); do grep -q '^\\[3/' " + Quoted(log) + " 2>/dev/null && break; sleep 0.01; done\n"
+            "kill -" + signal + " $pid\nwait $pid\n");
+    return Shell("bash " + Quoted(script));
+}
+
+class VoiceBuildStopped : public ::testing::Test {
+protected:
+    void SetUp() override {
+        recordings_ = CopyRecordings(dir_);
+        voice_ = dir_.path() / "voice";
+        // A voice from an earlier build, whose catalogue must survive.
+        ASSERT_EQ(Build(recordings_ / "voice.manifest", voice_).status, 0);
+        catalogBytes_ = ReadFileBytes(voice_ / "audiocfg.dat");
+        many_ = ManyClipManifest(recordings_, 200);
+    }
+
+    TempDir dir_;
+    fs::path recordings_, voice_, many_;
+    std::vector<unsigned char> catalogBytes_;
+};
+
+TEST_F(VoiceBuildStopped, CtrlCKeepsFinishedClipsAndTheNextBuildGoesOn) {
+    const fs::path log = dir_.path() / "interrupted.log";
+    const int status = InterruptedBuild(many_, voice_, log, "INT");
+    const std::string err = ReadText(log);
+    EXPECT_EQ(status, 1) << err;
+    ASSERT_TRUE(Has(err, "adlib build: interrupted: ")) << err;
+    EXPECT_TRUE(Has(err, (voice_ / "audiocfg.dat").string() + " not written")) << err;
+    EXPECT_EQ(ReadFileBytes(voice_ / "audiocfg.dat"), catalogBytes_);
+
+    // "interrupted: C converted, ..." — the next build converts the rest.
+    const std::size_t at = err.find("interrupted: ") + 13;
+    const int converted = std::stoi(err.substr(at));
+    EXPECT_GE(converted, 3);
+    EXPECT_LT(converted, 200);
+    const ToolRun rest = Build(many_, voice_);
+    ASSERT_EQ(rest.status, 0) << rest.err;
+    EXPECT_TRUE(Has(rest.out, "converted " + std::to_string(200 - converted) + " clips in")) << rest.out;
+    EXPECT_TRUE(Has(rest.out, "(" + std::to_string(converted) + " up to date)")) << rest.out;
+    EXPECT_EQ(LoadedRecords(voice_).size(), 200u);
+}
+
+TEST_F(VoiceBuildStopped, KillLeavesThePreviousCatalogueLoadable) {
+    const fs::path log = dir_.path() / "killed.log";
+    EXPECT_EQ(InterruptedBuild(many_, voice_, log, "KILL"), 128 + 9) << ReadText(log);
+    EXPECT_EQ(ReadFileBytes(voice_ / "audiocfg.dat"), catalogBytes_);
+    EXPECT_EQ(LoadedRecords(voice_).size(), 6u);
+    const ToolRun check = RunTool({"check", voice_.string()});
+    EXPECT_EQ(check.status, 0) << check.out;
+}
+
+}  // namespace
+}  // namespace adlib_test

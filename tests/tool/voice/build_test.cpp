@@ -1,0 +1,169 @@
+// adlib build: a manifest's faults are all reported before any work, the
+// voice it builds is what the library loads, and a rebuild converts only
+// what changed.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+#include "catalog_fixture.h"
+#include "voice_fixture.h"
+
+namespace adlib_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(VoiceBuild, EveryManifestFaultIsReportedAndNothingIsWritten) {
+    TempDir dir;
+    const fs::path recordings = CopyRecordings(dir);
+    const fs::path manifest = WriteText(recordings / "bad.manifest",
+                                        "# a comment, then a good line\n"
+                                        "1\twelcome\twelcome.wav\n"
+                                        "70000\tbig\twelcome.wav\n"                      // 3
+                                        "2\tonly-two-fields\n"                           // 4
+                                        "3\tmissing\tnot-there.wav\n"                    // 5
+                                        "4\tup\twelcome.wav\t..\\outside.wav\n"          // 6
+                                        "5\tabsolute\twelcome.wav\t\\\\server\\x.wav\n"  // 7
+                                        "6\t\tgoodbye.wav\n"                             // 8
+                                        "7\tsame-file\tgoodbye.wav\twelcome.wav\n"       // 9
+                                        "8\tcatalog\tgoodbye.wav\tAUDIOCFG.DAT\n"        // 10
+                                        "9\tthis-name-is-far-longer-than-31-bytes\tgoodbye.wav\n"  // 11
+                                        "10\tempty-source\t\n"                           // 12
+                                        "11\tescaped\\x09tab\tgoodbye.wav\tok.wav\n");   // fine
+    const fs::path voice = dir.path() / "voice";
+    const ToolRun run = Build(manifest, voice);
+    EXPECT_EQ(run.status, 1);
+    const std::string prefix = "adlib build: " + manifest.string() + ":";
+    for (const char* expected :
+         {"3: the id 70000 is above 65535", "4: expected 3 or 4 tab-separated fields", "5: the source ",
+          "6: the file name \"..\\outside.wav\" has a \"..\" part", "7: the file name \"\\\\server\\x.wav\" starts with",
+          "8: the name is empty, so the file name", "9: the file welcome.wav is made from another source on line 2",
+          "10: the file name \"AUDIOCFG.DAT\" is the voice's own audiocfg.dat", "11: the name has 37 bytes",
+          "12: the source is empty"})
+        EXPECT_TRUE(Has(run.err, prefix + expected)) << expected << "\n" << run.err;
+    EXPECT_TRUE(Has(run.err, "adlib build: 10 errors; nothing built")) << run.err;
+    EXPECT_FALSE(fs::exists(voice));
+}
+
+class VoiceBuildOfRecordings : public ::testing::Test {
+protected:
+    void SetUp() override {
+        recordings_ = CopyRecordings(dir_);
+        manifest_ = recordings_ / "voice.manifest";
+        voice_ = dir_.path() / "out" / "voice";
+    }
+
+    TempDir dir_;
+    fs::path recordings_, manifest_, voice_;
+};
+
+TEST_F(VoiceBuildOfRecordings, BuildsAVoiceTheLibraryLoadsInManifestOrder) {
+    const ToolRun run = Build(manifest_, voice_);
+    ASSERT_EQ(run.status, 0) << run.err << run.out;
+    EXPECT_TRUE(Has(run.out, "converted 5 clips")) << run.out;
+    // The check that ends it: two records share numbers\three.wav.
+    EXPECT_TRUE(Has(run.out, "6 items: 6 ok, 0 failed\n")) << run.out;
+
+    const std::vector<AudioItemRecord> records = LoadedRecords(voice_);
+    const std::vector<AudioItemRecord> expected = {
+        MakeRecord(1, "welcome", "welcome.wav"),           MakeRecord(2, "goodbye", "goodbye.wav"),
+        MakeRecord(3, "wait", "prompts\\wait.wav"),        MakeRecord(4, "sorry", "prompts\\sorry.wav"),
+        MakeRecord(5, "three", "numbers\\three.wav"),      MakeRecord(6, "third", "numbers\\three.wav")};
+    ASSERT_EQ(records.size(), expected.size());
+    for (std::size_t i = 0; i < records.size(); ++i) EXPECT_TRUE(SameBytes(records[i], expected[i])) << i;
+
+    // Each clip is the whole recording at 16 kHz: espeak-ng's phrases last
+    // between half a second and two seconds.
+    for (const char* reference : {"@welcome", "@goodbye", "@wait", "@sorry", "#5", "#6"}) {
+        const long samples = DeliveredSamples(voice_, reference);
+        EXPECT_GT(samples, 8000) << reference;
+        EXPECT_LT(samples, 48000) << reference;
+    }
+    EXPECT_EQ(DeliveredSamples(voice_, "#5"), DeliveredSamples(voice_, "#6"));
+}
+
+TEST_F(VoiceBuildOfRecordings, RebuildConvertsOnlyWhatChanged) {
+    ASSERT_EQ(Build(manifest_, voice_, {"-j", "2"}).status, 0);
+    const auto catalogBytes = ReadFileBytes(voice_ / "audiocfg.dat");
+
+    ToolRun run = Build(manifest_, voice_);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Has(run.out, "nothing to convert: all 5 clips are up to date")) << run.out;
+    EXPECT_TRUE(Has(run.out, "6 items: 6 ok, 0 failed")) << run.out;
+    EXPECT_EQ(run.err, "");
+
+    // New content in one recording: that clip alone is made again.
+    fs::copy_file(recordings_ / "goodbye.wav", recordings_ / "welcome.wav", fs::copy_options::overwrite_existing);
+    run = Build(manifest_, voice_);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Has(run.out, "converted 1 clip in")) << run.out;
+    EXPECT_TRUE(Has(run.err, "converted welcome.wav")) << run.err;
+    EXPECT_EQ(DeliveredSamples(voice_, "@welcome"), DeliveredSamples(voice_, "@goodbye"));
+
+    // A new time alone (a copy, a checkout, a touch): the content hash
+    // shows the recording is the same.
+    fs::last_write_time(recordings_ / "prompts" / "sorry.wav",
+                        fs::last_write_time(recordings_ / "prompts" / "sorry.wav") + std::chrono::hours(1));
+    run = Build(manifest_, voice_);
+    EXPECT_TRUE(Has(run.out, "nothing to convert")) << run.out << run.err;
+
+    // A clip changed or lost in the voice is made again.
+    fs::remove(voice_ / "prompts" / "wait.wav");
+    { std::ofstream(voice_ / "goodbye.wav", std::ios::binary | std::ios::app) << "xx"; }
+    run = Build(manifest_, voice_);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Has(run.out, "converted 2 clips in")) << run.out;
+
+    // Other options: every clip again.
+    run = Build(manifest_, voice_, {"--trim"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Has(run.out, "converted 5 clips in")) << run.out;
+    EXPECT_EQ(ReadFileBytes(voice_ / "audiocfg.dat"), catalogBytes);
+}
+
+TEST_F(VoiceBuildOfRecordings, AFailedClipLeavesTheCatalogueAndKeepsTheOthers) {
+    ASSERT_EQ(Build(manifest_, voice_).status, 0);
+    const auto catalogBytes = ReadFileBytes(voice_ / "audiocfg.dat");
+
+    // One recording replaced by something that is not audio, another one
+    // changed: the good one is converted and remembered, the catalogue
+    // stays as it was.
+    WriteText(recordings_ / "prompts" / "sorry.wav", "this is no recording");
+    fs::copy_file(recordings_ / "welcome.wav", recordings_ / "goodbye.wav", fs::copy_options::overwrite_existing);
+    ToolRun run = Build(manifest_, voice_);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(Has(run.err, "sorry.wav")) << run.err;
+    EXPECT_TRUE(Has(run.err, "1 of 5 clips failed; " + (voice_ / "audiocfg.dat").string() + " not written")) << run.err;
+    EXPECT_EQ(ReadFileBytes(voice_ / "audiocfg.dat"), catalogBytes);
+
+    // Mended with other audio: only that clip is left to convert.
+    fs::copy_file(recordings_ / "numbers" / "three.wav", recordings_ / "prompts" / "sorry.wav",
+                  fs::copy_options::overwrite_existing);
+    run = Build(manifest_, voice_);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Has(run.out, "converted 1 clip in")) << run.out;
+    EXPECT_TRUE(Has(run.err, "converted prompts\\sorry.wav")) << run.err;
+}
+
+TEST_F(VoiceBuildOfRecordings, EndsWithTheCheckVerdict) {
+    // A clip damaged after its conversion, keeping its size and time, so
+    // that the build takes it as current: the check finds it.
+    ASSERT_EQ(Build(manifest_, voice_).status, 0);
+    const fs::path clip = voice_ / "goodbye.wav";
+    const auto time = fs::last_write_time(clip);
+    {
+        std::fstream file(clip, std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(8);
+        file << "JUNK";  // no longer RIFF/WAVE
+    }
+    fs::last_write_time(clip, time);
+    const ToolRun run = Build(manifest_, voice_);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(Has(run.out, "failed   item 1 (id 2, name \"goodbye\", file goodbye.wav): ADLIB_ERR_UNSUPPORTED_FORMAT"))
+        << run.out;
+    EXPECT_TRUE(Has(run.out, "6 items: 5 ok, 1 failed\n")) << run.out;
+}
+
+}  // namespace
+}  // namespace adlib_test

@@ -1,0 +1,76 @@
+#include "voice_fixture.h"
+
+#include <cstdlib>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#if !defined(_WIN32)
+#include <sys/wait.h>
+#endif
+
+namespace adlib_test {
+
+namespace fs = std::filesystem;
+
+fs::path CopyRecordings(const TempDir& dir) {
+    const fs::path copy = dir.path() / "recordings";
+    fs::copy(ADLIB_EXAMPLE_RECORDINGS_DIR, copy, fs::copy_options::recursive);
+    return copy;
+}
+
+fs::path WriteText(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+    return file;
+}
+
+std::vector<AudioItemRecord> LoadedRecords(const fs::path& voice) {
+    std::vector<AudioItemRecord> records;
+    const std::int32_t loaded = ADLIB_LoadAudioItems(voice.string().c_str());
+    EXPECT_EQ(loaded, ADLIB_OK) << voice;
+    if (loaded != ADLIB_OK) return records;
+    records.resize(static_cast<std::size_t>(ADLIB_GetAudioItemCount()));
+    for (std::size_t i = 0; i < records.size(); ++i) ADLIB_GetAudioItem(static_cast<std::int32_t>(i), &records[i]);
+    ADLIB_FreeAudioItems();
+    return records;
+}
+
+long DeliveredSamples(const fs::path& voice, const std::string& reference) {
+    if (ADLIB_LoadAudioItems(voice.string().c_str()) != ADLIB_OK) return -1;
+    AudioClip clip{};
+    const std::int32_t result = ADLIB_LoadAudioEx(reference.c_str(), &clip, 1);
+    const long samples = result == ADLIB_OK ? static_cast<long>(clip.pcmLength / 2) : -1;
+    ADLIB_ClearAudio(&clip);
+    ADLIB_FreeAudioItems();
+    return samples;
+}
+
+ToolRun Build(const fs::path& manifest, const fs::path& voice, const std::vector<std::string>& more) {
+    std::vector<std::string> arguments = {"build", manifest.string(), "-o", voice.string()};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return RunTool(arguments);
+}
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+int Shell(const std::string& command) {
+    const int raw = std::system(command.c_str());
+#if defined(_WIN32)
+    return raw;
+#else
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+#endif
+}
+
+fs::path ManyClipManifest(const fs::path& recordings, int count) {
+    const char* sources[] = {"welcome.wav", "goodbye.wav", "prompts/wait.flac", "prompts/sorry.wav",
+                             "numbers/three.wav"};
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += std::to_string(i) + "\tclip" + std::to_string(i) + "\t" + sources[i % 5] + "\tmany\\clip" +
+                std::to_string(i) + ".wav\n";
+    return WriteText(recordings / "many.manifest", text);
+}
+
+}  // namespace adlib_test
