@@ -6,6 +6,7 @@
 namespace adlib_tool {
 
 void AddMediaCommands(CLI::App& app, int& status) {
+    AddConformCommand(app, status);
     AddBuildCommand(app, status);
     AddAddCommand(app, status);
     AddRemoveCommand(app, status);

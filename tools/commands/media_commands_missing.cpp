@@ -25,6 +25,7 @@ void AddMissing(CLI::App& app, int& status, const std::string& name, const std::
 }  // namespace
 
 void AddMediaCommands(CLI::App& app, int& status) {
+    AddMissing(app, status, "conform", "turn a recording into a clip the library accepts");
     AddMissing(app, status, "build", "build a voice from a manifest of recordings");
     AddMissing(app, status, "add", "conform one recording into a voice and add its record");
     AddMissing(app, status, "remove", "remove records from a voice's catalogue");
