@@ -15,15 +15,24 @@ if [ "$jobs" -gt 8 ]; then jobs=8; fi
 cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DADLIB_WERROR=ON -DADLIB_FUZZ=ON \
   -DADLIB_TESTS=OFF -DADLIB_TOOLS=OFF -DADLIB_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$jobs" --target fuzz_wave fuzz_catalog fuzz_seed_writer >/dev/null
+cmake --build "$build" -j "$jobs" --target fuzz_wave fuzz_catalog fuzz_manifest fuzz_seed_writer >/dev/null
 
 seeds="$build/seeds"
 rm -rf "$seeds"
-mkdir -p "$seeds/fuzz_wave" "$seeds/fuzz_catalog"
+mkdir -p "$seeds/fuzz_wave" "$seeds/fuzz_catalog" "$seeds/fuzz_manifest"
 "$build/fuzz/fuzz_seed_writer" "$seeds/fuzz_wave" "$seeds/fuzz_catalog"
 # The real files made by sox and ffmpeg for the library tests, as they are.
 for file in tests/data/*.wav; do
   if [ -f "$file" ]; then cp "$file" "$seeds/fuzz_wave/"; fi
+done
+
+# Listings and manifests, behind the byte that chooses the kind (even: a
+# catalogue listing, odd: a manifest).
+for file in examples/voice/audiocfg.tsv; do
+  { printf 'L'; cat "$file"; } >"$seeds/fuzz_manifest/$(basename "$file")"
+done
+for file in examples/recordings/*.manifest; do
+  { printf 'M'; cat "$file"; } >"$seeds/fuzz_manifest/$(basename "$file")"
 done
 
 # Each input is written to a file: a memory-backed directory keeps that cheap.
@@ -31,7 +40,7 @@ if [ -d /dev/shm ] && [ -w /dev/shm ]; then scratch=$(mktemp -d /dev/shm/adlib-f
 else scratch=$(mktemp -d); fi
 trap 'rm -rf "$scratch"' EXIT
 status=0
-for target in fuzz_wave fuzz_catalog; do
+for target in fuzz_wave fuzz_catalog fuzz_manifest; do
   corpus="$build/corpus/$target"
   artifacts="$build/artifacts/$target"
   log="$build/$target.log"

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # The main job on the bundled example voice: builds adlib in build/, then
 # lists the catalogue of examples/voice, checks every item and decodes one
-# to a WAV file that plays in any player.
+# to a WAV file that plays in any player. Then the whole path of a voice
+# builder: a voice built from the recordings in examples/recordings (44.1
+# and 48 kHz, stereo, 24-bit, float, FLAC), listed, checked, looked into and
+# one clip decoded.
 #
 # ADLIB_TOOL=path/to/adlib skips the build and uses that tool;
-# ADLIB_OUTPUT_DIR says where the WAV goes (default: build/).
+# ADLIB_OUTPUT_DIR says where the WAVs and the built voice go (default: build/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -40,3 +43,21 @@ run decode --catalog "$voice" '#3' -o "$out/wait.wav"
 echo
 echo "The clip '#3' (prompts\\wait.wav, 8 kHz mu-law) is now 16 kHz 16-bit PCM in $out/wait.wav;"
 echo "play it with any player, e.g.: play $out/wait.wav"
+
+# From recordings to a voice. A tool built without the media libraries
+# lists `build` as "not in this build".
+if "$tool" --help | grep -q "not in this build"; then
+    echo
+    echo "This adlib was built without libsndfile, libsoxr, libebur128 and libxxhash:"
+    echo "building a voice from recordings is left out."
+    exit 0
+fi
+recorded=$out/recorded-voice
+run build examples/recordings/voice.manifest -o "$recorded"
+run list "$recorded"
+run check "$recorded"
+run info --catalog "$recorded" @welcome @wait
+run decode --catalog "$recorded" @wait -o "$out/wait-recorded.wav"
+echo
+echo "The recording examples/recordings/prompts/wait.flac (48 kHz stereo FLAC) is now the clip"
+echo "prompts\\wait.wav of the voice in $recorded, and decoded in $out/wait-recorded.wav."

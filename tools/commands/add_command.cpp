@@ -15,6 +15,7 @@
 #include "clip/clip_paths.h"
 #include "commands/commands.h"
 #include "commands/conform_options.h"
+#include "commands/conform_report.h"
 #include "commands/voice_commands.h"
 #include "voice/catalog_edit.h"
 
@@ -129,13 +130,7 @@ int RunAdd(const AddOptions& options) {
     for (std::size_t i : clashes) std::cout << "replaced item " << i << " (" << RecordText(old[i]) << ")\n";
     std::cout << (conformed.copiedSampleExact ? "copied " : "conformed ") << options.source << " to "
               << clip.string() << "\n";
-    if (conformed.loudnessBefore && conformed.loudnessAfter && conformed.gainDb) {
-        char text[160];
-        std::snprintf(text, sizeof text, "loudness %.1f LUFS -> %.1f LUFS (gain %+.1f dB)%s\n",
-                      *conformed.loudnessBefore, *conformed.loudnessAfter, *conformed.gainDb,
-                      conformed.heldByPeakCeiling ? ", held below the target by the -1 dBTP ceiling" : "");
-        std::cout << text;
-    }
+    for (const std::string& line : ConformReportLines(conformed, options.conform)) std::cout << "  " << line << "\n";
     std::cout << (edit.existed ? "added " : "new catalogue, added ") << RecordText(added) << ": "
               << edit.catalogFile.string() << " holds " << records.size() << (records.size() == 1 ? " item" : " items");
     if (edit.existed) std::cout << " (the old file is " << kCatalogBackupName << ")";
@@ -164,7 +159,8 @@ void AddAddCommand(CLI::App& app, int& status) {
         "every other record is kept byte for byte. The old audiocfg.dat is kept as\n"
         "audiocfg.dat.bak and the new one is renamed into place. Without an audiocfg.dat in\n"
         "VOICE_DIR a new catalogue is started.\n\n"
-        "Example:\n  adlib add build/voice --id 20 --name thanks recordings/thanks.flac --loudness -20");
+        "Example:\n  adlib add build/voice --id 20 --name thanks recordings/thanks.flac --loudness -20\n\n" +
+        std::string(kConformOptionsHelp));
     command->callback([add, &status] { status = RunAdd(*add); });
 }
 

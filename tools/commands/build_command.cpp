@@ -269,7 +269,8 @@ void AddBuildCommand(CLI::App& app, int& status) {
         "clip written, so the next build converts only what changed (delete it to convert all).\n"
         "Ctrl-C stops after the clips in progress: they are kept and remembered, audiocfg.dat\n"
         "is not written, and the same build goes on from there.\n\n"
-        "Example:\n  adlib build examples/recordings/voice.manifest -o build/voice");
+        "Example:\n  adlib build examples/recordings/voice.manifest -o build/voice\n\n" +
+        std::string(kConformOptionsHelp));
     command->callback([build, &status] { status = RunBuild(*build); });
 }
 

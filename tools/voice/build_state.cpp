@@ -81,26 +81,4 @@ std::string WriteBuildState(const std::filesystem::path& file, const BuildState&
     return WriteFileReplacing(file, text);
 }
 
-std::string OptionsKey(const ConformOptions& options) {
-    std::ostringstream key;
-    key.precision(17);
-    switch (options.format) {
-        case TargetFormat::Pcm16: key << "format=pcm16"; break;
-        case TargetFormat::MuLaw: key << "format=mulaw"; break;
-        case TargetFormat::ALaw: key << "format=alaw"; break;
-    }
-    key << " channel=";
-    if (options.channel.mix)
-        key << "mix";
-    else
-        key << options.channel.index;
-    key << " trim=" << (options.trim ? 1 : 0) << " loudness=";
-    if (options.loudnessLufs)
-        key << *options.loudnessLufs;
-    else
-        key << "none";
-    key << " dither=" << (options.dither ? 1 : 0);
-    return key.str();
-}
-
 }  // namespace adlib_tool

@@ -14,8 +14,6 @@
 #include <optional>
 #include <string>
 
-#include "media/conform.h"
-
 namespace adlib_tool {
 
 // Size and time of last change of a file, as compared between builds.
@@ -30,7 +28,7 @@ struct ClipState {
     std::string source;    // the recording's absolute path
     FileStamp sourceStamp;
     std::string sourceHash;
-    std::string options;   // OptionsKey of the conform options
+    std::string options;   // ConformOptionsText of the conform options
     FileStamp outputStamp;
     std::string outputHash;
 };
@@ -41,9 +39,6 @@ using BuildState = std::map<std::string, ClipState>;
 BuildState ReadBuildState(const std::filesystem::path& file);
 // Atomically (a temporary file renamed); returns a message on failure.
 std::string WriteBuildState(const std::filesystem::path& file, const BuildState& state);
-
-// The conform options as one line of text: equal options, equal text.
-std::string OptionsKey(const ConformOptions& options);
 
 }  // namespace adlib_tool
 

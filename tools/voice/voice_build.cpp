@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "catalog/clip_file_name.h"
+#include "commands/conform_options.h"
 #include "voice/file_hash.h"
 #include "voice/stop_signal.h"
 
@@ -70,7 +71,7 @@ ClipResult Convert(const ClipJob& job, const ConformOptions& options, const std:
 
 std::vector<ClipResult> RunClipJobs(const std::vector<ClipJob>& jobs, const ConformOptions& options,
                                     const BuildState& previous, unsigned workers, BuildProgress& progress) {
-    const std::string optionsKey = OptionsKey(options);
+    const std::string optionsKey = ConformOptionsText(options);
     std::vector<ClipResult> results(jobs.size());
     std::atomic<std::size_t> next{0};
     const auto work = [&] {

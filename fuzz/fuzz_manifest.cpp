@@ -1,0 +1,66 @@
+// The listing parser of `make-catalog` and `build`: the input's first byte
+// chooses a catalogue listing or a voice manifest, the rest is its text.
+// Whatever the text, every record the parser accepts is sound (fields that
+// fit with their NUL, a manifest's file names inside the voice), each
+// record comes with its line (and a manifest's with its source), errors
+// name lines that exist, and a catalogue record shown by ListingLine reads
+// back to the same bytes.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "catalog/catalog_listing.h"
+#include "catalog/clip_file_name.h"
+
+namespace {
+
+void Require(bool condition) {
+    if (!condition) std::abort();
+}
+
+bool SameRecord(const AudioItemRecord& a, const AudioItemRecord& b) {
+    return a.id == b.id && std::memcmp(a.name, b.name, sizeof a.name) == 0 &&
+           std::memcmp(a.fileName, b.fileName, sizeof a.fileName) == 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    const bool manifest = (data[0] & 1) != 0;
+    const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+    const adlib_tool::Listing listing = adlib_tool::ParseListing(
+        text, manifest ? adlib_tool::ListingKind::Manifest : adlib_tool::ListingKind::Catalog);
+
+    std::size_t lineCount = 0;
+    for (char c : text) lineCount += c == '\n';
+    lineCount += !text.empty() && text.back() != '\n';
+    Require(listing.lines.size() == listing.records.size());
+    Require(listing.sources.size() == (manifest ? listing.records.size() : 0));
+    Require(listing.records.size() <= 65535);
+    for (const adlib_tool::ListingError& error : listing.errors) Require(error.line >= 1 && error.line <= lineCount);
+
+    for (std::size_t i = 0; i < listing.records.size(); ++i) {
+        const AudioItemRecord& record = listing.records[i];
+        Require(listing.lines[i] >= 1 && listing.lines[i] <= lineCount);
+        Require(i == 0 || listing.lines[i] > listing.lines[i - 1]);
+        Require(std::memchr(record.name, '\0', sizeof record.name) != nullptr);
+        Require(std::memchr(record.fileName, '\0', sizeof record.fileName) != nullptr);
+        Require(record.fileName[0] != '\0');
+        if (manifest) {
+            Require(!listing.sources[i].empty() && listing.sources[i].find('\0') == std::string::npos);
+            Require(adlib_tool::VoiceFileNameFault(record.fileName).empty());
+        }
+        // Shown and read back, as `list --format tsv | make-catalog` does.
+        const adlib_tool::Listing again = adlib_tool::ParseListing(adlib_tool::ListingLine(record));
+        Require(again.errors.empty() && again.records.size() == 1);
+        AudioItemRecord clean{};
+        clean.id = record.id;
+        std::memcpy(clean.name, record.name, std::strlen(record.name));
+        std::memcpy(clean.fileName, record.fileName, std::strlen(record.fileName));
+        Require(SameRecord(again.records[0], clean));
+    }
+    return 0;
+}
