@@ -47,7 +47,7 @@ sox -D -n -r 48000 -c 1 -b 24 flac.tmp.wav $(sine 1)
 flac --silent -f -o sine-48k-24.flac flac.tmp.wav
 # shellcheck disable=SC2046
 sox -D -n -r 44100 -c 2 -b 16 ogg.tmp.wav $(sine 1)
-oggenc --quiet -q 6 -o sine-44k.ogg ogg.tmp.wav
+oggenc --quiet --serial 20261224 -q 6 -o sine-44k.ogg ogg.tmp.wav
 rm flac.tmp.wav ogg.tmp.wav
 # shellcheck disable=SC2046
 sox -D -n -r 16000 -c 2 -b 16 sine-16k-stereo.wav $(sine 1)
@@ -76,7 +76,7 @@ sox -D -n -r 8000 -c 1 -e u-law accepted-mulaw.wav $(sine 0.5)
 # before, between and after, over a noise floor of about -70 dBFS.
 sox -D -n -r 44100 -c 1 -b 16 speech-like-44k.wav \
     synth 0.4 sine 300 gain -200 : synth 0.8 sine 300 gain -26 : synth 0.4 sine 300 gain -200 : \
-    synth 0.8 sine 300 gain -20 : synth 0.01 sine 2000 gain -2 : synth 0.4 sine 300 gain -200
+    synth 0.8 sine 300 gain -20 : synth 0.01 sine 2000 gain -8 : synth 0.4 sine 300 gain -200
 sox -D -n -r 16000 -c 1 -b 16 silence-16k.wav trim 0 1
 
 printf 'This is a text file, not a recording.\n' > bad-not-audio.wav
