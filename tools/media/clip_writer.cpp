@@ -47,13 +47,17 @@ std::string ClipHeader(TargetFormat format, std::uint32_t dataBytes) {
     return header;
 }
 
-ClipWriter::ClipWriter(const std::string& output, TargetFormat format) : output_(output), format_(format) {
+void FailWritesPastFileSizeLimit() {
 #if !defined(_WIN32)
     // Past a file size limit (ulimit -f) a write must fail like a full
     // disk, so that the temporary file is removed, instead of the signal
     // ending the process with the file left behind.
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
+}
+
+ClipWriter::ClipWriter(const std::string& output, TargetFormat format) : output_(output), format_(format) {
+    FailWritesPastFileSizeLimit();
     std::random_device entropy;
     for (int attempt = 0; attempt < 100 && file_ == nullptr; ++attempt) {
         temporary_ = TemporaryName(output, entropy() % 100000000u);

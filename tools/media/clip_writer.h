@@ -18,6 +18,11 @@ namespace adlib_tool {
 // The 44-byte header of a clip of `dataBytes` bytes in `format`.
 std::string ClipHeader(TargetFormat format, std::uint32_t dataBytes);
 
+// A write past the process's file size limit then fails as on a full disk
+// (POSIX: SIGXFSZ is ignored) rather than ending the process with its
+// temporary files left behind. Called by every writer; harmless to repeat.
+void FailWritesPastFileSizeLimit();
+
 class ClipWriter {
 public:
     // Creates the temporary file; throws ConformError naming `output`.

@@ -30,6 +30,7 @@ constexpr double kPeakCeilingDb = -1.0;
 // the gain predicts; a clip found above the ceiling is made again with
 // the gain lowered by the excess, at most this many times.
 constexpr int kGainAttempts = 4;
+constexpr double kPcm16PeakMargin = 0.002;
 constexpr unsigned kDeliveredRate = 16000;
 
 struct Plan {
@@ -77,12 +78,13 @@ void ForEachMonoBlock(RecordingReader& reader, const ChannelChoice& channel, uns
     }
     std::vector<float> interleaved(kBlockFrames * channels);
     std::vector<float> mono(kBlockFrames);
-    std::vector<float> converted;
     for (;;) {
         const std::size_t frames = reader.ReadFloat(interleaved.data(), kBlockFrames);
         if (frames == 0) break;
         if (channels == 1) {
             std::copy(interleaved.begin(), interleaved.begin() + static_cast<std::ptrdiff_t>(frames), mono.begin());
+        } else if (channel.mix && channels == 2) {
+            for (std::size_t i = 0; i < frames; ++i) mono[i] = (interleaved[2 * i] + interleaved[2 * i + 1]) * 0.5f;
         } else if (channel.mix) {
             const float share = 1.0f / static_cast<float>(channels);
             for (std::size_t i = 0; i < frames; ++i) {
@@ -97,20 +99,24 @@ void ForEachMonoBlock(RecordingReader& reader, const ChannelChoice& channel, uns
             consume(mono.data(), frames);
             continue;
         }
+        std::size_t count = 0;
+        const float* converted = nullptr;
         try {
-            resampler->Process(mono.data(), frames, converted);
+            converted = resampler->Process(mono.data(), frames, count);
         } catch (const std::runtime_error& error) {
             throw ConformError(reader.path() + ": " + error.what());
         }
-        if (!converted.empty()) consume(converted.data(), converted.size());
+        if (count > 0) consume(converted, count);
     }
     if (resampler) {
+        std::size_t count = 0;
+        const float* converted = nullptr;
         try {
-            resampler->Finish(converted);
+            converted = resampler->Finish(count);
         } catch (const std::runtime_error& error) {
             throw ConformError(reader.path() + ": " + error.what());
         }
-        if (!converted.empty()) consume(converted.data(), converted.size());
+        if (count > 0) consume(converted, count);
     }
 }
 
@@ -230,8 +236,29 @@ void ConformToLoudness(RecordingReader& reader, const std::string& output, const
         throw ConformError(input +
                            ": too short or too quiet for --loudness to measure (it needs 400 ms above -70 LUFS)");
     const double wanted = *options.loudnessLufs - lufs;
-    double gain = std::min(wanted, kPeakCeilingDb - peak);
+    result.loudnessBefore = lufs;
     std::vector<float> block(kBlockFrames);
+    if (plan.format == TargetFormat::Pcm16) {
+        // The library delivers 16-bit samples as they are, and rounding to
+        // 16 bits moves neither the loudness nor the true peak by 0.001 dB
+        // (the margin kept below the ceiling), so both follow from the
+        // measurement and the gain without measuring again.
+        const double gain = std::min(wanted, kPeakCeilingDb - kPcm16PeakMargin - peak);
+        ClipWriter writer(output, plan.format);
+        SilenceTrimmer trimmer(writer, options.trim, plan.rate, BytesPerSample(plan.format));
+        ClipEncoder encode(plan.format, options.dither, gain, &trimmer, nullptr);
+        spill.Rewind();
+        while (const std::size_t got = spill.Read(block.data(), block.size())) encode.Put(block.data(), got);
+        result.loudnessAfter = lufs + gain;
+        result.gainDb = gain;
+        result.truePeakAfter = peak + gain;
+        result.heldByPeakCeiling = gain < wanted - 0.005;
+        Finish(writer, trimmer, input, plan, result);
+        return;
+    }
+    // G.711 moves the peak by up to a few tenths of a dB: the clip is
+    // measured again as the library will deliver it.
+    double gain = std::min(wanted, kPeakCeilingDb - peak);
     for (int attempt = 1;; ++attempt) {
         ClipWriter writer(output, plan.format);
         SilenceTrimmer trimmer(writer, options.trim, plan.rate, BytesPerSample(plan.format));
@@ -245,7 +272,6 @@ void ConformToLoudness(RecordingReader& reader, const std::string& output, const
             gain -= peakAfter - kPeakCeilingDb + 0.01;
             continue;
         }
-        result.loudnessBefore = lufs;
         result.loudnessAfter = after.IntegratedLufs();
         result.gainDb = gain;
         result.truePeakAfter = peakAfter;

@@ -1,6 +1,6 @@
 #include "media/quantiser.h"
 
-#include <cmath>
+#include <algorithm>
 
 namespace adlib_tool {
 
@@ -12,15 +12,23 @@ float Quantiser::Uniform() {
     return static_cast<float>((state_ * 0x2545F4914F6CDD1Dull) >> 40) * (1.0f / 16777216.0f);
 }
 
+namespace {
+
+// Clipped first, then rounded half away from zero: plain arithmetic that
+// the compiler turns into vector code, the same on every host.
+std::int16_t Round(float value) {
+    value = std::min(32767.0f, std::max(-32768.0f, value));
+    return static_cast<std::int16_t>(value + (value < 0 ? -0.5f : 0.5f));
+}
+
+}  // namespace
+
 void Quantiser::Convert(const float* in, std::size_t count, std::int16_t* out) {
-    for (std::size_t i = 0; i < count; ++i) {
-        float value = in[i] * scale_;
-        if (dither_) value += Uniform() - Uniform();
-        long rounded = std::lrint(value);
-        if (rounded > 32767) rounded = 32767;
-        if (rounded < -32768) rounded = -32768;
-        out[i] = static_cast<std::int16_t>(rounded);
+    if (!dither_) {
+        for (std::size_t i = 0; i < count; ++i) out[i] = Round(in[i] * scale_);
+        return;
     }
+    for (std::size_t i = 0; i < count; ++i) out[i] = Round(in[i] * scale_ + (Uniform() - Uniform()));
 }
 
 }  // namespace adlib_tool

@@ -20,16 +20,18 @@ public:
     Resampler(const Resampler&) = delete;
     Resampler& operator=(const Resampler&) = delete;
 
-    // Converts `count` more input samples; `out` is replaced by the output
-    // they complete (soxr holds back what its filter still needs).
-    void Process(const float* in, std::size_t count, std::vector<float>& out);
+    // Converts `count` more input samples and returns the output they
+    // complete (soxr holds back what its filter still needs), valid until
+    // the next call: `samples` of them at the returned pointer.
+    const float* Process(const float* in, std::size_t count, std::size_t& samples);
     // The rest, once the input has ended. The whole output holds exactly
     // round(inputFrames * outputRate / inputRate) samples.
-    void Finish(std::vector<float>& out);
+    const float* Finish(std::size_t& samples);
 
 private:
-    void Run(const float* in, std::size_t count, std::vector<float>& out);
+    std::size_t Run(const float* in, std::size_t count);
 
+    std::vector<float> out_;
     soxr_t soxr_ = nullptr;
     double ratio_;
     std::uint64_t expected_;

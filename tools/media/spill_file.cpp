@@ -5,11 +5,13 @@
 #include <filesystem>
 #include <random>
 
+#include "media/clip_writer.h"
 #include "media/conform.h"
 
 namespace adlib_tool {
 
 SpillFile::SpillFile(const std::string& folder, const std::string& owner) : owner_(owner) {
+    FailWritesPastFileSizeLimit();
     std::random_device entropy;
     for (int attempt = 0; attempt < 100 && file_ == nullptr; ++attempt) {
         const std::filesystem::path path =
