@@ -42,5 +42,6 @@ cmake -S . -B build-bench -DADLIB_WERROR=ON -DADLIB_BENCH=ON -DADLIB_TESTS=OFF \
 cmake --build build-bench -j "$jobs"
 build-bench/bench/adlib_bench --benchmark_min_time=0.01 >/dev/null
 bash bench/compare.sh --quick --build build-bench
+bash bench/build.sh --quick --build build-bench
 
 stage "all stages passed"
