@@ -80,16 +80,19 @@ sox_serial() {
 }
 first_build() { rm -rf "$work/voice"; "$adlib" build "$manifest" -o "$work/voice" >/dev/null 2>&1; }
 rebuild() { "$adlib" build "$manifest" -o "$work/voice" >"$work/rebuild.out" 2>&1; }
+# What every build ends with, alone: the check of the voice (each clip loaded whole).
+check() { "$adlib" check "$work/voice" >/dev/null; }
 
 now_us() { echo $(( $(date +%s%N) / 1000 )); }
 declare -A times
 for ((r = 1; r <= reps; r++)); do
-  for name in sox first rebuild; do
+  for name in sox first rebuild check; do
     start=$(now_us)
     case $name in
       sox) sox_serial ;;
       first) first_build ;;
       rebuild) rebuild ;;
+      check) check ;;
     esac
     times[$name]+="$(( $(now_us) - start )) "
   done
@@ -101,11 +104,13 @@ median() { tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END { print (NR 
 sox_us=$(echo "${times[sox]}" | median)
 first_us=$(echo "${times[first]}" | median)
 rebuild_us=$(echo "${times[rebuild]}" | median)
+check_us=$(echo "${times[check]}" | median)
 printf '%d clips, %s s of audio in all (44.1 kHz stereo 24-bit, 48 kHz float, 48 kHz FLAC, 22.05 kHz 16-bit)\n' \
   "$clips" "$audio"
 printf '%d interleaved repetitions, medians, on %d cores\n\n' "$reps" "$(nproc)"
-awk -v s="$sox_us" -v f="$first_us" -v r="$rebuild_us" 'BEGIN {
+awk -v s="$sox_us" -v f="$first_us" -v r="$rebuild_us" -v c="$check_us" 'BEGIN {
   printf "%-34s %10.1f ms\n", "sox, one clip after the other", s / 1000
   printf "%-34s %10.1f ms   %6.2f x as fast as sox\n", "adlib build -j (first build)", f / 1000, s / f
   printf "%-34s %10.1f ms   %6.2f x as fast as the first build\n", "adlib build (unchanged manifest)", r / 1000, f / r
+  printf "%-34s %10.1f ms   (part of every build)\n", "adlib check of the voice alone", c / 1000
 }'

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <set>
 #include <system_error>
 #include <thread>
 
@@ -120,11 +121,13 @@ bool MakeFolders(const std::vector<ClipJob>& jobs, const fs::path& voice) {
                   << (error ? ": " + error.message() : std::string()) << "\n";
         return false;
     }
-    for (const ClipJob& job : jobs) {
-        fs::create_directories(job.output.parent_path(), error);
+    std::set<fs::path> folders;
+    for (const ClipJob& job : jobs) folders.insert(job.output.parent_path());
+    for (const fs::path& folder : folders) {
+        fs::create_directories(folder, error);
         if (error) {
-            std::cerr << Prefix(kCommand) << job.output.parent_path().string() << ": cannot create the folder: "
-                      << error.message() << "\n";
+            std::cerr << Prefix(kCommand) << folder.string() << ": cannot create the folder: " << error.message()
+                      << "\n";
             return false;
         }
     }
@@ -187,11 +190,14 @@ int RunBuild(const BuildOptions& options) {
         progress.end();
         interrupted = StopOnSignal::requested();
         // Every clip that is there is recorded, whatever happens next.
+        const BuildState before = state;
         for (std::size_t i = 0; i < results.size(); ++i) {
             if (results[i].outcome == ClipOutcome::Converted || results[i].outcome == ClipOutcome::UpToDate)
                 state[VoiceFileKey(plan.jobs[i].fileName)] = results[i].state;
         }
-        if (const std::string failure = WriteBuildState(stateFile, state); !failure.empty())
+        if (state == before) {
+            // Nothing new to remember.
+        } else if (const std::string failure = WriteBuildState(stateFile, state); !failure.empty())
             std::cerr << Prefix(kCommand) << "warning: " << failure
                       << "; the next build converts these clips again\n";
     }

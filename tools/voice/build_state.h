@@ -20,6 +20,7 @@ namespace adlib_tool {
 struct FileStamp {
     std::uint64_t size = 0;
     std::int64_t time = 0;  // the file system's clock ticks; compared, never shown
+    bool operator==(const FileStamp& other) const { return size == other.size && time == other.time; }
 };
 std::optional<FileStamp> StampOf(const std::filesystem::path& file);
 
@@ -31,6 +32,11 @@ struct ClipState {
     std::string options;   // ConformOptionsText of the conform options
     FileStamp outputStamp;
     std::string outputHash;
+    bool operator==(const ClipState& other) const {
+        return fileName == other.fileName && source == other.source && sourceStamp == other.sourceStamp &&
+               sourceHash == other.sourceHash && options == other.options && outputStamp == other.outputStamp &&
+               outputHash == other.outputHash;
+    }
 };
 
 // Keyed by VoiceFileKey of the file name.
