@@ -1,6 +1,10 @@
 // adlib check DIR
+#include <algorithm>
+#include <atomic>
 #include <iostream>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "catalog/catalog_session.h"
 #include "clip/clip_paths.h"
@@ -16,6 +20,8 @@ namespace {
 
 // Below this many items a check is over before progress would help.
 constexpr std::size_t kProgressFrom = 200;
+// Fewer items than this per thread are not worth starting one for.
+constexpr std::size_t kItemsPerThread = 16;
 
 std::string ItemText(std::size_t index, const AudioItemRecord& record) {
     return "item " + std::to_string(index) + " (id " + std::to_string(record.id) + ", name \"" +
@@ -27,7 +33,10 @@ class Progress {
 public:
     explicit Progress(std::size_t total) : total_(total), shown_(total >= kProgressFrom && IsTerminal(stderr)) {}
     void at(std::size_t done) {
-        if (shown_ && (done % 50 == 0)) std::cerr << "\rchecking " << done << "/" << total_ << std::flush;
+        if (shown_ && done >= lastShown_ + 50) {
+            std::cerr << "\rchecking " << done << "/" << total_ << std::flush;
+            lastShown_ = done;
+        }
     }
     void end() {
         if (shown_) std::cerr << "\r" << std::string(40, ' ') << "\r" << std::flush;
@@ -36,7 +45,59 @@ public:
 private:
     std::size_t total_;
     bool shown_;
+    std::size_t lastShown_ = 0;
 };
+
+// What loading one item found: its "failed" and "warning" lines.
+struct ItemVerdict {
+    bool failed = false;
+    std::size_t warnings = 0;
+    std::vector<std::string> lines;
+};
+
+ItemVerdict CheckItem(const std::string& directory, std::size_t index, const AudioItemRecord& record) {
+    ItemVerdict verdict;
+    const std::string fileName(adlib::FieldText(record.fileName));
+    const std::string completedPath = CompletePath(directory, fileName);
+    const std::filesystem::path hostPath = HostPath(completedPath);
+    adlib::Clip clip;
+    const adlib::Result result = clip.loadFile(fileName.c_str(), true);
+    if (result != adlib::Result::ok) {
+        verdict.lines.push_back("failed   " + ItemText(index, record) + ": " +
+                                RefusalText(result, hostPath, completedPath));
+        verdict.failed = true;
+    }
+    // A refused clip can carry a warning too: a pad byte is often why.
+    for (const std::string& warning : ClipWarnings(hostPath)) {
+        verdict.lines.push_back("warning  " + ItemText(index, record) + ": " + warning);
+        ++verdict.warnings;
+    }
+    return verdict;
+}
+
+// Items are loaded on several threads (the library's clip loads may run at
+// once; a big voice is mostly file reading), and reported in their order.
+std::vector<ItemVerdict> CheckItems(const std::string& directory, const std::vector<AudioItemRecord>& records) {
+    std::vector<ItemVerdict> verdicts(records.size());
+    Progress progress(records.size());
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> done{0};
+    const auto work = [&](bool showsProgress) {
+        for (std::size_t i = next++; i < records.size(); i = next++) {
+            verdicts[i] = CheckItem(directory, i, records[i]);
+            const std::size_t finished = ++done;
+            if (showsProgress) progress.at(finished);
+        }
+    };
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t helpers = std::min(cores, records.size() / kItemsPerThread + 1) - 1;
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < helpers; ++t) threads.emplace_back(work, false);
+    work(true);
+    for (std::thread& thread : threads) thread.join();
+    progress.end();
+    return verdicts;
+}
 
 }  // namespace
 
@@ -48,28 +109,11 @@ int RunCheck(const CheckOptions& options) {
 
     std::size_t failed = 0;
     std::size_t warnings = 0;
-    Progress progress(records.size());
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        progress.at(i);
-        const std::string fileName(adlib::FieldText(records[i].fileName));
-        const std::string completedPath = CompletePath(directory, fileName);
-        const std::filesystem::path hostPath = HostPath(completedPath);
-        adlib::Clip clip;
-        const adlib::Result result = clip.loadFile(fileName.c_str(), true);
-        if (result != adlib::Result::ok) {
-            progress.end();
-            std::cout << "failed   " << ItemText(i, records[i]) << ": " << RefusalText(result, hostPath, completedPath)
-                      << "\n";
-            ++failed;
-        }
-        // A refused clip can carry a warning too: a pad byte is often why.
-        for (const std::string& warning : ClipWarnings(hostPath)) {
-            progress.end();
-            std::cout << "warning  " << ItemText(i, records[i]) << ": " << warning << "\n";
-            ++warnings;
-        }
+    for (const ItemVerdict& verdict : CheckItems(directory, records)) {
+        for (const std::string& line : verdict.lines) std::cout << line << "\n";
+        failed += verdict.failed ? 1 : 0;
+        warnings += verdict.warnings;
     }
-    progress.end();
     for (const Shadowing& shadowing : FindShadowed(records)) {
         const AudioItemRecord& first = records[shadowing.shadowedBy];
         const std::string reference = shadowing.byName ? "@" + EscapeBytes(adlib::FieldText(first.name))
