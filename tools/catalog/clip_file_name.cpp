@@ -9,6 +9,7 @@ namespace adlib_tool {
 const char kCatalogFileName[] = "audiocfg.dat";
 const char kCatalogBackupName[] = "audiocfg.dat.bak";
 const char kBuildStateName[] = ".adlib-build-state";
+const char kBuildLockName[] = ".adlib-build-lock";
 
 namespace {
 
@@ -49,7 +50,7 @@ std::string VoiceFileNameFault(const std::string& fileName) {
             return shown + " has a \"" + part + "\" part; clips go inside the voice's folder";
     }
     const std::string key = VoiceFileKey(fileName);
-    for (const char* own : {kCatalogFileName, kCatalogBackupName, kBuildStateName}) {
+    for (const char* own : {kCatalogFileName, kCatalogBackupName, kBuildStateName, kBuildLockName}) {
         if (key == VoiceFileKey(own)) return shown + " is the voice's own " + own;
     }
     return {};

@@ -13,6 +13,7 @@ namespace adlib_tool {
 extern const char kCatalogFileName[];   // audiocfg.dat
 extern const char kCatalogBackupName[]; // audiocfg.dat.bak
 extern const char kBuildStateName[];    // .adlib-build-state
+extern const char kBuildLockName[];     // .adlib-build-lock
 
 // Why a clip may not be written at this file name; empty when it may. It
 // must be relative (no leading separator, no drive, no ':'), made of

@@ -24,6 +24,7 @@
 #include "commands/conform_options.h"
 #include "commands/voice_commands.h"
 #include "terminal.h"
+#include "voice/build_lock.h"
 #include "voice/build_progress.h"
 #include "voice/build_state.h"
 #include "voice/stop_signal.h"
@@ -177,6 +178,14 @@ int RunBuild(const BuildOptions& options) {
 
     const fs::path voice = fs::absolute(options.voiceDirectory).lexically_normal();
     if (!MakeFolders(plan.jobs, voice)) return kExitFailed;
+    const BuildLock lock(voice);
+    if (!lock.failure().empty()) {
+        std::cerr << Prefix(kCommand) << lock.failure() << "\n";
+        return kExitFailed;
+    }
+    std::vector<fs::path> clips;
+    for (const ClipJob& job : plan.jobs) clips.push_back(job.output);
+    RemoveLeftoverTemporaries(clips);
     const fs::path stateFile = voice / kBuildStateName;
     BuildState state = ReadBuildState(stateFile);
 

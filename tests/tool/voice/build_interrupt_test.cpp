@@ -70,6 +70,25 @@ TEST_F(VoiceBuildStopped, KillLeavesThePreviousCatalogueLoadable) {
     EXPECT_EQ(LoadedRecords(voice_).size(), 6u);
     const ToolRun check = RunTool({"check", voice_.string()});
     EXPECT_EQ(check.status, 0) << check.out;
+
+    // The next build finishes the work and sweeps away what the killed one
+    // was writing (and one such file for certain), but no file of its own.
+    WriteText(voice_ / "many" / ".clip5.wav.conform-1234", "half a clip");
+    WriteText(voice_ / "many" / ".notes.conform-1234", "not a clip's");
+    ASSERT_EQ(Build(many_, voice_).status, 0);
+    EXPECT_TRUE(fs::exists(voice_ / "many" / ".notes.conform-1234"));
+    fs::remove(voice_ / "many" / ".notes.conform-1234");
+    for (const auto& entry : fs::recursive_directory_iterator(voice_))
+        EXPECT_EQ(entry.path().filename().string().find(".conform-"), std::string::npos) << entry.path();
+}
+
+// Two builds in one voice would write the same files: the second is refused.
+TEST_F(VoiceBuildStopped, OneBuildAtATime) {
+    const fs::path log = dir_.path() / "second.log";
+    const int status = Shell("flock " + Quoted(voice_ / ".adlib-build-lock") + " '" ADLIB_TOOL_FILE "' build " +
+                             Quoted(recordings_ / "voice.manifest") + " -o " + Quoted(voice_) + " 2>" + Quoted(log));
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(Has(ReadText(log), "another build is running in " + voice_.string())) << ReadText(log);
 }
 
 }  // namespace

@@ -1,0 +1,67 @@
+#include "voice/build_lock.h"
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <set>
+#include <system_error>
+
+#include "catalog/clip_file_name.h"
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
+
+namespace adlib_tool {
+
+namespace fs = std::filesystem;
+
+BuildLock::BuildLock(const fs::path& voice) {
+#if !defined(_WIN32)
+    const fs::path file = voice / kBuildLockName;
+    descriptor_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (descriptor_ < 0) {
+        failure_ = file.string() + ": cannot open the lock file: " + std::strerror(errno);
+        return;
+    }
+    if (::flock(descriptor_, LOCK_EX | LOCK_NB) != 0) {
+        failure_ = errno == EWOULDBLOCK ? "another build is running in " + voice.string()
+                                        : file.string() + ": cannot lock: " + std::strerror(errno);
+        ::close(descriptor_);
+        descriptor_ = -1;
+    }
+#else
+    (void)voice;
+#endif
+}
+
+BuildLock::~BuildLock() {
+#if !defined(_WIN32)
+    if (descriptor_ >= 0) ::close(descriptor_);
+#endif
+}
+
+void RemoveLeftoverTemporaries(const std::vector<fs::path>& clips) {
+    std::map<fs::path, std::set<std::string>> prefixesByFolder;
+    for (const fs::path& clip : clips)
+        prefixesByFolder[clip.parent_path()].insert("." + clip.filename().string() + ".conform-");
+    for (const auto& folder : prefixesByFolder) {
+        std::error_code error;
+        for (fs::directory_iterator entry(folder.first, error), end; !error && entry != end; entry.increment(error)) {
+            const std::string name = entry->path().filename().string();
+            if (name.empty() || name[0] != '.') continue;
+            const std::size_t cut = name.find(".conform-");
+            if (cut == std::string::npos) continue;
+            const std::string prefix = name.substr(0, cut + 9);
+            const std::string serial = name.substr(cut + 9);
+            if (serial.empty() || serial.find_first_not_of("0123456789") != std::string::npos) continue;
+            if (!folder.second.count(prefix)) continue;
+            std::error_code ignored;
+            fs::remove(entry->path(), ignored);
+        }
+    }
+}
+
+}  // namespace adlib_tool
