@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "media/background_meter.h"
 #include "media/clip_writer.h"
 #include "media/g711_encoder.h"
 #include "media/loudness_meter.h"
@@ -124,7 +125,7 @@ void ForEachMonoBlock(RecordingReader& reader, const ChannelChoice& channel, uns
 // (and so to the clip) and, as the library will deliver them, to a meter.
 class ClipEncoder {
 public:
-    ClipEncoder(TargetFormat format, bool dither, double gainDb, SilenceTrimmer* trimmer, LoudnessMeter* meter)
+    ClipEncoder(TargetFormat format, bool dither, double gainDb, SilenceTrimmer* trimmer, BackgroundMeter* meter)
         : format_(format),
           quantiser_(dither, static_cast<float>(std::pow(10.0, gainDb / 20.0))),
           trimmer_(trimmer),
@@ -170,7 +171,7 @@ private:
     TargetFormat format_;
     Quantiser quantiser_;
     SilenceTrimmer* trimmer_;
-    LoudnessMeter* meter_;
+    BackgroundMeter* meter_;
     G711Delivery delivery_;
     std::vector<std::int16_t> pcm_;
     std::vector<int> levels_;
@@ -221,13 +222,15 @@ void ConformToLoudness(RecordingReader& reader, const std::string& output, const
     LoudnessMeter before(kDeliveredRate);
     float largest = 0;
     {
-        ClipEncoder measure(plan.format, false, 0.0, nullptr, &before);
+        BackgroundMeter measuring(before);
+        ClipEncoder measure(plan.format, false, 0.0, nullptr, &measuring);
         ForEachMonoBlock(reader, options.channel, plan.rate, [&](const float* samples, std::size_t count) {
             for (std::size_t i = 0; i < count; ++i) largest = std::max(largest, std::fabs(samples[i]));
             spill.Write(samples, count);
             measure.Put(samples, count);
         });
         measure.Finish();
+        measuring.Finish();
     }
     if (largest == 0) throw ConformError(input + ": is digital silence: --loudness has no loudness to measure");
     const double lufs = before.IntegratedLufs();
@@ -263,10 +266,12 @@ void ConformToLoudness(RecordingReader& reader, const std::string& output, const
         ClipWriter writer(output, plan.format);
         SilenceTrimmer trimmer(writer, options.trim, plan.rate, BytesPerSample(plan.format));
         LoudnessMeter after(kDeliveredRate);
-        ClipEncoder encode(plan.format, options.dither, gain, &trimmer, &after);
+        BackgroundMeter measuring(after);
+        ClipEncoder encode(plan.format, options.dither, gain, &trimmer, &measuring);
         spill.Rewind();
         while (const std::size_t got = spill.Read(block.data(), block.size())) encode.Put(block.data(), got);
         encode.Finish();
+        measuring.Finish();
         const double peakAfter = after.TruePeakDb();
         if (peakAfter > kPeakCeilingDb + 0.005 && attempt < kGainAttempts) {
             gain -= peakAfter - kPeakCeilingDb + 0.01;
