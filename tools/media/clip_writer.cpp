@@ -69,6 +69,8 @@ ClipWriter::ClipWriter(const std::string& output, TargetFormat format) : output_
         temporary_.clear();
         Fail("cannot create a file in its folder", error);
     }
+    // Large writes: a clip is written in one stream, start to end.
+    std::setvbuf(file_, nullptr, _IOFBF, 1 << 18);
     const std::string header = ClipHeader(format_, 0);
     Write(header.data(), header.size());
     written_ = 0;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "media/background_meter.h"
+#include "media/block_reader.h"
 #include "media/clip_writer.h"
 #include "media/g711_encoder.h"
 #include "media/loudness_meter.h"
@@ -68,56 +69,29 @@ Plan Decide(const RecordingInfo& info, const ConformOptions& options) {
 void ForEachMonoBlock(RecordingReader& reader, const ChannelChoice& channel, unsigned rate,
                       const std::function<void(const float*, std::size_t)>& consume) {
     const RecordingInfo& info = reader.info();
-    const unsigned channels = info.channels;
     std::unique_ptr<Resampler> resampler;
-    if (info.rate != rate) {
-        try {
-            resampler = std::make_unique<Resampler>(info.rate, rate, info.frames);
-        } catch (const std::runtime_error& error) {
-            throw ConformError(reader.path() + ": " + error.what());
-        }
-    }
-    std::vector<float> interleaved(kBlockFrames * channels);
-    std::vector<float> mono(kBlockFrames);
-    for (;;) {
-        const std::size_t frames = reader.ReadFloat(interleaved.data(), kBlockFrames);
-        if (frames == 0) break;
-        if (channels == 1) {
-            std::copy(interleaved.begin(), interleaved.begin() + static_cast<std::ptrdiff_t>(frames), mono.begin());
-        } else if (channel.mix && channels == 2) {
-            for (std::size_t i = 0; i < frames; ++i) mono[i] = (interleaved[2 * i] + interleaved[2 * i + 1]) * 0.5f;
-        } else if (channel.mix) {
-            const float share = 1.0f / static_cast<float>(channels);
-            for (std::size_t i = 0; i < frames; ++i) {
-                float sum = 0;
-                for (unsigned c = 0; c < channels; ++c) sum += interleaved[i * channels + c];
-                mono[i] = sum * share;
+    try {
+        if (info.rate != rate) resampler = std::make_unique<Resampler>(info.rate, rate, info.frames);
+        MonoBlockReader blocks(reader, channel, kBlockFrames);
+        std::vector<float> mono;
+        while (blocks.Next(mono)) {
+            if (!resampler) {
+                consume(mono.data(), mono.size());
+                continue;
             }
-        } else {
-            for (std::size_t i = 0; i < frames; ++i) mono[i] = interleaved[i * channels + channel.index];
+            std::size_t count = 0;
+            const float* converted = resampler->Process(mono.data(), mono.size(), count);
+            if (count > 0) consume(converted, count);
         }
-        if (!resampler) {
-            consume(mono.data(), frames);
-            continue;
+        if (resampler) {
+            std::size_t count = 0;
+            const float* converted = resampler->Finish(count);
+            if (count > 0) consume(converted, count);
         }
-        std::size_t count = 0;
-        const float* converted = nullptr;
-        try {
-            converted = resampler->Process(mono.data(), frames, count);
-        } catch (const std::runtime_error& error) {
-            throw ConformError(reader.path() + ": " + error.what());
-        }
-        if (count > 0) consume(converted, count);
-    }
-    if (resampler) {
-        std::size_t count = 0;
-        const float* converted = nullptr;
-        try {
-            converted = resampler->Finish(count);
-        } catch (const std::runtime_error& error) {
-            throw ConformError(reader.path() + ": " + error.what());
-        }
-        if (count > 0) consume(converted, count);
+    } catch (const ConformError&) {
+        throw;
+    } catch (const std::runtime_error& error) {
+        throw ConformError(reader.path() + ": " + error.what());
     }
 }
 
@@ -133,6 +107,7 @@ public:
           delivery_(format == TargetFormat::ALaw) {}
 
     void Put(const float* samples, std::size_t count) {
+        const bool levels = trimmer_ && trimmer_->needsLevels();
         pcm_.resize(count);
         levels_.resize(count);
         quantiser_.Convert(samples, count, pcm_.data());
@@ -142,16 +117,17 @@ public:
                 const auto bits = static_cast<std::uint16_t>(pcm_[i]);
                 bytes_[2 * i] = static_cast<std::uint8_t>(bits & 0xFF);
                 bytes_[2 * i + 1] = static_cast<std::uint8_t>(bits >> 8);
-                levels_[i] = std::abs(static_cast<int>(pcm_[i]));
             }
+            if (levels)
+                for (std::size_t i = 0; i < count; ++i) levels_[i] = std::abs(static_cast<int>(pcm_[i]));
             if (meter_) meter_->Add(pcm_.data(), count);
         } else {
             const bool aLaw = format_ == TargetFormat::ALaw;
             bytes_.resize(count);
-            for (std::size_t i = 0; i < count; ++i) {
-                bytes_[i] = aLaw ? EncodeALaw(pcm_[i]) : EncodeMuLaw(pcm_[i]);
-                levels_[i] = std::abs(static_cast<int>(aLaw ? ExpandALaw(bytes_[i]) : ExpandMuLaw(bytes_[i])));
-            }
+            for (std::size_t i = 0; i < count; ++i) bytes_[i] = aLaw ? EncodeALaw(pcm_[i]) : EncodeMuLaw(pcm_[i]);
+            if (levels)
+                for (std::size_t i = 0; i < count; ++i)
+                    levels_[i] = std::abs(static_cast<int>(aLaw ? ExpandALaw(bytes_[i]) : ExpandMuLaw(bytes_[i])));
             if (meter_) {
                 delivery_.Add(bytes_.data(), count, delivered_);
                 meter_->Add(delivered_.data(), delivered_.size());
