@@ -7,11 +7,14 @@
 
 #if !defined(_WIN32)
 #include <csignal>
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
 namespace adlib_tool {
 namespace {
+
+constexpr std::uint64_t kWritebackStretch = 1u << 20;
 
 // Leaves room in the 32-bit RIFF size for the rest of the header.
 constexpr std::uint64_t kLargestData = 0xFFFFFFFFull - 36 - 1;
@@ -100,6 +103,15 @@ void ClipWriter::Write(const void* bytes, std::size_t count) {
     if (std::fwrite(bytes, 1, count, file_) != count) Fail("cannot write", errno);
     written_ += count;
     lastByte_ = static_cast<const unsigned char*>(bytes)[count - 1];
+#if defined(__linux__)
+    // The disk starts writing each finished stretch at once, so the sync
+    // before the rename waits only for the last one.
+    if (written_ - startedWriteback_ >= kWritebackStretch) {
+        if (std::fflush(file_) != 0) Fail("cannot write", errno);
+        ::sync_file_range(fileno(file_), static_cast<off64_t>(startedWriteback_), 0, SYNC_FILE_RANGE_WRITE);
+        startedWriteback_ = written_;
+    }
+#endif
 }
 
 void ClipWriter::Commit(std::uint64_t keepBytes) {

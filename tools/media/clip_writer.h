@@ -48,6 +48,7 @@ private:
     TargetFormat format_;
     std::FILE* file_ = nullptr;
     std::uint64_t written_ = 0;
+    std::uint64_t startedWriteback_ = 0;
     int lastByte_ = 0;
 };
 

@@ -26,7 +26,7 @@
 namespace adlib_tool {
 namespace {
 
-constexpr std::size_t kBlockFrames = 8192;
+constexpr std::size_t kBlockFrames = 16384;
 constexpr double kPeakCeilingDb = -1.0;
 // Quantisation (G.711 above all) moves the true peak a little from what
 // the gain predicts; a clip found above the ceiling is made again with
