@@ -87,6 +87,12 @@ for input in in44-s24 in48-f32; do
   declare -A medians=()
   for name in "${order[@]}"; do
     medians[$name]=$(tr ' ' '\n' <<<"${times[$name]}" | grep . | median)
+    if [ "$name" = adlib-loudness ]; then
+      # Its gain moves the level away from the reference's: timed only.
+      printf '  %-15s %8ss %9.1f %9s  %s\n' "$name" "${medians[$name]}" \
+        "$(awk -v k="${memory[$name]}" 'BEGIN { print k / 1024 }')" - "(gain applied; not compared)"
+      continue
+    fi
     quality=$($signal analyse "$input-$name.wav" "$seconds" "$channels")
     snr=$($python -c "import json,sys; print('%.2f' % json.loads(sys.argv[1])['snr_db'])" "$quality")
     shape=$($python -c "import json,sys; q=json.loads(sys.argv[1]); m=q['minus3_hz']; print('%+.4f..%+.4f dB, %s Hz' % (q['flat_min_db'], q['flat_max_db'], ('%.0f' % m) if isinstance(m, float) else m))" "$quality")
@@ -98,3 +104,13 @@ for input in in44-s24 in48-f32; do
     "$(ratio "${medians[sox]}" "${medians[adlib-loudness]}")"
   unset times memory medians
 done
+
+# Peak memory must not grow with the length: a 20-second recording beside.
+if [ "$seconds" -gt 20 ]; then
+  short=in44-s24-20.wav
+  [ -f "$short" ] || $signal make 20 44100 2 s24 "$short"
+  read -r _ small < <(timed "$short" adlib short-adlib.wav)
+  read -r _ large < <(timed "in44-s24-$seconds.wav" adlib long-adlib.wav)
+  printf '\npeak memory of adlib conform: %.1f MB for 20 s, %.1f MB for %s s (44.1 kHz stereo 24-bit)\n' \
+    "$(awk -v k="$small" 'BEGIN { print k / 1024 }')" "$(awk -v k="$large" 'BEGIN { print k / 1024 }')" "$seconds"
+fi

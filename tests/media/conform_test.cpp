@@ -55,7 +55,9 @@ TEST(Conform, EveryRecordingBecomesAClipTheLibraryDeliversWithItsLengthFrequency
         std::vector<std::string> arguments = {"conform", Recording(c.recording), "-o", output};
         arguments.insert(arguments.end(), c.options.begin(), c.options.end());
         const ToolRun run = RunTool(arguments);
-        SCOPED_TRACE(std::string(c.recording) + " " + (c.options.empty() ? "" : c.options[0] + " " + c.options[1]));
+        std::string trace = c.recording;
+        for (const std::string& option : c.options) trace += " " + option;
+        SCOPED_TRACE(trace);
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_TRUE(HasCleanLayout(output));
         const Delivered delivered = DeliverClip(output);

@@ -7,11 +7,14 @@
 
 #if !defined(_WIN32)
 #include <csignal>
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
 namespace adlib_tool {
 namespace {
+
+constexpr std::uint64_t kWritebackStretch = 1u << 20;
 
 // Leaves room in the 32-bit RIFF size for the rest of the header.
 constexpr std::uint64_t kLargestData = 0xFFFFFFFFull - 36 - 1;
@@ -58,6 +61,22 @@ void FailWritesPastFileSizeLimit() {
 
 ClipWriter::ClipWriter(const std::string& output, TargetFormat format) : output_(output), format_(format) {
     FailWritesPastFileSizeLimit();
+#if defined(__linux__) && defined(O_TMPFILE)
+    // A file without a name until it is complete: whatever ends the
+    // process (Ctrl-C, kill -9), nothing is left behind. File systems
+    // without O_TMPFILE get a named temporary file instead.
+    const std::filesystem::path parent = std::filesystem::path(output).parent_path();
+    const std::string folder = parent.empty() ? std::string(".") : parent.string();
+    const int descriptor = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (descriptor >= 0) {
+        file_ = ::fdopen(descriptor, "w+b");
+        if (file_ == nullptr) ::close(descriptor);
+        unnamed_ = file_ != nullptr;
+    } else if (errno == ENOENT || errno == ENOTDIR || errno == EACCES || errno == EROFS || errno == ENOSPC ||
+               errno == EDQUOT) {
+        Fail("cannot create a file in its folder", errno);
+    }
+#endif
     std::random_device entropy;
     for (int attempt = 0; attempt < 100 && file_ == nullptr; ++attempt) {
         temporary_ = TemporaryName(output, entropy() % 100000000u);
@@ -69,6 +88,8 @@ ClipWriter::ClipWriter(const std::string& output, TargetFormat format) : output_
         temporary_.clear();
         Fail("cannot create a file in its folder", error);
     }
+    // Large writes: a clip is written in one stream, start to end.
+    std::setvbuf(file_, nullptr, _IOFBF, 1 << 18);
     const std::string header = ClipHeader(format_, 0);
     Write(header.data(), header.size());
     written_ = 0;
@@ -98,6 +119,15 @@ void ClipWriter::Write(const void* bytes, std::size_t count) {
     if (std::fwrite(bytes, 1, count, file_) != count) Fail("cannot write", errno);
     written_ += count;
     lastByte_ = static_cast<const unsigned char*>(bytes)[count - 1];
+#if defined(__linux__)
+    // The disk starts writing each finished stretch at once, so the sync
+    // before the rename waits only for the last one.
+    if (written_ - startedWriteback_ >= kWritebackStretch) {
+        if (std::fflush(file_) != 0) Fail("cannot write", errno);
+        ::sync_file_range(fileno(file_), static_cast<off64_t>(startedWriteback_), 0, SYNC_FILE_RANGE_WRITE);
+        startedWriteback_ = written_;
+    }
+#endif
 }
 
 void ClipWriter::Commit(std::uint64_t keepBytes) {
@@ -106,9 +136,13 @@ void ClipWriter::Commit(std::uint64_t keepBytes) {
         // The tail that --trim cut: flushed first, then cut off the file.
         errno = 0;
         if (std::fflush(file_) != 0) Fail("cannot write", errno);
+#if !defined(_WIN32)
+        if (::ftruncate(fileno(file_), static_cast<off_t>(44 + keepBytes)) != 0) Fail("cannot shorten the clip", errno);
+#else
         std::error_code error;
         std::filesystem::resize_file(temporary_, 44 + keepBytes, error);
         if (error) Fail("cannot shorten the clip: " + error.message(), 0);
+#endif
         if (std::fseek(file_, 0, SEEK_END) != 0) Fail("cannot write", errno);
         if (keepBytes > 0 && format_ != TargetFormat::Pcm16 && keepBytes % 2 == 1) {
             // The last kept code, for the repeat below.
@@ -131,6 +165,25 @@ void ClipWriter::Commit(std::uint64_t keepBytes) {
         Fail("cannot write", errno);
 #if !defined(_WIN32)
     if (::fsync(fileno(file_)) != 0) Fail("cannot write", errno);
+#endif
+#if defined(__linux__) && defined(O_TMPFILE)
+    if (unnamed_) {
+        // Named beside the output just before the rename; if this process
+        // ends in between, that name is what remains.
+        const std::string self = "/proc/self/fd/" + std::to_string(fileno(file_));
+        std::random_device entropy;
+        int linked = -1;
+        for (int attempt = 0; attempt < 100 && linked != 0; ++attempt) {
+            temporary_ = TemporaryName(output_, entropy() % 100000000u);
+            linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary_.c_str(), AT_SYMLINK_FOLLOW);
+            if (linked != 0 && errno != EEXIST) break;
+        }
+        if (linked != 0) {
+            const int error = errno;
+            temporary_.clear();
+            Fail("cannot name the finished clip in its folder", error);
+        }
+    }
 #endif
     const int closed = std::fclose(file_);
     file_ = nullptr;

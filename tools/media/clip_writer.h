@@ -48,6 +48,8 @@ private:
     TargetFormat format_;
     std::FILE* file_ = nullptr;
     std::uint64_t written_ = 0;
+    std::uint64_t startedWriteback_ = 0;
+    bool unnamed_ = false;  // an O_TMPFILE file, named only by Commit
     int lastByte_ = 0;
 };
 

@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+#include "media/background_meter.h"
+#include "media/block_reader.h"
 #include "media/clip_writer.h"
 #include "media/g711_encoder.h"
 #include "media/loudness_meter.h"
@@ -24,7 +26,7 @@
 namespace adlib_tool {
 namespace {
 
-constexpr std::size_t kBlockFrames = 8192;
+constexpr std::size_t kBlockFrames = 16384;
 constexpr double kPeakCeilingDb = -1.0;
 // Quantisation (G.711 above all) moves the true peak a little from what
 // the gain predicts; a clip found above the ceiling is made again with
@@ -67,56 +69,29 @@ Plan Decide(const RecordingInfo& info, const ConformOptions& options) {
 void ForEachMonoBlock(RecordingReader& reader, const ChannelChoice& channel, unsigned rate,
                       const std::function<void(const float*, std::size_t)>& consume) {
     const RecordingInfo& info = reader.info();
-    const unsigned channels = info.channels;
     std::unique_ptr<Resampler> resampler;
-    if (info.rate != rate) {
-        try {
-            resampler = std::make_unique<Resampler>(info.rate, rate, info.frames);
-        } catch (const std::runtime_error& error) {
-            throw ConformError(reader.path() + ": " + error.what());
-        }
-    }
-    std::vector<float> interleaved(kBlockFrames * channels);
-    std::vector<float> mono(kBlockFrames);
-    for (;;) {
-        const std::size_t frames = reader.ReadFloat(interleaved.data(), kBlockFrames);
-        if (frames == 0) break;
-        if (channels == 1) {
-            std::copy(interleaved.begin(), interleaved.begin() + static_cast<std::ptrdiff_t>(frames), mono.begin());
-        } else if (channel.mix && channels == 2) {
-            for (std::size_t i = 0; i < frames; ++i) mono[i] = (interleaved[2 * i] + interleaved[2 * i + 1]) * 0.5f;
-        } else if (channel.mix) {
-            const float share = 1.0f / static_cast<float>(channels);
-            for (std::size_t i = 0; i < frames; ++i) {
-                float sum = 0;
-                for (unsigned c = 0; c < channels; ++c) sum += interleaved[i * channels + c];
-                mono[i] = sum * share;
+    try {
+        if (info.rate != rate) resampler = std::make_unique<Resampler>(info.rate, rate, info.frames);
+        MonoBlockReader blocks(reader, channel, kBlockFrames);
+        std::vector<float> mono;
+        while (blocks.Next(mono)) {
+            if (!resampler) {
+                consume(mono.data(), mono.size());
+                continue;
             }
-        } else {
-            for (std::size_t i = 0; i < frames; ++i) mono[i] = interleaved[i * channels + channel.index];
+            std::size_t count = 0;
+            const float* converted = resampler->Process(mono.data(), mono.size(), count);
+            if (count > 0) consume(converted, count);
         }
-        if (!resampler) {
-            consume(mono.data(), frames);
-            continue;
+        if (resampler) {
+            std::size_t count = 0;
+            const float* converted = resampler->Finish(count);
+            if (count > 0) consume(converted, count);
         }
-        std::size_t count = 0;
-        const float* converted = nullptr;
-        try {
-            converted = resampler->Process(mono.data(), frames, count);
-        } catch (const std::runtime_error& error) {
-            throw ConformError(reader.path() + ": " + error.what());
-        }
-        if (count > 0) consume(converted, count);
-    }
-    if (resampler) {
-        std::size_t count = 0;
-        const float* converted = nullptr;
-        try {
-            converted = resampler->Finish(count);
-        } catch (const std::runtime_error& error) {
-            throw ConformError(reader.path() + ": " + error.what());
-        }
-        if (count > 0) consume(converted, count);
+    } catch (const ConformError&) {
+        throw;
+    } catch (const std::runtime_error& error) {
+        throw ConformError(reader.path() + ": " + error.what());
     }
 }
 
@@ -124,7 +99,7 @@ void ForEachMonoBlock(RecordingReader& reader, const ChannelChoice& channel, uns
 // (and so to the clip) and, as the library will deliver them, to a meter.
 class ClipEncoder {
 public:
-    ClipEncoder(TargetFormat format, bool dither, double gainDb, SilenceTrimmer* trimmer, LoudnessMeter* meter)
+    ClipEncoder(TargetFormat format, bool dither, double gainDb, SilenceTrimmer* trimmer, BackgroundMeter* meter)
         : format_(format),
           quantiser_(dither, static_cast<float>(std::pow(10.0, gainDb / 20.0))),
           trimmer_(trimmer),
@@ -132,6 +107,7 @@ public:
           delivery_(format == TargetFormat::ALaw) {}
 
     void Put(const float* samples, std::size_t count) {
+        const bool levels = trimmer_ && trimmer_->needsLevels();
         pcm_.resize(count);
         levels_.resize(count);
         quantiser_.Convert(samples, count, pcm_.data());
@@ -141,16 +117,17 @@ public:
                 const auto bits = static_cast<std::uint16_t>(pcm_[i]);
                 bytes_[2 * i] = static_cast<std::uint8_t>(bits & 0xFF);
                 bytes_[2 * i + 1] = static_cast<std::uint8_t>(bits >> 8);
-                levels_[i] = std::abs(static_cast<int>(pcm_[i]));
             }
+            if (levels)
+                for (std::size_t i = 0; i < count; ++i) levels_[i] = std::abs(static_cast<int>(pcm_[i]));
             if (meter_) meter_->Add(pcm_.data(), count);
         } else {
             const bool aLaw = format_ == TargetFormat::ALaw;
             bytes_.resize(count);
-            for (std::size_t i = 0; i < count; ++i) {
-                bytes_[i] = aLaw ? EncodeALaw(pcm_[i]) : EncodeMuLaw(pcm_[i]);
-                levels_[i] = std::abs(static_cast<int>(aLaw ? ExpandALaw(bytes_[i]) : ExpandMuLaw(bytes_[i])));
-            }
+            for (std::size_t i = 0; i < count; ++i) bytes_[i] = aLaw ? EncodeALaw(pcm_[i]) : EncodeMuLaw(pcm_[i]);
+            if (levels)
+                for (std::size_t i = 0; i < count; ++i)
+                    levels_[i] = std::abs(static_cast<int>(aLaw ? ExpandALaw(bytes_[i]) : ExpandMuLaw(bytes_[i])));
             if (meter_) {
                 delivery_.Add(bytes_.data(), count, delivered_);
                 meter_->Add(delivered_.data(), delivered_.size());
@@ -170,7 +147,7 @@ private:
     TargetFormat format_;
     Quantiser quantiser_;
     SilenceTrimmer* trimmer_;
-    LoudnessMeter* meter_;
+    BackgroundMeter* meter_;
     G711Delivery delivery_;
     std::vector<std::int16_t> pcm_;
     std::vector<int> levels_;
@@ -221,13 +198,15 @@ void ConformToLoudness(RecordingReader& reader, const std::string& output, const
     LoudnessMeter before(kDeliveredRate);
     float largest = 0;
     {
-        ClipEncoder measure(plan.format, false, 0.0, nullptr, &before);
+        BackgroundMeter measuring(before);
+        ClipEncoder measure(plan.format, false, 0.0, nullptr, &measuring);
         ForEachMonoBlock(reader, options.channel, plan.rate, [&](const float* samples, std::size_t count) {
             for (std::size_t i = 0; i < count; ++i) largest = std::max(largest, std::fabs(samples[i]));
             spill.Write(samples, count);
             measure.Put(samples, count);
         });
         measure.Finish();
+        measuring.Finish();
     }
     if (largest == 0) throw ConformError(input + ": is digital silence: --loudness has no loudness to measure");
     const double lufs = before.IntegratedLufs();
@@ -263,10 +242,12 @@ void ConformToLoudness(RecordingReader& reader, const std::string& output, const
         ClipWriter writer(output, plan.format);
         SilenceTrimmer trimmer(writer, options.trim, plan.rate, BytesPerSample(plan.format));
         LoudnessMeter after(kDeliveredRate);
-        ClipEncoder encode(plan.format, options.dither, gain, &trimmer, &after);
+        BackgroundMeter measuring(after);
+        ClipEncoder encode(plan.format, options.dither, gain, &trimmer, &measuring);
         spill.Rewind();
         while (const std::size_t got = spill.Read(block.data(), block.size())) encode.Put(block.data(), got);
         encode.Finish();
+        measuring.Finish();
         const double peakAfter = after.TruePeakDb();
         if (peakAfter > kPeakCeilingDb + 0.005 && attempt < kGainAttempts) {
             gain -= peakAfter - kPeakCeilingDb + 0.01;

@@ -31,6 +31,8 @@ public:
     // --trim found nothing but silence.
     std::uint64_t KeptBytes(const std::string& input) const;
     std::uint64_t leadingCut() const { return leadingCut_; }
+    // False when every sample is kept: Put then ignores the levels.
+    bool needsLevels() const { return trim_; }
     std::uint64_t trailingCut() const;
 
 private:
