@@ -6,6 +6,10 @@
 #include <system_error>
 #include <vector>
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
 #include "catalog/catalog_file.h"
 #include "catalog/clip_file_name.h"
 #include "catalog/text_escape.h"
@@ -38,12 +42,21 @@ bool ParseNumber(const std::string& text, Number& value) {
 }  // namespace
 
 std::optional<FileStamp> StampOf(const std::filesystem::path& file) {
+#if !defined(_WIN32)
+    // One system call where std::filesystem takes two: a rebuild stamps
+    // every recording and every clip.
+    struct stat status;
+    if (::stat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    return FileStamp{static_cast<std::uint64_t>(status.st_size),
+                     static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
+#else
     std::error_code error;
     const auto size = std::filesystem::file_size(file, error);
     if (error) return std::nullopt;
     const auto time = std::filesystem::last_write_time(file, error);
     if (error) return std::nullopt;
     return FileStamp{static_cast<std::uint64_t>(size), static_cast<std::int64_t>(time.time_since_epoch().count())};
+#endif
 }
 
 BuildState ReadBuildState(const std::filesystem::path& file) {
