@@ -439,26 +439,36 @@ class Voice(Sequence[Item]):
         return ClipStream(self._library, name, by_reference, reference, segment_bytes, self._token, self.directory)
 
 
-def load_file(path: StrPath, *, library: Optional[StrPath] = None) -> np.ndarray:
-    """A WAVE file as int16 samples at 16 kHz, with no catalogue (ADLIB_LoadAudio).
+def _absolute_file_name(path: StrPath) -> bytes:
+    """A host path as a name the library opens as it stands.
 
-    The library completes the name as it completes every file name: two
-    leading backslashes or a drive letter and colon keep it, any other name
-    goes behind the directory of the latest Voice opened in this process
-    (none: the name as it stands, relative to the current directory).
-
-    >>> adlib.load_file("tests/data/pcm16-16k-list.wav").dtype   # doctest: +SKIP
-    dtype('int16')
+    The library puts every name behind the directory of the latest
+    catalogue, which it keeps after the catalogue is freed, unless the name
+    starts with two backslashes or a drive letter and colon. So the path is
+    made absolute first; on POSIX "/a/b" becomes "\\\\a/b", which the
+    library's file layer opens as "//a/b", the same file.
     """
     raw = _host_bytes(path)
     if b"\0" in raw:
         raise ValueError(f"a path holds no NUL byte: {path!r}")
-    return _whole(load_library(library), raw, False, path)
+    absolute = os.path.abspath(raw)
+    if absolute.startswith(b"/"):
+        absolute = b"\\\\" + absolute.lstrip(b"/")
+    return absolute
+
+
+def load_file(path: StrPath, *, library: Optional[StrPath] = None) -> np.ndarray:
+    """A WAVE file as int16 samples at 16 kHz, with no catalogue (ADLIB_LoadAudio).
+
+    ``path`` is a host path, relative to the current directory, never to a
+    Voice's directory; errors carry the name as the library got it.
+
+    >>> adlib.load_file("tests/data/pcm16-16k-list.wav").dtype   # doctest: +SKIP
+    dtype('int16')
+    """
+    return _whole(load_library(library), _absolute_file_name(path), False, path)
 
 
 def stream_file(path: StrPath, segment_bytes: int = 65536, *, library: Optional[StrPath] = None) -> ClipStream:
     """A WAVE file streamed in segments, with no catalogue; see ``load_file``."""
-    raw = _host_bytes(path)
-    if b"\0" in raw:
-        raise ValueError(f"a path holds no NUL byte: {path!r}")
-    return ClipStream(load_library(library), raw, False, path, segment_bytes)
+    return ClipStream(load_library(library), _absolute_file_name(path), False, path, segment_bytes)
