@@ -93,10 +93,8 @@ def _reference_bytes(reference: Any, encoding: str) -> bytes:
         raw = reference
     elif isinstance(reference, str):
         raw = reference.encode(encoding)
-    elif isinstance(reference, os.PathLike):
-        raw = _host_bytes(reference)
     else:
-        raise TypeError(f"a clip reference is str, bytes or a path, not {type(reference).__name__}")
+        raise TypeError(f"a clip reference is str or bytes, not {type(reference).__name__}")
     if b"\0" in raw:
         raise ValueError(f"a clip reference holds no NUL byte: {reference!r}")
     return raw
@@ -188,6 +186,10 @@ class ClipStream(Iterator[np.ndarray]):
         self._segment = _check_segment(segment_bytes)
         self._library = library
         self.reference = shown
+        self.format_tag = 0
+        self.pcm_length = 0
+        self._remaining = 0
+        self._finalizer: Optional[weakref.finalize] = None
         clip = AudioClip()
         loader = library.ADLIB_LoadAudioEx if by_reference else library.ADLIB_LoadAudio
         _begin_read(token, directory)
@@ -201,9 +203,9 @@ class ClipStream(Iterator[np.ndarray]):
             raise errors.error_for(code, shown, path)
         self._clip = clip
         self._finalizer = weakref.finalize(self, _clear, library, clip)
-        self.format_tag: int = clip.formatTag
+        self.format_tag = clip.formatTag
         """WAVE format tag of the file: 1 PCM, 6 A-law, 7 mu-law."""
-        self.pcm_length: int = clip.pcmLength
+        self.pcm_length = clip.pcmLength
         """Bytes of 16 kHz 16-bit PCM the clip yields."""
         self._remaining = self.pcm_length
         if self.format_tag != _FORMAT_PCM16 and self._segment % 4:
@@ -220,18 +222,19 @@ class ClipStream(Iterator[np.ndarray]):
 
     @property
     def closed(self) -> bool:
-        return not self._finalizer.alive
+        return self._finalizer is None or not self._finalizer.alive
 
     def close(self) -> None:
         """Close the clip's file; further iteration ends at once."""
-        self._finalizer()
+        if self._finalizer is not None:
+            self._finalizer()
         self._remaining = 0
 
     def __iter__(self) -> "ClipStream":
         return self
 
     def __next__(self) -> np.ndarray:
-        if self._remaining == 0 or not self._finalizer.alive:
+        if self._remaining == 0 or self.closed:
             self.close()
             raise StopIteration
         request = min(self._segment, self._remaining)
@@ -391,7 +394,7 @@ class Voice(Sequence[Item]):
         finally:
             state.end_read()
 
-    def find(self, reference: Union[str, bytes, "os.PathLike[str]"]) -> Resolved:
+    def find(self, reference: Union[str, bytes]) -> Resolved:
         """Resolve ``"@name"``, ``"#id"`` or a file name as ADLIB_GetRealName
         does; KeyError when an item reference names no item.
 
@@ -413,13 +416,17 @@ class Voice(Sequence[Item]):
         if isinstance(reference, Item):
             # An item's own file, not "#id": an earlier item may share its id.
             return reference.file_name, False
+        if isinstance(reference, os.PathLike):
+            return _absolute_file_name(reference), False
         return _reference_bytes(reference, self.encoding), True
 
     def load(self, reference: Reference) -> np.ndarray:
         """The whole clip as int16 samples at 16 kHz (ADLIB_LoadAudioEx, whole).
 
-        ``reference`` is ``"@name"``, ``"#id"``, a file name (completed
-        against the voice's directory) or an ``Item`` (its file name). The
+        ``reference`` is ``"@name"``, ``"#id"`` or a file name (str or
+        bytes, completed against the voice's directory as the library does),
+        an ``Item`` (its own file) or a ``pathlib.Path`` (a host path, read
+        as ``load_file`` reads it). The
         library's block is copied into the array and released before this
         returns. An odd pcmLength leaves its last byte, half a sample, out.
 
