@@ -108,7 +108,7 @@ def _package_candidates() -> List[str]:
         from . import _library_path  # written by the CMake install
 
         hint = Path(_library_path.LIBRARY)
-        found.append(str(hint if hint.is_absolute() else (here / hint).resolve()))
+        found.append(str(hint) if hint.is_absolute() else os.path.normpath(here / hint))
     except ImportError:
         pass
     return found
@@ -133,7 +133,7 @@ def _bind(handle: ctypes.CDLL) -> ctypes.CDLL:
 
 _lock = threading.Lock()
 _library: Optional[ctypes.CDLL] = None
-_library_path: Optional[str] = None
+_loaded_from: Optional[str] = None
 
 
 def _open(candidate: str) -> ctypes.CDLL:
@@ -155,13 +155,13 @@ def load_library(path: Optional[StrPath] = None) -> ctypes.CDLL:
     >>> lib.ADLIB_GetAudioItemCount() # doctest: +SKIP
     0
     """
-    global _library, _library_path
+    global _library, _loaded_from
     with _lock:
         explicit = os.fsdecode(os.fspath(path)) if path is not None else None
         if _library is not None:
-            if explicit is not None and not _same_file(explicit, _library_path):
+            if explicit is not None and not _same_file(explicit, _loaded_from):
                 raise RuntimeError(
-                    f"the adlib library is loaded from {_library_path} already; "
+                    f"the adlib library is loaded from {_loaded_from} already; "
                     f"one process uses one copy, so {explicit} cannot be loaded beside it"
                 )
             return _library
@@ -179,7 +179,7 @@ def load_library(path: Optional[StrPath] = None) -> ctypes.CDLL:
             except (OSError, AttributeError) as error:
                 attempts.append(f"{candidate} ({source}): {error}")
                 continue
-            _library, _library_path = handle, candidate
+            _library, _loaded_from = handle, candidate
             return handle
         if explicit is None and not os.environ.get("ADLIB_LIBRARY"):
             attempts.append("ADLIB_LIBRARY: not set")
@@ -197,4 +197,4 @@ def _same_file(a: str, b: Optional[str]) -> bool:
 
 def library_path() -> Optional[str]:
     """The file the library was loaded from, or None before it is loaded."""
-    return _library_path
+    return _loaded_from
