@@ -20,7 +20,7 @@ packages_for() {
     x86)      echo ;;
     arm64)    echo g++-aarch64-linux-gnu qemu-user ;;
     browser)  echo chromium ;;
-    python)   echo python3-numpy python3-pytest ;;
+    python)   echo python3-numpy python3-pytest python3-venv python3-pip python3-setuptools python3-wheel ;;
     packages) echo ;;
     test)     local stage
               for stage in build suite windows x86 arm64 browser python packages; do

@@ -41,6 +41,7 @@ cmake -S . -B build-bench -DADLIB_WERROR=ON -DADLIB_BENCH=ON -DADLIB_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-bench -j "$jobs"
 build-bench/bench/adlib_bench --benchmark_min_time=0.01 >/dev/null
+/usr/bin/python3 bench/python_bench.py --quick --build build-bench
 bash bench/compare.sh --quick --build build-bench
 
 stage "all stages passed"

@@ -141,11 +141,11 @@ def _whole(library: ctypes.CDLL, name: bytes, by_reference: bool, shown: Any,
         try:
             if code != errors.OK:
                 raise errors.error_for(code, shown, _failed_path(library, code, name, by_reference))
-            length = clip.pcmLength
-            samples = np.empty(length // 2, dtype=_PCM)
-            if length >= 2:
-                ctypes.memmove(samples.ctypes.data, clip.pcmBuffer, length - length % 2)
-            return samples
+            whole_samples = clip.pcmLength - clip.pcmLength % 2
+            if whole_samples == 0:
+                return np.empty(0, dtype=_PCM)
+            block = (ctypes.c_char * whole_samples).from_address(clip.pcmBuffer)
+            return np.frombuffer(block, dtype=_PCM).copy()
         finally:
             library.ADLIB_ClearAudio(ctypes.byref(clip))
     finally:
