@@ -8,6 +8,7 @@ from __future__ import annotations
 
 import ctypes
 import ctypes.util
+import importlib
 import os
 import sys
 import threading
@@ -105,9 +106,8 @@ def _package_candidates() -> List[str]:
     here = Path(__file__).resolve().parent
     found = [str(here / name) for name in _file_names() if (here / name).is_file()]
     try:
-        from . import _library_path  # written by the CMake install
-
-        hint = Path(_library_path.LIBRARY)
+        # Written by the CMake install beside this file.
+        hint = Path(importlib.import_module(__package__ + "._library_path").LIBRARY)
         found.append(str(hint) if hint.is_absolute() else os.path.normpath(here / hint))
     except ImportError:
         pass

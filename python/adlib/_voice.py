@@ -7,9 +7,14 @@ import os
 import sys
 import weakref
 from dataclasses import dataclass, field
-from typing import Any, Dict, Iterator, List, Optional, Sequence, Union, overload
+from typing import TYPE_CHECKING, Any, Dict, Iterator, List, Optional, Sequence, Tuple, Union, overload
 
 import numpy as np
+
+if TYPE_CHECKING:
+    from numpy.typing import NDArray
+
+    Samples = NDArray[np.int16]
 
 from . import errors
 from ._catalogue import state
@@ -132,7 +137,7 @@ def _begin_read(token: Optional[object], directory: Any) -> None:
 
 
 def _whole(library: ctypes.CDLL, name: bytes, by_reference: bool, shown: Any,
-           token: Optional[object] = None, directory: Any = None) -> np.ndarray:
+           token: Optional[object] = None, directory: Any = None) -> Samples:
     loader = library.ADLIB_LoadAudioEx if by_reference else library.ADLIB_LoadAudio
     clip = AudioClip()
     _begin_read(token, directory)
@@ -167,7 +172,7 @@ def _clear(library: ctypes.CDLL, clip: AudioClip) -> None:
     library.ADLIB_ClearAudio(ctypes.byref(clip))
 
 
-class ClipStream(Iterator[np.ndarray]):
+class ClipStream(Iterator["Samples"]):
     """A streamed clip: an iterator of int16 arrays of at most ``segment_bytes`` bytes.
 
     Each segment is one ADLIB_GetAudioSegment request; the last request is
@@ -233,7 +238,7 @@ class ClipStream(Iterator[np.ndarray]):
     def __iter__(self) -> "ClipStream":
         return self
 
-    def __next__(self) -> np.ndarray:
+    def __next__(self) -> Samples:
         if self._remaining == 0 or self.closed:
             self.close()
             raise StopIteration
@@ -412,7 +417,7 @@ class Voice(Sequence[Item]):
             state.end_read()
 
     # -- the clips ---------------------------------------------------------
-    def _target(self, reference: Reference) -> tuple:
+    def _target(self, reference: Reference) -> Tuple[bytes, bool]:
         if isinstance(reference, Item):
             # An item's own file, not "#id": an earlier item may share its id.
             return reference.file_name, False
@@ -420,7 +425,7 @@ class Voice(Sequence[Item]):
             return _absolute_file_name(reference), False
         return _reference_bytes(reference, self.encoding), True
 
-    def load(self, reference: Reference) -> np.ndarray:
+    def load(self, reference: Reference) -> Samples:
         """The whole clip as int16 samples at 16 kHz (ADLIB_LoadAudioEx, whole).
 
         ``reference`` is ``"@name"``, ``"#id"`` or a file name (str or
@@ -464,7 +469,7 @@ def _absolute_file_name(path: StrPath) -> bytes:
     return absolute
 
 
-def load_file(path: StrPath, *, library: Optional[StrPath] = None) -> np.ndarray:
+def load_file(path: StrPath, *, library: Optional[StrPath] = None) -> Samples:
     """A WAVE file as int16 samples at 16 kHz, with no catalogue (ADLIB_LoadAudio).
 
     ``path`` is a host path, relative to the current directory, never to a
