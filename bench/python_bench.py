@@ -67,7 +67,8 @@ def make_voices(folder: Path, items: int, long_seconds: int) -> tuple:
     long.mkdir()
     (long / "mulaw.wav").write_bytes(wave(7, generator.integers(0, 256, 8000 * long_seconds, dtype=np.uint8).tobytes()))
     (long / "pcm.wav").write_bytes(wave(1, generator.normal(0, 3000, 16000 * long_seconds).astype("<i2").tobytes()))
-    write_catalogue(long, [(1, b"mulaw", b"mulaw.wav"), (2, b"pcm", b"pcm.wav")])
+    (long / "tiny.wav").write_bytes(wave(1, bytes(32)))
+    write_catalogue(long, [(1, b"mulaw", b"mulaw.wav"), (2, b"pcm", b"pcm.wav"), (3, b"tiny", b"tiny.wav")])
     return voice, long
 
 
@@ -95,10 +96,15 @@ def main() -> int:
     with tempfile.TemporaryDirectory(prefix="adlib-python-bench-") as folder:
         voice_dir, long_dir = make_voices(Path(folder), items, long_seconds)
 
-        def load_all() -> float:
+        def load_all(keep: bool) -> float:
+            # Keeping every array asks the kernel for fresh pages for all of
+            # them (about 48 MB here); `adlib check` frees each clip at once.
             start = time.perf_counter()
             with adlib.Voice(voice_dir) as voice:
-                arrays = [voice.load(item) for item in voice]
+                if keep:
+                    arrays = [voice.load(item) for item in voice]
+                else:
+                    arrays = [len(voice.load(item)) for item in voice]
             elapsed = time.perf_counter() - start
             assert len(arrays) == items
             return elapsed
@@ -115,15 +121,18 @@ def main() -> int:
             return [str(tool), "decode", "--catalog", str(long_dir), reference, "--segment", "65536",
                     "-o", "/dev/null"]
 
+        check = [str(tool), "check", str(voice_dir)]
         comparisons = [
-            (f"load {items} clips whole into numpy", load_all, [str(tool), "check", str(voice_dir)],
+            (f"load {items} clips whole into numpy arrays, all kept", lambda: load_all(True), check,
+             "adlib check", 1.3),
+            (f"load {items} clips whole into numpy arrays, each dropped", lambda: load_all(False), check,
              "adlib check", 1.3),
             (f"stream {long_seconds} s of mu-law in 64 KiB", lambda: stream("@mulaw"), decode("@mulaw"),
              "adlib decode --segment 65536", 1.5),
             (f"stream {long_seconds} s of PCM in 64 KiB", lambda: stream("@pcm"), decode("@pcm"),
              "adlib decode --segment 65536", 1.5),
         ]
-        comparisons[0][1]()
+        load_all(False)
         print(f"python {sys.version.split()[0]}, library {adlib.library_path()}, {runs} runs each, medians")
         for title, ours, command, theirs, goal in comparisons:
             ours(), time_process(command)  # warm the page cache
@@ -135,6 +144,9 @@ def main() -> int:
             ratio = python_median / tool_median
             print(f"{title}: python {python_median * 1000:.1f} ms, {theirs} {tool_median * 1000:.1f} ms, "
                   f"ratio {ratio:.2f} (goal <= {goal})")
+        # What every run of the tool costs before it does any work: a decode of 16 samples.
+        fixed = statistics.median([time_process(decode("@tiny")) for _ in range(runs)])
+        print(f"(the tool's start and exit, part of its times above: {fixed * 1000:.1f} ms)")
         os.environ["PYTHONPATH"] = str(REPO / "python")
         startup = statistics.median([time_process([sys.executable, "-c", "import adlib; adlib.load_library()"])
                                      for _ in range(runs)])
