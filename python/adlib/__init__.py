@@ -1,11 +1,14 @@
 """adlib for Python: a voice's catalogue and clips as numpy arrays, delivered
 by the adlib library itself (through ctypes), exactly as the engine gets them.
 
->>> import adlib                                        # doctest: +SKIP
+>>> import adlib
 >>> with adlib.Voice("examples/voice") as voice:
 ...     samples = voice.load("@hello")                  # int16, 16 kHz, mono
-...     for segment in voice.stream("#3", segment_bytes=8192):
-...         pass
+...     segments = list(voice.stream("#3", segment_bytes=8192))
+>>> samples.dtype, len(samples) / adlib.SAMPLE_RATE
+(dtype('int16'), 0.784)
+>>> segments[0].nbytes
+8192
 
 The library is found through ``adlib.load_library(path)``, else the
 ``ADLIB_LIBRARY`` environment variable, else the package's own folder (where

@@ -151,8 +151,8 @@ def load_library(path: Optional[StrPath] = None) -> ctypes.CDLL:
     another file raises ``RuntimeError``, since a second copy would hold a
     second catalogue.
 
-    >>> lib = load_library()          # doctest: +SKIP
-    >>> lib.ADLIB_GetAudioItemCount() # doctest: +SKIP
+    >>> lib = load_library()
+    >>> lib.ADLIB_GetAudioItemCount()   # no catalogue loaded
     0
     """
     global _library, _loaded_from

@@ -182,8 +182,10 @@ class ClipStream(Iterator["Samples"]):
     the stream is garbage-collected. An odd ``pcm_length`` leaves its last
     byte, half a sample, out of the last array.
 
-    >>> with voice.stream("@hello", segment_bytes=4096) as segments:  # doctest: +SKIP
-    ...     peak = max(int(abs(s.astype(int)).max(initial=0)) for s in segments)
+    >>> with Voice("examples/voice") as voice, voice.stream("@hello", segment_bytes=4096) as segments:
+    ...     sizes = [segment.nbytes for segment in segments]
+    >>> sizes[:2], sum(sizes) == segments.pcm_length, segments.closed
+    ([4096, 4096], True, True)
     """
 
     def __init__(self, library: ctypes.CDLL, name: bytes, by_reference: bool, shown: Any,
@@ -284,10 +286,12 @@ class Voice(Sequence[Item]):
     encoded with ``encoding``, Latin-1 by default, the encoding of the
     items' str views, so that ``item.file_name_str`` names the same bytes.
 
-    >>> with Voice("examples/voice") as voice:          # doctest: +SKIP
-    ...     for item in voice:
-    ...         samples = voice.load(item)               # numpy int16, 16 kHz mono
-    ...         print(item.name_str, len(samples) / SAMPLE_RATE)
+    >>> with Voice("examples/voice") as voice:
+    ...     for item in voice[:2]:
+    ...         samples = voice.load(item)              # numpy int16, 16 kHz mono
+    ...         print(item.id, item.name_str, len(samples) / SAMPLE_RATE)
+    1 hello 0.784
+    2 goodbye 0.879
     """
 
     def __init__(self, directory: StrPath, *, encoding: str = "latin-1", library: Optional[StrPath] = None) -> None:
@@ -403,7 +407,8 @@ class Voice(Sequence[Item]):
         """Resolve ``"@name"``, ``"#id"`` or a file name as ADLIB_GetRealName
         does; KeyError when an item reference names no item.
 
-        >>> voice.find("@seven").path                   # doctest: +SKIP
+        >>> with Voice("examples/voice") as voice:
+        ...     voice.find("@Seven").path
         b'examples/voice\\\\numbers\\\\seven.wav'
         """
         raw = _reference_bytes(reference, self.encoding)
@@ -435,8 +440,9 @@ class Voice(Sequence[Item]):
         library's block is copied into the array and released before this
         returns. An odd pcmLength leaves its last byte, half a sample, out.
 
-        >>> voice.load("#7").shape                      # doctest: +SKIP
-        (14720,)
+        >>> with Voice("examples/voice") as voice:
+        ...     voice.load("#7").shape
+        (12773,)
         """
         name, by_reference = self._target(reference)
         return _whole(self._library, name, by_reference, reference, self._token, self.directory)
@@ -475,8 +481,8 @@ def load_file(path: StrPath, *, library: Optional[StrPath] = None) -> Samples:
     ``path`` is a host path, relative to the current directory, never to a
     Voice's directory; errors carry the name as the library got it.
 
-    >>> adlib.load_file("tests/data/pcm16-16k-list.wav").dtype   # doctest: +SKIP
-    dtype('int16')
+    >>> load_file("tests/data/pcm16-16k-list.wav").shape
+    (800,)
     """
     return _whole(load_library(library), _absolute_file_name(path), False, path)
 
