@@ -9,6 +9,7 @@ a load or a free waits until no reader is inside, and readers wait for it.
 from __future__ import annotations
 
 import ctypes
+import gc
 import threading
 from typing import Any, List, Optional
 
@@ -56,12 +57,18 @@ class CatalogueState:
     def _end_change(self) -> None:
         with self._condition:
             self._changing = False
+            self._run_pending_frees()
             self._condition.notify_all()
 
     def open(self, library: ctypes.CDLL, directory: bytes, shown: Any) -> object:
         """Load the catalogue of ``directory``; the token returned names the holder."""
         self._begin_change()
         try:
+            if self.owner is not None:
+                # The holder may be a Voice dropped in a reference cycle,
+                # which only the collector closes.
+                gc.collect()
+                self._run_pending_frees()
             if self.owner is not None:
                 raise errors.AlreadyLoaded(
                     shown,

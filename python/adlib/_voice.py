@@ -219,7 +219,7 @@ class ClipStream(Iterator["Samples"]):
             self.close()
             raise ValueError(
                 f"segment_bytes {self._segment}: {shown!r} is A-law or mu-law, which yields 4 bytes "
-                f"of PCM per stored byte, so a segment must be a multiple of 4 (try {self._segment - 2})"
+                f"of PCM per stored byte, so a segment must be a multiple of 4 (try {max(4, self._segment - self._segment % 4)})"
             )
 
     @property

@@ -3,6 +3,7 @@
 from __future__ import annotations
 
 import ctypes
+import gc
 import threading
 
 import pytest
@@ -117,6 +118,16 @@ def test_a_dropped_voice_is_closed_by_the_collector():
     del voice
     with adlib.Voice(EXAMPLE_VOICE) as again:
         assert len(again) == 7
+    # One in a reference cycle is found when the next Voice opens.
+    gc.disable()
+    try:
+        cycle = [adlib.Voice(EXAMPLE_VOICE)]
+        cycle.append(cycle)
+        del cycle
+        with adlib.Voice(EXAMPLE_VOICE) as again:
+            assert len(again) == 7
+    finally:
+        gc.enable()
 
 
 def test_threads_opening_at_once_get_one_voice_and_readers_never_meet_a_free():

@@ -30,16 +30,17 @@ def few_descriptors():
 
 @pytest.mark.skipif(not os.path.isdir("/proc/self/fd"), reason="counts descriptors in /proc")
 def test_thousands_of_dropped_streams_leave_no_file_open(voice, few_descriptors):
+    def consume_until_it_fails(reference: str) -> None:
+        for _ in voice.stream(reference, segment_bytes=2048):
+            raise RuntimeError("the consumer failed")
+
     before = open_descriptors()
     g711 = next(item for item in voice if voice.stream(item).format_tag != 1)
     for round in range(1000):
         voice.stream("@wait")                                   # never read
         next(voice.stream("#3", segment_bytes=512))             # read in part, dropped
-        for _ in voice.stream("@hello", segment_bytes=2048):    # left by an exception
-            try:
-                raise RuntimeError
-            except RuntimeError:
-                break
+        with pytest.raises(RuntimeError):
+            consume_until_it_fails("@hello")                    # left by an exception
         with voice.stream(g711, segment_bytes=64) as stream:    # closed by the with block
             next(stream)
         with pytest.raises(ValueError):
