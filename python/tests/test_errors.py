@@ -79,6 +79,7 @@ def test_voice_errors_carry_the_directory(tmp_path):
         assert (raised.value.code, raised.value.reference, raised.value.path) == (code, directory, path)
 
 
+@pytest.mark.skipif(not sys.platform.startswith("linux"), reason="limits the address space as Linux does")
 def test_a_block_that_cannot_be_allocated_raises_no_memory(tmp_path):
     # A data size that claims 4 GiB: the whole load asks for that block,
     # which an address-space limit refuses. In a process of its own.

@@ -4,9 +4,10 @@ from __future__ import annotations
 
 import gc
 import os
-import resource
 
 import pytest
+
+resource = pytest.importorskip("resource", reason="descriptor and memory limits are POSIX's")
 
 import adlib
 from conftest import write_wave
