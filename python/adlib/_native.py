@@ -103,7 +103,8 @@ def _file_names() -> List[str]:
 
 def _package_candidates() -> List[str]:
     """The package's own folder: the library itself, or the install's hint."""
-    here = Path(__file__).resolve().parent
+    # Not resolved: the install computed the hint from the paths as named.
+    here = Path(os.path.dirname(os.path.abspath(__file__)))
     found = [str(here / name) for name in _file_names() if (here / name).is_file()]
     try:
         # Written by the CMake install beside this file.
@@ -173,6 +174,11 @@ def load_library(path: Optional[StrPath] = None) -> ctypes.CDLL:
             candidates = [(c, "the package's folder") for c in _package_candidates()]
             candidates += [(c, "the system's loader") for c in _system_candidates()]
         attempts = []
+        if explicit is None and not os.environ.get("ADLIB_LIBRARY"):
+            attempts.append("ADLIB_LIBRARY: not set")
+            if not any(source == "the package's folder" for _, source in candidates):
+                attempts.append(f"the package's folder {os.path.dirname(os.path.abspath(__file__))}: "
+                                "no library and no install hint (_library_path.py)")
         for candidate, source in candidates:
             try:
                 handle = _open(candidate)
@@ -181,8 +187,6 @@ def load_library(path: Optional[StrPath] = None) -> ctypes.CDLL:
                 continue
             _library, _loaded_from = handle, candidate
             return handle
-        if explicit is None and not os.environ.get("ADLIB_LIBRARY"):
-            attempts.append("ADLIB_LIBRARY: not set")
         raise LibraryNotFound(attempts)
 
 
