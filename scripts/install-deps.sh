@@ -17,7 +17,7 @@ packages_for() {
                    libclang-rt-14-dev gcovr valgrind sox ffmpeg espeak-ng flac \
                    vorbis-tools time ;;
     windows)  echo g++-mingw-w64-x86-64-posix wine64 ;;
-    x86)      echo ;;
+    x86)      echo g++-12-multilib libc6-dbg:i386 ;;
     arm64)    echo g++-aarch64-linux-gnu qemu-user ;;
     browser)  echo chromium ;;
     python)   echo python3-numpy python3-pytest ;;
