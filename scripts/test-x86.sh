@@ -16,7 +16,8 @@ jobs=${ADLIB_JOBS:-8}
 gtest_source=${ADLIB_GTEST_SOURCE_DIR:-/usr/src/googletest}
 
 missing=()
-echo 'int main(void) { return 0; }' | gcc-12 -m32 -x c - -o /dev/null 2>/dev/null ||
+# (a throw links the 32-bit C++ runtime)
+echo 'int main() { throw 1; }' | g++-12 -m32 -x c++ - -o /dev/null 2>/dev/null ||
   missing+=(g++-12-multilib)
 [ -f "$gtest_source/CMakeLists.txt" ] || missing+=(googletest)
 command -v valgrind >/dev/null || missing+=(valgrind)
