@@ -16,9 +16,9 @@ packages_for() {
     suite)    echo libgtest-dev libgmock-dev googletest libbenchmark-dev clang \
                    libclang-rt-14-dev gcovr valgrind sox ffmpeg espeak-ng flac \
                    vorbis-tools time ;;
-    windows)  echo g++-mingw-w64-x86-64-posix wine64 ;;
+    windows)  echo g++-mingw-w64-x86-64-posix wine64 googletest ;;
     x86)      echo ;;
-    arm64)    echo g++-aarch64-linux-gnu qemu-user ;;
+    arm64)    echo g++-aarch64-linux-gnu qemu-user googletest ;;
     browser)  echo chromium ;;
     python)   echo python3-numpy python3-pytest ;;
     packages) echo dpkg-dev lintian debootstrap file binutils ;;
