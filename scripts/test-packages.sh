@@ -31,10 +31,17 @@ fail() { echo "test-packages: $*" >&2; exit 1; }
 step() { printf '== %s\n' "$*"; }
 
 # ---- build the packages in a fresh folder, as a packager would
-step "configure $build_dir (prefix /usr, Release, tests off)"
+step "configure $build_dir (prefix /usr, Release, tests off, Debian's build flags)"
 rm -rf "$build_dir"
-cmake -S . -B "$build_dir" -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_BUILD_TYPE=Release \
-  -DADLIB_TESTS=OFF -DADLIB_WERROR=ON >/dev/null
+# With Debian's own build flags, hardening included, as a package build of
+# Debian's uses them (CMake reads no CPPFLAGS, so they join the compilers').
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+cppflags=$(dpkg-buildflags --get CPPFLAGS)
+CFLAGS="$(dpkg-buildflags --get CFLAGS) $cppflags" \
+CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $cppflags" \
+LDFLAGS="$(dpkg-buildflags --get LDFLAGS)" \
+  cmake -S . -B "$build_dir" -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_BUILD_TYPE=Release \
+    -DADLIB_TESTS=OFF -DADLIB_WERROR=ON >/dev/null
 step "build"
 cmake --build "$build_dir" -j "$jobs" >/dev/null
 step "cpack -G DEB"
@@ -42,8 +49,9 @@ debs_dir=$PWD/$build_dir/debs
 (cd "$build_dir" && cpack -G DEB -B "$debs_dir" >/dev/null)
 rm -rf "$debs_dir/_CPack_Packages"
 
-version=$(sed -n 's/^project(adlib VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-[ -n "$version" ] || fail "no version in project()"
+# The version project() gave, as CPack took it.
+version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build_dir/CPackConfig.cmake")
+[ -n "$version" ] || fail "no CPACK_PACKAGE_VERSION in $build_dir/CPackConfig.cmake"
 arch=$(dpkg --print-architecture)
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 libdir=usr/lib/$multiarch
