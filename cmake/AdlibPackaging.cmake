@@ -85,6 +85,25 @@ what the engine gets."
     DEPENDS_ON runtime)
 endif()
 
+# The command's manual page, made from its --help by help2man where that is
+# found (scripts/install-deps.sh packages installs it); the package then
+# carries /usr/share/man/man1/adlib.1.gz.
+find_program(ADLIB_HELP2MAN help2man)
+if(TARGET adlib_tool AND ADLIB_HELP2MAN AND ADLIB_GZIP AND NOT CMAKE_CROSSCOMPILING)
+  set(ADLIB_MANUAL_PAGE "${PROJECT_BINARY_DIR}/packaging/adlib.1")
+  add_custom_command(OUTPUT "${ADLIB_MANUAL_PAGE}.gz"
+    COMMAND "${ADLIB_HELP2MAN}" --no-info "--version-string=${PROJECT_VERSION}"
+            "--name=look into, check and decode the clip catalogues of a voice"
+            --output "${ADLIB_MANUAL_PAGE}" "$<TARGET_FILE:adlib_tool>"
+    COMMAND "${ADLIB_GZIP}" -9 -n -f "${ADLIB_MANUAL_PAGE}"
+    DEPENDS adlib_tool
+    COMMENT "Writing the manual page of adlib"
+    VERBATIM)
+  add_custom_target(adlib_manual_page ALL DEPENDS "${ADLIB_MANUAL_PAGE}.gz")
+  install(FILES "${ADLIB_MANUAL_PAGE}.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1"
+          COMPONENT tools EXCLUDE_FROM_ALL)
+endif()
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME adlib)
 set(CPACK_PACKAGE_VENDOR "${ADLIB_PACKAGE_COPYRIGHT_HOLDER}")

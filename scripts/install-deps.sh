@@ -21,7 +21,7 @@ packages_for() {
     arm64)    echo g++-aarch64-linux-gnu qemu-user googletest ;;
     browser)  echo chromium ;;
     python)   echo python3-numpy python3-pytest ;;
-    packages) echo dpkg-dev lintian debootstrap file binutils ;;
+    packages) echo dpkg-dev lintian debootstrap file binutils help2man ;;
     test)     local stage
               for stage in build suite windows x86 arm64 browser python packages; do
                 packages_for "$stage"

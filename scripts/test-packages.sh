@@ -91,6 +91,7 @@ expect_file "$dev_deb" "/$libdir/pkgconfig/adlib.pc"
 expect_file "$dev_deb" "/$libdir/cmake/adlib/adlibConfig.cmake"
 expect_no_file "$dev_deb" 'libadlib\.so\.'
 expect_file "$tools_deb" /usr/bin/adlib
+expect_file "$tools_deb" /usr/share/man/man1/adlib.1.gz
 expect_no_file "$tools_deb" 'libadlib\.so'
 depends_of "$dev_deb" | grep -q "libadlib1 (= $version-1)" || fail "libadlib-dev must depend on libadlib1 (= $version-1)"
 depends_of "$tools_deb" | grep -q "libadlib1 (= $version-1)" || fail "adlib-tools must depend on libadlib1 (= $version-1)"
