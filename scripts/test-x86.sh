@@ -10,6 +10,7 @@
 # (valgrind's memcheck needs the debugging symbols of the 32-bit C library).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh build x86
 
 build_dir=${ADLIB_X86_BUILD_DIR:-build-x86}
 jobs=${ADLIB_JOBS:-8}

@@ -31,6 +31,9 @@ bash scripts/test-arm64.sh
 stage "32-bit x86 Linux build"
 bash scripts/test-x86.sh
 
+stage "Debian packages"
+bash scripts/test-packages.sh
+
 stage "fuzzing, 60 s per target"
 bash scripts/fuzz.sh 60
 
