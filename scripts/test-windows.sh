@@ -8,6 +8,7 @@
 # Needs: cmake g++-mingw-w64-x86-64-posix wine64 googletest
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh build windows
 
 build_dir=${ADLIB_WIN_BUILD_DIR:-build-win}
 jobs=${ADLIB_JOBS:-8}

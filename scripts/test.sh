@@ -28,6 +28,12 @@ bash scripts/test-windows.sh
 stage "64-bit ARM build under qemu"
 bash scripts/test-arm64.sh
 
+stage "32-bit x86 Linux build"
+bash scripts/test-x86.sh
+
+stage "Debian packages"
+bash scripts/test-packages.sh
+
 stage "fuzzing, 60 s per target"
 bash scripts/fuzz.sh 60
 

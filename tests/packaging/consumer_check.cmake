@@ -4,7 +4,8 @@
 #   STEP=pkg_config     compile the consumer with the flags of PREFIX's adlib.pc and run it
 #   STEP=subdirectory   build the consumer with adlib added as a subdirectory and run it
 # Further variables: ADLIB_BINARY_DIR, ADLIB_SOURCE_DIR, CONFIG, WORK_DIR,
-# GENERATOR, MAKE_PROGRAM, C_COMPILER, TOOLCHAIN_FILE, EMULATOR, TARGET_WINDOWS.
+# GENERATOR, MAKE_PROGRAM, C_COMPILER, C_FLAGS, TOOLCHAIN_FILE, EMULATOR,
+# TARGET_WINDOWS.
 cmake_minimum_required(VERSION 3.21)
 
 function(run)
@@ -95,7 +96,10 @@ elseif(STEP STREQUAL "pkg_config")
   file(REMOVE_RECURSE "${build}")
   file(MAKE_DIRECTORY "${build}")
   set(program "${build}/consumer${exe_suffix}")
-  run("${C_COMPILER}" "${here}/consumer/consumer.c" -o "${program}" ${flags})
+  # A cross build's C flags come first: they choose the target (-m32 for
+  # 32-bit x86), which the .pc file, like any packager's, does not state.
+  separate_arguments(build_flags UNIX_COMMAND "${C_FLAGS}")
+  run("${C_COMPILER}" ${build_flags} "${here}/consumer/consumer.c" -o "${program}" ${flags})
   if(TARGET_WINDOWS)
     file(COPY "${prefix}/bin/adlib.dll" DESTINATION "${build}")
     run_consumer("${program}")
