@@ -15,6 +15,12 @@ install(TARGETS adlib EXPORT adlibTargets
   PUBLIC_HEADER DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}"
   INCLUDES DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}")
 
+# MSVC users link adlib.lib (made with adlib.def, which comes with it).
+if(ADLIB_MSVC_IMPORT_LIBRARY)
+  install(FILES "${ADLIB_MSVC_IMPORT_LIBRARY}" "${ADLIB_MSVC_DEF_FILE}"
+          DESTINATION "${CMAKE_INSTALL_LIBDIR}")
+endif()
+
 install(EXPORT adlibTargets
   NAMESPACE adlib::
   FILE adlibTargets.cmake
