@@ -62,9 +62,9 @@ if(STEP STREQUAL "install")
   file(REMOVE_RECURSE "${prefix}")
   run("${CMAKE_COMMAND}" --install "${ADLIB_BINARY_DIR}" --config ${CONFIG} --prefix "${prefix}")
   if(TARGET_WINDOWS)
-    set(expected bin/adlib.dll lib/libadlib.dll.a)
+    set(expected bin/adlib.dll lib/libadlib.dll.a lib/adlib.def)
     if(MSVC_IMPORT_LIBRARY)
-      list(APPEND expected lib/adlib.lib lib/adlib.def)
+      list(APPEND expected lib/adlib.lib)
     endif()
   else()
     set(expected lib/libadlib.so lib/libadlib.so.1)
@@ -127,10 +127,17 @@ elseif(STEP STREQUAL "msvc")
   set(build "${WORK_DIR}/msvc")
   file(REMOVE_RECURSE "${build}")
   file(MAKE_DIRECTORY "${build}")
+  # Wine's 32-bit import libraries lack the mark of safe exception handlers
+  # that an x86 link checks by default (adlib.lib carries it: a test in the
+  # Windows suite reads it), so that check is turned off for this program.
+  set(link_options "")
+  if(MSVC_TARGET MATCHES "^i686")
+    set(link_options /safeseh:no)
+  endif()
   run("${CLANG}" --target=${MSVC_TARGET} -nostdinc -isystem "${SDK_INCLUDE}/msvcrt"
       -isystem "${SDK_INCLUDE}/windows" "-I${prefix}/include" -std=c11 -Wall -Wextra -Werror
       -c "${here}/consumer/consumer.c" -o "${build}/consumer.obj")
-  run("${LLD_LINK}" /nologo /subsystem:console /entry:mainCRTStartup /nodefaultlib
+  run("${LLD_LINK}" /nologo /subsystem:console /entry:mainCRTStartup /nodefaultlib ${link_options}
       "/out:${build}/consumer.exe" "${build}/consumer.obj" "${prefix}/lib/adlib.lib"
       "${SDK_LIB}/libucrtbase.a" "${SDK_LIB}/libkernel32.a")
   file(COPY "${prefix}/bin/adlib.dll" DESTINATION "${build}")

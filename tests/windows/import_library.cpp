@@ -40,6 +40,39 @@ std::string ImportName(const std::string& symbol, unsigned nameType) {
     return nameType == 0 ? std::string() : name;
 }
 
+// A COFF object's machine type, whether it holds code, and whether its
+// symbol table holds the absolute symbol "@feat.00" with bit 0 set, the
+// mark by which 32-bit objects say that they keep to safe exception
+// handling. The 20-byte header: machine, section count, time stamp, symbol
+// table offset, symbol count, optional header size; then the 40-byte
+// section headers (characteristics at offset 36) and 18-byte symbols, each
+// with an 8-byte name.
+CoffObject ReadCoffObject(const Bytes& b, std::size_t body, std::size_t end) {
+    CoffObject object;
+    object.machine = U16(b, body);
+    const std::uint32_t sectionCount = U16(b, body + 2);
+    const std::size_t sections = body + 20 + U16(b, body + 16);
+    for (std::uint32_t i = 0; i < sectionCount; ++i) {
+        const std::uint32_t characteristics = U32(b, sections + 40 * std::size_t{i} + 36);
+        // IMAGE_SCN_CNT_CODE or IMAGE_SCN_MEM_EXECUTE
+        if ((characteristics & 0x20u) != 0 || (characteristics & 0x20000000u) != 0) {
+            object.holdsCode = true;
+        }
+    }
+    const std::size_t symbols = body + U32(b, body + 8);
+    const std::uint32_t count = U32(b, body + 12);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::size_t symbol = symbols + 18 * static_cast<std::size_t>(i);
+        if (symbol + 18 > end) break;
+        if (std::string(b.begin() + static_cast<std::ptrdiff_t>(symbol),
+                        b.begin() + static_cast<std::ptrdiff_t>(symbol + 8)) == "@feat.00") {
+            object.safeSehMark = (U32(b, symbol + 8) & 1) != 0;
+        }
+        i += b[symbol + 17];  // auxiliary records follow the symbol
+    }
+    return object;
+}
+
 }  // namespace
 
 ImportLibrary ReadImportLibrary(const std::filesystem::path& library) {
@@ -92,8 +125,8 @@ ImportLibrary ReadImportLibrary(const std::filesystem::path& library) {
             result.imports.push_back(entry);
         } else if (b[at] != '/') {
             // Not the symbol tables ("/") or the long names ("//"): a COFF
-            // object, such as the import descriptor, led by its machine type.
-            result.objectMachines.push_back(U16(b, body));
+            // object, such as the import descriptor.
+            result.objects.push_back(ReadCoffObject(b, body, end));
         }
         at = end + (end & 1);
     }

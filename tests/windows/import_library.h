@@ -20,11 +20,17 @@ struct ShortImport {
     std::string importName;   // the name looked up in the DLL's export table
 };
 
+struct CoffObject {
+    unsigned machine = 0;       // COFF machine type
+    bool holdsCode = false;     // a section of code, such as a jump thunk
+    bool safeSehMark = false;   // "@feat.00" with bit 0 set: fit for /SAFESEH links
+};
+
 struct ImportLibrary {
     bool valid = false;               // an ar archive whose members could all be read
     std::string problem;              // why not, when not valid
     std::vector<ShortImport> imports; // the short import objects, in archive order
-    std::vector<unsigned> objectMachines;  // machine types of the other COFF objects
+    std::vector<CoffObject> objects;  // the other members: import descriptor, thunks
 };
 
 ImportLibrary ReadImportLibrary(const std::filesystem::path& library);

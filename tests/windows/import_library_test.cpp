@@ -13,6 +13,7 @@
 
 namespace {
 
+using adlib_windows_test::CoffObject;
 using adlib_windows_test::ImportLibrary;
 using adlib_windows_test::kOwnMachine;
 using adlib_windows_test::ProgramFolder;
@@ -51,8 +52,26 @@ TEST(ImportLibrary, EveryMemberIsForThisBuildsMachine) {
         EXPECT_EQ(entry.machine, kOwnMachine) << entry.symbol;
     }
     // The import descriptor and the null thunk that close the DLL's table.
-    EXPECT_FALSE(lib.objectMachines.empty());
-    for (unsigned machine : lib.objectMachines) EXPECT_EQ(machine, kOwnMachine);
+    EXPECT_FALSE(lib.objects.empty());
+    for (const CoffObject& object : lib.objects) EXPECT_EQ(object.machine, kOwnMachine);
+}
+
+// An x86 program linked by MSVC's rules (/SAFESEH, their default there)
+// takes code only from objects that say they keep to safe exception
+// handling. adlib.lib gives its functions as short import objects, for
+// which the linker makes the thunks itself; a library whose members carry
+// thunks of their own without the mark (as mingw's dlltool writes them) is
+// refused.
+TEST(ImportLibrary, X86ObjectsAreFitForSafeExceptionHandlerLinks) {
+    if (kOwnMachine != 0x14C) GTEST_SKIP() << "safe exception handlers are an x86 matter";
+    const ImportLibrary lib = ReadImportLibrary(ProgramFolder() / "adlib.lib");
+    ASSERT_TRUE(lib.valid) << lib.problem;
+    EXPECT_EQ(lib.imports.size(), kExports.size()) << "the functions come as short imports";
+    for (const CoffObject& object : lib.objects) {
+        if (object.holdsCode) {
+            EXPECT_TRUE(object.safeSehMark);
+        }
+    }
 }
 
 }  // namespace
