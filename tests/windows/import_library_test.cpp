@@ -56,6 +56,7 @@ TEST(ImportLibrary, EveryMemberIsForThisBuildsMachine) {
     for (const CoffObject& object : lib.objects) EXPECT_EQ(object.machine, kOwnMachine);
 }
 
+#if !defined(_WIN64)
 // An x86 program linked by MSVC's rules (/SAFESEH, their default there)
 // takes code only from objects that say they keep to safe exception
 // handling. adlib.lib gives its functions as short import objects, for
@@ -63,7 +64,6 @@ TEST(ImportLibrary, EveryMemberIsForThisBuildsMachine) {
 // thunks of their own without the mark (as mingw's dlltool writes them) is
 // refused.
 TEST(ImportLibrary, X86ObjectsAreFitForSafeExceptionHandlerLinks) {
-    if (kOwnMachine != 0x14C) GTEST_SKIP() << "safe exception handlers are an x86 matter";
     const ImportLibrary lib = ReadImportLibrary(ProgramFolder() / "adlib.lib");
     ASSERT_TRUE(lib.valid) << lib.problem;
     EXPECT_EQ(lib.imports.size(), kExports.size()) << "the functions come as short imports";
@@ -73,5 +73,6 @@ TEST(ImportLibrary, X86ObjectsAreFitForSafeExceptionHandlerLinks) {
         }
     }
 }
+#endif
 
 }  // namespace
