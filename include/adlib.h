@@ -33,10 +33,11 @@
 #define ADLIB_API __attribute__((visibility("default")))
 #endif
 
-/* The calling convention of every exported function: the C convention
- * (__cdecl, caller pops the arguments) on 32-bit Windows, whatever a
- * caller's compiler is told to use by default (/Gz, /Gr, -mrtd); the names
- * stay undecorated. Other targets have a single convention. */
+/* The calling convention of every exported function. On 32-bit Windows it
+ * is the C convention (__cdecl: the caller pops the arguments), stated so
+ * that a caller whose compiler defaults to another (/Gz, /Gr, -mrtd) still
+ * calls the functions correctly; their exported names stay undecorated.
+ * Other targets have a single convention. */
 #if defined(_WIN32) && !defined(_WIN64)
 #define ADLIB_CALL __cdecl
 #else

@@ -49,7 +49,7 @@ fi
 [ -f "$gtest_source/CMakeLists.txt" ] || missing+=(googletest)
 if [ ${#missing[@]} -gt 0 ]; then
   echo "test-windows: missing packages: ${missing[*]}" >&2
-  echo "install them with: apt-get install -y ${missing[*]}" >&2
+  echo "install them with: bash scripts/install-deps.sh windows (as root)" >&2
   exit 1
 fi
 wineserver=$(dirname "$wine")/wineserver
@@ -80,7 +80,9 @@ cmake -S . -B "$build_dir" \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/$toolchain" \
   -DADLIB_WERROR=ON \
   -DADLIB_GTEST_SOURCE_DIR="$gtest_source" \
-  -DCMAKE_CROSSCOMPILING_EMULATOR="$wine" >/dev/null
+  -DCMAKE_CROSSCOMPILING_EMULATOR="$wine" >"$scratch/configure.log"
+# Say which tests the configure step left out, and why.
+grep -h '^-- No ' "$scratch/configure.log" || true
 
 echo "== build"
 cmake --build "$build_dir" -j "$jobs"

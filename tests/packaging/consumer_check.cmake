@@ -127,9 +127,10 @@ elseif(STEP STREQUAL "msvc")
   set(build "${WORK_DIR}/msvc")
   file(REMOVE_RECURSE "${build}")
   file(MAKE_DIRECTORY "${build}")
-  # Wine's 32-bit import libraries lack the mark of safe exception handlers
-  # that an x86 link checks by default (adlib.lib carries it: a test in the
-  # Windows suite reads it), so that check is turned off for this program.
+  # Wine's 32-bit import libraries hold thunks without the mark of safe
+  # exception handlers that an x86 link checks by default, so that check is
+  # turned off for this program. (adlib.lib holds no such object: a test
+  # in the Windows suite checks that.)
   set(link_options "")
   if(MSVC_TARGET MATCHES "^i686")
     set(link_options /safeseh:no)

@@ -32,7 +32,9 @@ foreach(file "${ADLIB_MSVC_SDK_INCLUDE}/msvcrt/stdio.h" "${ADLIB_MSVC_SDK_LIB}/l
 endforeach()
 
 if(adlib_msvc_missing)
-  message(STATUS "No MSVC-style consumer test (${adlib_msvc_target}); missing: ${adlib_msvc_missing}")
+  list(JOIN adlib_msvc_missing ", " adlib_msvc_missing)
+  message(STATUS "No MSVC-style consumer test (${adlib_msvc_target}; Debian's clang, lld-14 and"
+                 " libwine-dev for this architecture give it); missing: ${adlib_msvc_missing}")
 else()
   add_test(NAME Packaging.msvc
            COMMAND ${CMAKE_COMMAND} ${ADLIB_PACKAGING_ARGS} -DSTEP=msvc
