@@ -22,6 +22,14 @@ install(TARGETS adlib EXPORT adlibTargets
   PUBLIC_HEADER DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}" COMPONENT development
   INCLUDES DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}")
 
+# On Windows the list of exports, adlib.def, and the import library for
+# MSVC users, adlib.lib, made from it.
+foreach(windows_file IN ITEMS "${ADLIB_MSVC_DEF_FILE}" "${ADLIB_MSVC_IMPORT_LIBRARY}")
+  if(windows_file)
+    install(FILES "${windows_file}" DESTINATION "${CMAKE_INSTALL_LIBDIR}")
+  endif()
+endforeach()
+
 install(EXPORT adlibTargets
   NAMESPACE adlib::
   FILE adlibTargets.cmake

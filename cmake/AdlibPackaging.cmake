@@ -84,6 +84,15 @@ catalogue and decodes its clips through the library, so what it shows is
 what the engine gets."
     DEPENDS_ON runtime)
 endif()
+if(EXISTS "${PROJECT_SOURCE_DIR}/python/CMakeLists.txt")
+  adlib_debian_package(COMPONENT python PACKAGE python3-adlib SECTION python
+    SUMMARY "audio manager of a text-to-speech engine - Python 3 module"
+    DESCRIPTION "${ADLIB_PACKAGE_ABOUT}\n\nThis package holds the Python 3 module adlib, which reaches the library
+through ctypes and gives a voice's clips as numpy arrays."
+    DEPENDS_ON runtime)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "python3, python3-numpy")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_ARCHITECTURE all)
+endif()
 
 # The command's manual page, made from its --help by help2man where that is
 # found (scripts/install-deps.sh packages installs it); the package then

@@ -16,7 +16,8 @@ packages_for() {
     suite)    echo libgtest-dev libgmock-dev googletest libbenchmark-dev clang \
                    libclang-rt-14-dev gcovr valgrind sox ffmpeg espeak-ng flac \
                    vorbis-tools time ;;
-    windows)  echo g++-mingw-w64-x86-64-posix wine64 googletest ;;
+    windows)  echo g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 wine32:i386 \
+                   llvm-14 lld-14 clang libwine-dev googletest ;;
     x86)      echo g++-12-multilib libc6-dbg:i386 googletest ;;
     arm64)    echo g++-aarch64-linux-gnu qemu-user googletest ;;
     browser)  echo chromium ;;

@@ -41,7 +41,7 @@ CFLAGS="$(dpkg-buildflags --get CFLAGS) $cppflags" \
 CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $cppflags" \
 LDFLAGS="$(dpkg-buildflags --get LDFLAGS)" \
   cmake -S . -B "$build_dir" -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_BUILD_TYPE=Release \
-    -DADLIB_TESTS=OFF -DADLIB_WERROR=ON >/dev/null
+    -DADLIB_TESTS=OFF -DADLIB_WERROR=ON -DADLIB_PYTHON_LIBRARY_HINT=OFF >/dev/null
 step "build"
 cmake --build "$build_dir" -j "$jobs" >/dev/null
 step "cpack -G DEB"
@@ -59,7 +59,9 @@ deb_of() { echo "$debs_dir/${1}_${version}-1_${arch}.deb"; }
 runtime_deb=$(deb_of libadlib1)
 dev_deb=$(deb_of libadlib-dev)
 tools_deb=$(deb_of adlib-tools)
-for deb in "$runtime_deb" "$dev_deb" "$tools_deb"; do
+# The Python module is the same on every architecture.
+python_deb=$debs_dir/python3-adlib_${version}-1_all.deb
+for deb in "$runtime_deb" "$dev_deb" "$tools_deb" "$python_deb"; do
   [ -f "$deb" ] || fail "not built: $deb"
 done
 
@@ -73,7 +75,7 @@ expect_no_file() {  # package pattern
 }
 depends_of() { dpkg-deb -f "$1" Depends; }
 
-for deb in "$runtime_deb" "$dev_deb" "$tools_deb"; do
+for deb in "$runtime_deb" "$dev_deb" "$tools_deb" "$python_deb"; do
   echo "-- dpkg -c $(basename "$deb")"
   dpkg -c "$deb"
   package=$(dpkg-deb -f "$deb" Package)
@@ -96,8 +98,13 @@ expect_no_file "$tools_deb" 'libadlib\.so'
 depends_of "$dev_deb" | grep -q "libadlib1 (= $version-1)" || fail "libadlib-dev must depend on libadlib1 (= $version-1)"
 depends_of "$tools_deb" | grep -q "libadlib1 (= $version-1)" || fail "adlib-tools must depend on libadlib1 (= $version-1)"
 depends_of "$runtime_deb" | grep -q 'libc6' || fail "libadlib1 has no shared-library dependencies"
+expect_file "$python_deb" /usr/lib/python3/dist-packages/adlib/__init__.py
+expect_file "$python_deb" /usr/lib/python3/dist-packages/adlib/py.typed
+expect_no_file "$python_deb" '_library_path\.py'
+depends_of "$python_deb" | grep -q "libadlib1 (= $version-1)" || fail "python3-adlib must depend on libadlib1 (= $version-1)"
+depends_of "$python_deb" | grep -q "python3-numpy" || fail "python3-adlib must depend on python3-numpy"
 echo "-- Depends"
-for deb in "$runtime_deb" "$dev_deb" "$tools_deb"; do
+for deb in "$runtime_deb" "$dev_deb" "$tools_deb" "$python_deb"; do
   echo "$(dpkg-deb -f "$deb" Package): $(depends_of "$deb")"
 done
 # Installed programs find the library through the loader, not a run path.
@@ -108,12 +115,23 @@ for binary in "$scratch/tools/usr/bin/adlib" "$scratch/tools/$libdir/libadlib.so
   if readelf -d "$binary" | grep -qE 'RPATH|RUNPATH'; then fail "$binary has a run path"; fi
   if readelf -S "$binary" | grep -q '\.symtab'; then fail "$binary is not stripped"; fi
 done
+# The module from its package finds the packaged library through the
+# loader, as it does when both are installed in /usr.
+dpkg-deb -x "$python_deb" "$scratch/python"
+PYTHONPATH="$scratch/python/usr/lib/python3/dist-packages" LD_LIBRARY_PATH="$scratch/tools/$libdir" \
+  /usr/bin/python3 -c '
+import sys, adlib
+with adlib.Voice(sys.argv[1]) as voice:
+    samples = voice.load("#3")
+    assert len(voice) == 7 and samples.size > 0, (len(voice), samples.size)
+print("python3-adlib: loaded", len(voice), "items from the packaged library")
+' examples/voice || fail "python3-adlib does not load the packaged library"
 rm -rf "$scratch"
 
 step "lintian"
 # lintian warns about running as root; that is not about the packages.
 lintian_status=0
-lintian --fail-on error "$runtime_deb" "$dev_deb" "$tools_deb" 2>&1 |
+lintian --fail-on error "$runtime_deb" "$dev_deb" "$tools_deb" "$python_deb" 2>&1 |
   grep -v 'running with root privileges' || lintian_status=${PIPESTATUS[0]}
 [ "$lintian_status" -eq 0 ] || fail "lintian reports errors"
 echo "lintian: no errors"

@@ -25,6 +25,9 @@ bash scripts/sanitize.sh
 stage "Windows build under Wine"
 bash scripts/test-windows.sh
 
+stage "32-bit Windows build under Wine"
+bash scripts/test-windows.sh --arch i686
+
 stage "64-bit ARM build under qemu"
 bash scripts/test-arm64.sh
 

@@ -3,9 +3,12 @@
 #   STEP=find_package   build the consumer with find_package(adlib) against PREFIX and run it
 #   STEP=pkg_config     compile the consumer with the flags of PREFIX's adlib.pc and run it
 #   STEP=subdirectory   build the consumer with adlib added as a subdirectory and run it
+#   STEP=msvc           compile the consumer as an MSVC user does (clang for the
+#                       MSVC target, lld-link, PREFIX's adlib.lib) and run it
 # Further variables: ADLIB_BINARY_DIR, ADLIB_SOURCE_DIR, CONFIG, WORK_DIR,
 # GENERATOR, MAKE_PROGRAM, C_COMPILER, C_FLAGS, TOOLCHAIN_FILE, EMULATOR,
-# TARGET_WINDOWS.
+# TARGET_WINDOWS, MSVC_IMPORT_LIBRARY (whether adlib.lib is installed); for
+# STEP=msvc also CLANG, LLD_LINK, MSVC_TARGET, SDK_INCLUDE and SDK_LIB.
 cmake_minimum_required(VERSION 3.21)
 
 function(run)
@@ -59,7 +62,10 @@ if(STEP STREQUAL "install")
   file(REMOVE_RECURSE "${prefix}")
   run("${CMAKE_COMMAND}" --install "${ADLIB_BINARY_DIR}" --config ${CONFIG} --prefix "${prefix}")
   if(TARGET_WINDOWS)
-    set(expected bin/adlib.dll lib/libadlib.dll.a)
+    set(expected bin/adlib.dll lib/libadlib.dll.a lib/adlib.def)
+    if(MSVC_IMPORT_LIBRARY)
+      list(APPEND expected lib/adlib.lib)
+    endif()
   else()
     set(expected lib/libadlib.so lib/libadlib.so.1)
   endif()
@@ -116,6 +122,30 @@ elseif(STEP STREQUAL "subdirectory")
                       "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}")
   file(GLOB_RECURSE program "${build}/consumer${exe_suffix}")
   run_consumer("${program}")
+
+elseif(STEP STREQUAL "msvc")
+  # Wine's headers and import libraries, which follow MSVC's, stand in for
+  # the Windows SDK; the program uses the Universal C Runtime (ucrtbase.dll)
+  # as MSVC's programs do, while adlib.dll keeps its own msvcrt.dll.
+  set(build "${WORK_DIR}/msvc")
+  file(REMOVE_RECURSE "${build}")
+  file(MAKE_DIRECTORY "${build}")
+  # Wine's 32-bit import libraries hold thunks without the mark of safe
+  # exception handlers that an x86 link checks by default, so that check is
+  # turned off for this program. (adlib.lib holds no such object: a test
+  # in the Windows suite checks that.)
+  set(link_options "")
+  if(MSVC_TARGET MATCHES "^i686")
+    set(link_options /safeseh:no)
+  endif()
+  run("${CLANG}" --target=${MSVC_TARGET} -nostdinc -isystem "${SDK_INCLUDE}/msvcrt"
+      -isystem "${SDK_INCLUDE}/windows" "-I${prefix}/include" -std=c11 -Wall -Wextra -Werror
+      -c "${here}/consumer/consumer.c" -o "${build}/consumer.obj")
+  run("${LLD_LINK}" /nologo /subsystem:console /entry:mainCRTStartup /nodefaultlib ${link_options}
+      "/out:${build}/consumer.exe" "${build}/consumer.obj" "${prefix}/lib/adlib.lib"
+      "${SDK_LIB}/libucrtbase.a" "${SDK_LIB}/libkernel32.a")
+  file(COPY "${prefix}/bin/adlib.dll" DESTINATION "${build}")
+  run_consumer("${build}/consumer.exe")
 
 else()
   message(FATAL_ERROR "unknown STEP '${STEP}'")
