@@ -49,7 +49,9 @@ TEST_P(ClipStreamEnd, DeliversExactlyTheWholeClip) {
     ASSERT_EQ(streamed.size(), expected.size());
     // Whole and streamed G.711 differ at segment ends (each segment repeats
     // its last value), so only PCM is compared byte for byte.
-    if (GetParam().format.tag == 1) EXPECT_EQ(streamed, expected);
+    if (GetParam().format.tag == 1) {
+        EXPECT_EQ(streamed, expected);
+    }
 }
 
 TEST_P(ClipStreamEnd, RawRequestPastTheClipReadsTheTrailingChunk) {

@@ -158,10 +158,14 @@ elseif(STEP STREQUAL "subdirectory")
   # GoogleTest and CLI11 are hidden from the consumer's build: their
   # packages cannot be found and no header search reaches the system's
   # include folders, so any use of them would fail the configure.
-  configure_and_build("${here}/subdirectory" "${build}" "-DADLIB_TREE=${ADLIB_SOURCE_DIR}"
-                      -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_CLI11=ON
-                      -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON
-                      "-DCMAKE_IGNORE_PATH=/usr/include;/usr/local/include;/usr/src/googletest")
+  set(hide "${WORK_DIR}/hide-test-and-tool-packages.cmake")
+  file(WRITE "${hide}" [=[
+set(CMAKE_DISABLE_FIND_PACKAGE_GTest ON CACHE BOOL "")
+set(CMAKE_DISABLE_FIND_PACKAGE_CLI11 ON CACHE BOOL "")
+set(CMAKE_DISABLE_FIND_PACKAGE_benchmark ON CACHE BOOL "")
+set(CMAKE_IGNORE_PATH /usr/include /usr/local/include /usr/src/googletest CACHE STRING "")
+]=])
+  configure_and_build("${here}/subdirectory" "${build}" "-DADLIB_TREE=${ADLIB_SOURCE_DIR}" -C "${hide}")
   foreach(name consumer consumer_hpp)
     file(GLOB_RECURSE program "${build}/${name}${exe_suffix}")
     run_consumer("${program}")

@@ -72,7 +72,7 @@ std::string ShortCatalogText(const std::string& directory, std::int32_t loadedCo
     bool read = false;
     const std::string bytes = ReadWhole(CatalogFile(directory), read);
     std::string text = "audiocfg.dat states " + std::to_string(stated) + " items but holds only " +
-                       std::to_string(loadedCount) + " whole records";
+                       std::to_string(loadedCount) + (loadedCount == 1 ? " whole record" : " whole records");
     if (read && LooksLikeText(bytes)) text += "; this looks like a listing: build it with make-catalog";
     return text;
 }
