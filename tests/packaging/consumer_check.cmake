@@ -140,7 +140,9 @@ elseif(STEP STREQUAL "pkg_config")
   set(program_hpp "${build}/consumer_hpp${exe_suffix}")
   run("${C_COMPILER}" "${here}/consumer/consumer.c" -o "${program}" ${flags})
   if(TARGET_WINDOWS)
-    set(static_runtime -static -static-libgcc -static-libstdc++)
+    # The C++ runtime inside the program, as in the rest of the build; not
+    # -static, which would refuse adlib's import library.
+    set(static_runtime -static-libgcc -static-libstdc++ -Wl,-Bstatic -lstdc++ -lwinpthread -Wl,-Bdynamic)
   endif()
   run("${CXX_COMPILER}" -std=c++17 "${here}/consumer/consumer_hpp.cpp" -o "${program_hpp}" ${flags} ${static_runtime})
   if(TARGET_WINDOWS)
