@@ -77,7 +77,15 @@ typedef struct AudioItemRecord {
 /* One clip, owned by the caller. The stream and the block that a load
  * places here belong to the library and are released by ADLIB_ClearAudio.
  * A record that still holds either must be cleared before it is loaded
- * again: a load forgets them without releasing them. */
+ * again: a load forgets them without releasing them.
+ * Start every record zeroed (AudioClip clip = {0};): a load that fails
+ * early (ADLIB_ERR_NAME_UNRESOLVED, for one) leaves the record untouched,
+ * and ADLIB_ClearAudio on a record of stray bytes releases stray pointers.
+ * A streamed clip yields pcmLength bytes: the caller stops there and
+ * shortens its last request. Requests past pcmLength deliver whatever the
+ * file holds after the samples (a trailing chunk, a pad byte, expanded as
+ * G.711 codes for A-law and mu-law clips) until the file ends, and zeros
+ * only after that. adlib.hpp's ClipStream stops at pcmLength. */
 typedef struct AudioClip {
     FILE* stream;             /* open file at the next sample byte, or null */
     unsigned char* pcmBuffer; /* whole clip as 16 kHz 16-bit PCM, or null */

@@ -49,7 +49,11 @@ stage "benchmarks, briefly"
 cmake -S . -B build-bench -DADLIB_WERROR=ON -DADLIB_BENCH=ON -DADLIB_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-bench -j "$jobs"
-build-bench/bench/adlib_bench --benchmark_min_time=0.01 >/dev/null
+# Debian's Google Benchmark library is itself built without NDEBUG and says
+# "Library was built as DEBUG" on every run; that is the benchmark library's
+# own build, not adlib's (Release here), so the line is explained instead.
+build-bench/bench/adlib_bench --benchmark_min_time=0.01 2>&1 >/dev/null |
+  sed 's/^\*\*\*WARNING\*\*\* Library was built as DEBUG.*/note: the benchmark library (Debian'"'"'s libbenchmark) was built as DEBUG; adlib itself is a Release build here/'
 /usr/bin/python3 bench/python_bench.py --quick --build build-bench
 bash bench/compare.sh --quick --build build-bench
 
