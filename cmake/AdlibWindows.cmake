@@ -11,3 +11,11 @@ endif()
 if(WIN32 AND NOT CMAKE_RUNTIME_OUTPUT_DIRECTORY)
   set(CMAKE_RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/bin")
 endif()
+
+# A 32-bit program may use the upper half of its 4 GiB address space only
+# when it is marked large-address-aware; without the mark it gets 2 GiB,
+# too little for the 1 GiB whole clip that a test loads beside the test
+# program itself. The mark means nothing on a DLL: the program decides.
+if(MINGW AND CMAKE_SIZEOF_VOID_P EQUAL 4)
+  add_link_options("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-Wl,--large-address-aware>")
+endif()

@@ -33,6 +33,17 @@
 #define ADLIB_API __attribute__((visibility("default")))
 #endif
 
+/* The calling convention of every exported function. On 32-bit Windows it
+ * is the C convention (__cdecl: the caller pops the arguments), stated so
+ * that a caller whose compiler defaults to another (/Gz, /Gr, -mrtd) still
+ * calls the functions correctly; their exported names stay undecorated.
+ * Other targets have a single convention. */
+#if defined(_WIN32) && !defined(_WIN64)
+#define ADLIB_CALL __cdecl
+#else
+#define ADLIB_CALL
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -66,7 +77,15 @@ typedef struct AudioItemRecord {
 /* One clip, owned by the caller. The stream and the block that a load
  * places here belong to the library and are released by ADLIB_ClearAudio.
  * A record that still holds either must be cleared before it is loaded
- * again: a load forgets them without releasing them. */
+ * again: a load forgets them without releasing them.
+ * Start every record zeroed (AudioClip clip = {0};): a load that fails
+ * early (ADLIB_ERR_NAME_UNRESOLVED, for one) leaves the record untouched,
+ * and ADLIB_ClearAudio on a record of stray bytes releases stray pointers.
+ * A streamed clip yields pcmLength bytes: the caller stops there and
+ * shortens its last request. Requests past pcmLength deliver whatever the
+ * file holds after the samples (a trailing chunk, a pad byte, expanded as
+ * G.711 codes for A-law and mu-law clips) until the file ends, and zeros
+ * only after that. adlib.hpp's ClipStream stops at pcmLength. */
 typedef struct AudioClip {
     FILE* stream;             /* open file at the next sample byte, or null */
     unsigned char* pcmBuffer; /* whole clip as 16 kHz 16-bit PCM, or null */
@@ -82,32 +101,32 @@ typedef struct AudioClip {
  * changes), ADLIB_ERR_INVALID_PATH (null, empty or too long; nothing
  * changes), ADLIB_ERR_OPEN_FAILED or ADLIB_ERR_NO_MEMORY. The string is
  * copied; the caller keeps ownership. */
-ADLIB_API int32_t ADLIB_LoadAudioItems(const char* directory);
+ADLIB_API int32_t ADLIB_CALL ADLIB_LoadAudioItems(const char* directory);
 
 /* Releases the loaded catalogue, if any. The directory is kept. */
-ADLIB_API void ADLIB_FreeAudioItems(void);
+ADLIB_API void ADLIB_CALL ADLIB_FreeAudioItems(void);
 
 /* Number of records of the loaded catalogue, 0 to 65535; 0 when none. */
-ADLIB_API int32_t ADLIB_GetAudioItemCount(void);
+ADLIB_API int32_t ADLIB_CALL ADLIB_GetAudioItemCount(void);
 
 /* Copies record index (0 to count - 1) into *item. Returns 1 when found
  * and copied, 0 otherwise; on 0 *item is not written. */
-ADLIB_API int32_t ADLIB_GetAudioItem(int32_t index, AudioItemRecord* item);
+ADLIB_API int32_t ADLIB_CALL ADLIB_GetAudioItem(int32_t index, AudioItemRecord* item);
 
 /* Copies the first record whose id equals id (0 to 65535) into *item.
  * Returns 1 or 0 as ADLIB_GetAudioItem does. */
-ADLIB_API int32_t ADLIB_GetAudioItemByID(int32_t id, AudioItemRecord* item);
+ADLIB_API int32_t ADLIB_CALL ADLIB_GetAudioItemByID(int32_t id, AudioItemRecord* item);
 
 /* Copies the first record whose name equals name, ignoring the case of
  * ASCII letters only, into *item. Returns 1 or 0 as above. */
-ADLIB_API int32_t ADLIB_GetAudioItemByName(const char* name, AudioItemRecord* item);
+ADLIB_API int32_t ADLIB_CALL ADLIB_GetAudioItemByName(const char* name, AudioItemRecord* item);
 
 /* Resolves a clip reference: "@name" and "#id" to the item's fileName,
  * anything else to the reference itself. Writes the string and its NUL
  * into realName (at most 256 bytes for an item, the reference's length
  * plus one otherwise; realName may be the reference's own buffer).
  * Returns 1 when resolved, 0 when no item matched; on 0 nothing is written. */
-ADLIB_API int32_t ADLIB_GetRealName(const char* reference, char* realName);
+ADLIB_API int32_t ADLIB_CALL ADLIB_GetRealName(const char* reference, char* realName);
 
 /* Opens the WAVE file name (completed against the catalogue directory
  * unless it starts with two backslashes or a drive letter and colon).
@@ -117,22 +136,22 @@ ADLIB_API int32_t ADLIB_GetRealName(const char* reference, char* realName);
  * ADLIB_OK, ADLIB_ERR_OPEN_FAILED, ADLIB_ERR_UNSUPPORTED_FORMAT,
  * ADLIB_ERR_NO_DATA_CHUNK, ADLIB_ERR_NO_MEMORY or ADLIB_ERR_INVALID_PATH
  * (completed path of 260 bytes or more); on failure nothing is left open. */
-ADLIB_API int32_t ADLIB_LoadAudio(const char* name, AudioClip* clip, int32_t whole);
+ADLIB_API int32_t ADLIB_CALL ADLIB_LoadAudio(const char* name, AudioClip* clip, int32_t whole);
 
 /* Resolves reference as ADLIB_GetRealName does, then loads it as
  * ADLIB_LoadAudio does. ADLIB_ERR_NAME_UNRESOLVED leaves *clip untouched. */
-ADLIB_API int32_t ADLIB_LoadAudioEx(const char* reference, AudioClip* clip, int32_t whole);
+ADLIB_API int32_t ADLIB_CALL ADLIB_LoadAudioEx(const char* reference, AudioClip* clip, int32_t whole);
 
 /* Closes the clip's stream and frees its block, whichever is non-null,
  * and sets them to null. The other fields keep their values. */
-ADLIB_API void ADLIB_ClearAudio(AudioClip* clip);
+ADLIB_API void ADLIB_CALL ADLIB_ClearAudio(AudioClip* clip);
 
 /* Delivers the next bytes of a streamed clip into out as 16 kHz 16-bit PCM.
  * 16-bit clips: bytes bytes. A-law and mu-law clips: 4 * (bytes / 4) bytes,
  * from bytes / 4 stored codes; the rest of out is not written. Bytes that
  * the file does not supply are zero. Returns ADLIB_OK, or
  * ADLIB_ERR_NO_MEMORY (nothing read, out not written). */
-ADLIB_API int32_t ADLIB_GetAudioSegment(AudioClip* clip, uint32_t bytes, void* out);
+ADLIB_API int32_t ADLIB_CALL ADLIB_GetAudioSegment(AudioClip* clip, uint32_t bytes, void* out);
 
 #ifdef __cplusplus
 } /* extern "C" */

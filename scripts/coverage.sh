@@ -7,6 +7,7 @@
 # create are left out, as the library throws nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh build suite
 build=build-cov
 jobs=$(nproc)
 if [ "$jobs" -gt 8 ]; then jobs=8; fi

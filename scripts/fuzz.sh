@@ -7,6 +7,7 @@
 #   scripts/fuzz.sh [SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh build suite
 seconds=${1:-60}
 build=build-fuzz
 jobs=$(nproc)

@@ -16,12 +16,13 @@ packages_for() {
     suite)    echo libgtest-dev libgmock-dev googletest libbenchmark-dev clang \
                    libclang-rt-14-dev gcovr valgrind sox ffmpeg espeak-ng flac \
                    vorbis-tools time ;;
-    windows)  echo g++-mingw-w64-x86-64-posix wine64 ;;
-    x86)      echo ;;
-    arm64)    echo g++-aarch64-linux-gnu qemu-user ;;
+    windows)  echo g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 wine32:i386 \
+                   llvm-14 lld-14 clang libwine-dev googletest ;;
+    x86)      echo g++-12-multilib libc6-dbg:i386 googletest ;;
+    arm64)    echo g++-aarch64-linux-gnu qemu-user googletest ;;
     browser)  echo chromium ;;
-    python)   echo python3-numpy python3-pytest ;;
-    packages) echo ;;
+    python)   echo python3-numpy python3-pytest python3-venv python3-pip python3-setuptools python3-wheel ;;
+    packages) echo dpkg-dev lintian debootstrap file binutils help2man ;;
     test)     local stage
               for stage in build suite windows x86 arm64 browser python packages; do
                 packages_for "$stage"

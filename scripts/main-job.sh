@@ -42,7 +42,8 @@ run check "$voice"
 run decode --catalog "$voice" '#3' -o "$out/wait.wav"
 echo
 echo "The clip '#3' (prompts\\wait.wav, 8 kHz mu-law) is now 16 kHz 16-bit PCM in $out/wait.wav;"
-echo "play it with any player, e.g.: play $out/wait.wav"
+echo "look at it (this works on a headless machine too): $tool info $out/wait.wav   (or: sox --i $out/wait.wav)"
+echo "and where there is a sound device, play it with any player, e.g.: play $out/wait.wav"
 
 # From recordings to a voice. A tool built without the media libraries
 # lists `build` as "not in this build".

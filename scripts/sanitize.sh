@@ -6,6 +6,7 @@
 # outside the sanitizer flags, and mixing the two only tests the setup.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh build suite
 jobs=$(nproc)
 if [ "$jobs" -gt 8 ]; then jobs=8; fi
 

@@ -11,6 +11,7 @@
 # test program, and valgrind cannot run an ARM program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh build arm64
 
 build_dir=${ADLIB_ARM64_BUILD_DIR:-build-arm64}
 jobs=${ADLIB_JOBS:-8}

@@ -1,29 +1,56 @@
 #!/usr/bin/env bash
-# Builds adlib for 64-bit Windows with mingw-w64 (adlib.dll, the tool when
-# tools/ exists, and the test suite with GoogleTest built from source) and
-# runs every test under Wine, in a fresh Wine prefix that is removed again.
-# Ends with CTest's summary; exits non-zero when anything fails.
-#   bash scripts/test-windows.sh            (build folder: build-win)
-#   ADLIB_WIN_BUILD_DIR=other bash scripts/test-windows.sh
-# Needs: cmake g++-mingw-w64-x86-64-posix wine64 googletest
+# Builds adlib for Windows with mingw-w64 (adlib.dll with adlib.def and the
+# MSVC import library adlib.lib, the tool when tools/ exists, and the test
+# suite with GoogleTest built from source) and runs every test under Wine,
+# in a fresh Wine prefix that is removed again. Ends with CTest's summary;
+# exits non-zero when anything fails.
+#   bash scripts/test-windows.sh                 64-bit (x86_64), build folder build-win
+#   bash scripts/test-windows.sh --arch i686     32-bit (x86), build folder build-win32
+#   ADLIB_WIN_BUILD_DIR=other bash scripts/test-windows.sh [--arch ...]
+# Needs: cmake g++-mingw-w64-x86-64-posix or g++-mingw-w64-i686-posix, wine64
+# (and wine32:i386 for 32-bit), googletest, llvm-14 (adlib.lib), and for the
+# MSVC-style consumer clang, lld-14 and libwine-dev.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh build windows
 
-build_dir=${ADLIB_WIN_BUILD_DIR:-build-win}
+arch=x86_64
+while [ $# -gt 0 ]; do
+  case $1 in
+    --arch) arch=${2:-}; shift 2 || { echo "test-windows: --arch needs a value" >&2; exit 2; } ;;
+    --arch=*) arch=${1#--arch=}; shift ;;
+    *) echo "test-windows: unknown argument '$1' (use --arch i686|x86_64)" >&2; exit 2 ;;
+  esac
+done
+case $arch in
+  x86_64) triplet=x86_64-w64-mingw32; compiler_package=g++-mingw-w64-x86-64-posix
+          toolchain=cmake/mingw-w64-x86_64.cmake; default_build_dir=build-win ;;
+  i686)   triplet=i686-w64-mingw32; compiler_package=g++-mingw-w64-i686-posix
+          toolchain=cmake/mingw-w64-i686.cmake; default_build_dir=build-win32 ;;
+  *) echo "test-windows: unknown architecture '$arch' (i686 or x86_64)" >&2; exit 2 ;;
+esac
+
+build_dir=${ADLIB_WIN_BUILD_DIR:-$default_build_dir}
 jobs=${ADLIB_JOBS:-8}
 gtest_source=${ADLIB_GTEST_SOURCE_DIR:-/usr/src/googletest}
 
 missing=()
-command -v x86_64-w64-mingw32-g++-posix >/dev/null || missing+=(g++-mingw-w64-x86-64-posix)
+command -v "$triplet-g++-posix" >/dev/null || missing+=("$compiler_package")
+command -v llvm-dlltool-14 >/dev/null || command -v llvm-dlltool >/dev/null || missing+=(llvm-14)
 wine=""
 for candidate in "$(command -v wine64 || true)" /usr/lib/wine/wine64 /usr/lib/x86_64-linux-gnu/wine/wine64; do
   if [ -n "$candidate" ] && [ -x "$candidate" ]; then wine=$candidate; break; fi
 done
 [ -n "$wine" ] || missing+=(wine64)
+# A win64 prefix runs 32-bit programs with Wine's 32-bit loader, which
+# wine64 finds beside itself.
+if [ "$arch" = i686 ] && [ -n "$wine" ] && [ ! -x "$(dirname "$wine")/wine" ]; then
+  missing+=(wine32:i386)
+fi
 [ -f "$gtest_source/CMakeLists.txt" ] || missing+=(googletest)
 if [ ${#missing[@]} -gt 0 ]; then
   echo "test-windows: missing packages: ${missing[*]}" >&2
-  echo "install them with: apt-get install -y ${missing[*]}" >&2
+  echo "install them with: bash scripts/install-deps.sh windows (as root)" >&2
   exit 1
 fi
 wineserver=$(dirname "$wine")/wineserver
@@ -49,12 +76,14 @@ echo "== Wine prefix $WINEPREFIX"
 # Keep one wineserver for the whole run instead of one per test program.
 "$wineserver" -p >/dev/null 2>&1 || true
 
-echo "== configure $build_dir"
+echo "== configure $build_dir ($arch)"
 cmake -S . -B "$build_dir" \
-  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
+  -DCMAKE_TOOLCHAIN_FILE="$PWD/$toolchain" \
   -DADLIB_WERROR=ON \
   -DADLIB_GTEST_SOURCE_DIR="$gtest_source" \
-  -DCMAKE_CROSSCOMPILING_EMULATOR="$wine" >/dev/null
+  -DCMAKE_CROSSCOMPILING_EMULATOR="$wine" >"$scratch/configure.log"
+# Say which tests the configure step left out, and why.
+grep -h '^-- No ' "$scratch/configure.log" || true
 
 echo "== build"
 cmake --build "$build_dir" -j "$jobs"
@@ -62,5 +91,5 @@ cmake --build "$build_dir" -j "$jobs"
 echo "== test under $wine"
 status=0
 ctest --test-dir "$build_dir" -j "$jobs" --output-on-failure --no-tests=error || status=$?
-echo "test-windows: $(( $(date +%s) - start )) s"
+echo "test-windows ($arch): $(( $(date +%s) - start )) s"
 exit $status

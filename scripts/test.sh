@@ -25,8 +25,17 @@ bash scripts/sanitize.sh
 stage "Windows build under Wine"
 bash scripts/test-windows.sh
 
+stage "32-bit Windows build under Wine"
+bash scripts/test-windows.sh --arch i686
+
 stage "64-bit ARM build under qemu"
 bash scripts/test-arm64.sh
+
+stage "32-bit x86 Linux build"
+bash scripts/test-x86.sh
+
+stage "Debian packages"
+bash scripts/test-packages.sh
 
 stage "fuzzing, 60 s per target"
 bash scripts/fuzz.sh 60
@@ -40,7 +49,12 @@ stage "benchmarks, briefly"
 cmake -S . -B build-bench -DADLIB_WERROR=ON -DADLIB_BENCH=ON -DADLIB_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-bench -j "$jobs"
-build-bench/bench/adlib_bench --benchmark_min_time=0.01 >/dev/null
+# Debian's Google Benchmark library is itself built without NDEBUG and says
+# "Library was built as DEBUG" on every run; that is the benchmark library's
+# own build, not adlib's (Release here), so the line is explained instead.
+build-bench/bench/adlib_bench --benchmark_min_time=0.01 2>&1 >/dev/null |
+  sed 's/^\*\*\*WARNING\*\*\* Library was built as DEBUG.*/note: the benchmark library (Debian'"'"'s libbenchmark) was built as DEBUG; adlib itself is a Release build here/'
+/usr/bin/python3 bench/python_bench.py --quick --build build-bench
 bash bench/compare.sh --quick --build build-bench
 bash bench/build.sh --quick --build build-bench
 

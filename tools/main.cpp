@@ -7,6 +7,7 @@
 
 #include "commands/command_line.h"
 #include "commands/commands.h"
+#include "commands/help_command.h"
 #include "terminal.h"
 
 int main(int argc, char** argv) {
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
     // are spelled with dashes only. Subcommands take this over when added.
     app.allow_windows_style_options(false);
     app.require_subcommand(1, 1);
+    app.set_version_flag("--version", std::string("adlib ") + ADLIB_VERSION, "show the version of adlib and exit");
     app.footer(std::string("Exit status: 0 success, 1 the operation failed, 2 usage error.\n") + adlib_tool::kQuoteHint);
 
     int status = adlib_tool::kExitOk;
@@ -35,13 +37,16 @@ int main(int argc, char** argv) {
     adlib_tool::AddCheckCommand(app, status);
     adlib_tool::AddMakeCatalogCommand(app, status);
     adlib_tool::AddMediaCommands(app, status);
+    adlib_tool::AddHelpCommand(app, status);  // the last: it explains every other one
+
+    if (const auto refused = adlib_tool::RefuseMissingOrUnknownSubcommand(app, argc, argv)) return *refused;
 
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
         const int code = app.exit(error);
         if (code == 0) return adlib_tool::kExitOk;
-        if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) std::cerr << adlib_tool::kQuoteHint << "\n";
+        if (adlib_tool::ReferenceWasLost(app)) std::cerr << adlib_tool::kQuoteHint << "\n";
         return adlib_tool::kExitUsage;
     }
     return status;

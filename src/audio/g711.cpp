@@ -77,12 +77,19 @@ void ExpandMuLawBlockScalar(const std::uint8_t* codes, std::int32_t n, void* out
 }
 
 #if ADLIB_G711_X86_PATHS
-// Asked on every call rather than remembered: the answer is one bit that
+// Asked on every call rather than remembered: the answers are bits that
 // the runtime has already read from the processor, and keeping no state
 // of our own leaves nothing to initialise, guard or race on.
-bool ProcessorHasAvx2() { return __builtin_cpu_supports("avx2") != 0; }
+ProcessorFeatures ReadProcessorFeatures() {
+#if defined(__SSE2__)
+    const bool sse2 = true;  // in the instruction set this build targets (every x86-64)
 #else
-bool ProcessorHasAvx2() { return false; }
+    const bool sse2 = __builtin_cpu_supports("sse2") != 0;
+#endif
+    return {sse2, __builtin_cpu_supports("avx2") != 0};
+}
+#else
+ProcessorFeatures ReadProcessorFeatures() { return {false, false}; }
 #endif
 
 namespace {
@@ -102,9 +109,10 @@ int ListExpansionPaths(ExpansionPath* paths) {
     int count = 0;
     paths[count++] = kScalarPath;
 #if ADLIB_G711_X86_PATHS
-    paths[count++] = kSse2Path;
-    paths[count] = kAvx2Path;
-    count += static_cast<int>(ProcessorHasAvx2());  // listed only where it runs
+    // Each listed only where it runs.
+    const ProcessorFeatures features = ReadProcessorFeatures();
+    if (features.sse2) paths[count++] = kSse2Path;
+    if (features.avx2) paths[count++] = kAvx2Path;
 #endif
 #if ADLIB_G711_NEON_PATH
     paths[count++] = kNeonPath;
@@ -112,24 +120,26 @@ int ListExpansionPaths(ExpansionPath* paths) {
     return count;
 }
 
-const ExpansionPath& ChooseExpansionPath(bool processorHasAvx2) {
+const ExpansionPath& ChooseExpansionPath(ProcessorFeatures features) {
 #if ADLIB_G711_X86_PATHS
-    return processorHasAvx2 ? kAvx2Path : kSse2Path;
+    if (features.avx2) return kAvx2Path;
+    if (features.sse2) return kSse2Path;
+    return kScalarPath;
 #elif ADLIB_G711_NEON_PATH
-    (void)processorHasAvx2;
+    (void)features;
     return kNeonPath;
 #else
-    (void)processorHasAvx2;
+    (void)features;
     return kScalarPath;
 #endif
 }
 
 void ExpandALawBlock(const std::uint8_t* codes, std::int32_t n, void* out) {
-    ChooseExpansionPath(ProcessorHasAvx2()).aLaw(codes, n, out);
+    ChooseExpansionPath(ReadProcessorFeatures()).aLaw(codes, n, out);
 }
 
 void ExpandMuLawBlock(const std::uint8_t* codes, std::int32_t n, void* out) {
-    ChooseExpansionPath(ProcessorHasAvx2()).muLaw(codes, n, out);
+    ChooseExpansionPath(ReadProcessorFeatures()).muLaw(codes, n, out);
 }
 
 }  // namespace adlib

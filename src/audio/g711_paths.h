@@ -7,9 +7,11 @@
 
 #include <cstdint>
 
-// The vector paths are built with GCC and Clang for x86-64, where SSE2 is
-// part of the base instruction set and AVX2 is tested for at run time.
-#if defined(__x86_64__) && defined(__GNUC__)
+// The SSE2 and AVX2 paths are built with GCC and Clang for x86-64 and for
+// 32-bit x86, each file compiled for its own instruction set alone. SSE2
+// is part of every x86-64 processor but not of every 32-bit one, and AVX2
+// of neither, so the running processor is asked which of them it executes.
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 #define ADLIB_G711_X86_PATHS 1
 #else
 #define ADLIB_G711_X86_PATHS 0
@@ -41,22 +43,28 @@ constexpr int kMaxExpansionPaths = 3;
 // the one that the block operations choose last; returns how many.
 int ListExpansionPaths(ExpansionPath* paths);
 
-// The path that the block operations take on a processor with or without
-// AVX2: AVX2 or SSE2 on x86-64, NEON on 64-bit ARM, the portable rule
-// elsewhere.
-const ExpansionPath& ChooseExpansionPath(bool processorHasAvx2);
+// What the running processor executes of the instruction sets that the
+// vector paths need; both false off x86.
+struct ProcessorFeatures {
+    bool sse2;
+    bool avx2;
+};
+ProcessorFeatures ReadProcessorFeatures();
 
-// True where the running processor executes AVX2; false off x86-64.
-bool ProcessorHasAvx2();
+// The path that the block operations take on a processor with these
+// features: AVX2, else SSE2, else the portable rule on x86; NEON on 64-bit
+// ARM; the portable rule elsewhere.
+const ExpansionPath& ChooseExpansionPath(ProcessorFeatures features);
 
 // The portable rule, one 256-entry table per law.
 void ExpandALawBlockScalar(const std::uint8_t* codes, std::int32_t n, void* out);
 void ExpandMuLawBlockScalar(const std::uint8_t* codes, std::int32_t n, void* out);
 
 #if ADLIB_G711_X86_PATHS
+// Only on processors with SSE2 (ReadProcessorFeatures).
 void ExpandALawBlockSse2(const std::uint8_t* codes, std::int32_t n, void* out);
 void ExpandMuLawBlockSse2(const std::uint8_t* codes, std::int32_t n, void* out);
-// Only on processors with AVX2 (ProcessorHasAvx2).
+// Only on processors with AVX2 (ReadProcessorFeatures).
 void ExpandALawBlockAvx2(const std::uint8_t* codes, std::int32_t n, void* out);
 void ExpandMuLawBlockAvx2(const std::uint8_t* codes, std::int32_t n, void* out);
 #endif

@@ -1,9 +1,17 @@
-// SSE2 path of the G.711 block expansion, 8 codes per step; SSE2 is part
-// of every x86-64 processor. SSE2 has no byte shuffle, so the shift by the
-// segment is done as three conditional shifts by 1, 2 and 4 bits.
+// SSE2 path of the G.711 block expansion, 8 codes per step. SSE2 is part
+// of every x86-64 processor; a 32-bit build compiles this file alone for
+// SSE2 and takes the path only where the processor reports it. So, as for
+// the AVX2 file, nothing here may come from a header that defines inline
+// functions the rest of the library shares. SSE2 has no byte shuffle, so
+// the shift by the segment is done as three conditional shifts by 1, 2
+// and 4 bits.
 #include "audio/g711_paths.h"
 
 #if ADLIB_G711_X86_PATHS
+
+#ifndef __SSE2__
+#error "g711_sse2.cpp must be compiled with -msse2"
+#endif
 
 #include <emmintrin.h>
 

@@ -33,6 +33,11 @@ std::int64_t MeasureFileSize(std::FILE* file) {
 
 #else
 
+// The build asks for 64-bit offsets on every POSIX host (_FILE_OFFSET_BITS
+// on 32-bit ones): with a 32-bit off_t a skip of 2^31 bytes or more would
+// go backwards, and a file of 2 GiB or more would not open.
+static_assert(sizeof(off_t) == 8, "file offsets must have 64 bits");
+
 std::FILE* OpenFileForReading(const char* path) {
     char hostPath[ADLIB_PATH_BUFFER];
     const std::size_t length = std::strlen(path);

@@ -161,20 +161,32 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 #if ADLIB_G711_X86_PATHS
-// A build that lost its vector files would still pass every test above.
-TEST(ExpansionPaths, EveryX86ProcessorGetsTheSse2Path) {
+// A build that lost its vector files would still pass every test above:
+// every processor that runs the suite here (x86-64, and 32-bit x86 since
+// about 2003) has SSE2, so the SSE2 path must be listed, and the path
+// taken must be the best that the processor reports.
+TEST(ExpansionPaths, EveryX86ProcessorWithSse2GetsItsVectorPaths) {
+    const ProcessorFeatures features = ReadProcessorFeatures();
+#if defined(__x86_64__)
+    EXPECT_TRUE(features.sse2) << "SSE2 is part of every x86-64 processor";
+#endif
+    ASSERT_TRUE(features.sse2) << "this processor reports no SSE2: only the portable rule is tried";
     ExpansionPath listed[kMaxExpansionPaths];
     const int count = ListExpansionPaths(listed);
-    ASSERT_GE(count, 2);
+    ASSERT_EQ(count, features.avx2 ? 3 : 2);
+    EXPECT_STREQ(listed[0].name, "scalar");
     EXPECT_STREQ(listed[1].name, "sse2");
-    EXPECT_STREQ(listed[count - 1].name, ProcessorHasAvx2() ? "avx2" : "sse2");
+    EXPECT_STREQ(listed[count - 1].name, features.avx2 ? "avx2" : "sse2");
+    EXPECT_STREQ(ChooseExpansionPath(features).name, listed[count - 1].name);
 }
 
-// The choice for a processor without AVX2 is made here too, whatever this
-// machine has, so that neither branch goes untried.
+// The choice for every processor is made here too, whatever this machine
+// has, so that no branch goes untried: a 32-bit processor without SSE2
+// gets the portable rule.
 TEST(ExpansionPaths, ChoiceFollowsTheProcessor) {
-    EXPECT_STREQ(ChooseExpansionPath(true).name, "avx2");
-    EXPECT_STREQ(ChooseExpansionPath(false).name, "sse2");
+    EXPECT_STREQ(ChooseExpansionPath({true, true}).name, "avx2");
+    EXPECT_STREQ(ChooseExpansionPath({true, false}).name, "sse2");
+    EXPECT_STREQ(ChooseExpansionPath({false, false}).name, "scalar");
 }
 #elif ADLIB_G711_NEON_PATH
 // Every 64-bit ARM processor has NEON, so it is listed and chosen always.
@@ -183,14 +195,18 @@ TEST(ExpansionPaths, EveryArm64ProcessorGetsTheNeonPath) {
     ASSERT_EQ(ListExpansionPaths(listed), 2);
     EXPECT_STREQ(listed[0].name, "scalar");
     EXPECT_STREQ(listed[1].name, "neon");
-    EXPECT_FALSE(ProcessorHasAvx2());
-    EXPECT_STREQ(ChooseExpansionPath(false).name, "neon");
-    EXPECT_STREQ(ChooseExpansionPath(true).name, "neon");
+    const ProcessorFeatures features = ReadProcessorFeatures();
+    EXPECT_FALSE(features.sse2);
+    EXPECT_FALSE(features.avx2);
+    EXPECT_STREQ(ChooseExpansionPath(features).name, "neon");
+    EXPECT_STREQ(ChooseExpansionPath({true, true}).name, "neon");
 }
 #else
 TEST(ExpansionPaths, ChoiceIsThePortableRuleElsewhere) {
-    EXPECT_FALSE(ProcessorHasAvx2());
-    EXPECT_STREQ(ChooseExpansionPath(false).name, "scalar");
+    const ProcessorFeatures features = ReadProcessorFeatures();
+    EXPECT_FALSE(features.sse2);
+    EXPECT_FALSE(features.avx2);
+    EXPECT_STREQ(ChooseExpansionPath(features).name, "scalar");
 }
 #endif
 

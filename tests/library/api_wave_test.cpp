@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -241,6 +242,46 @@ TEST(WaveOpen, FailureEmptiesTheClipAndWritesNothingElse) {
         }
     }
 }
+
+#if !defined(_WIN32)
+// A 3 GiB chunk between "fmt " and "data" in a file of just over 3 GiB:
+// the skip must land on the "data" chunk behind it and delivery read its
+// samples there. With 32-bit file offsets (a 32-bit POSIX host without
+// large-file support) the file would not even open. POSIX file systems
+// keep the unwritten gap as a hole, so the file takes a few blocks of disk.
+TEST(WaveBeyondTwoGigabytes, DataBehindA3GiBChunkIsFoundAndDelivered) {
+    constexpr std::uint32_t kHugeSize = 0xC0000000u;
+    const Bytes head = WaveBytes(Wave({kPcmFmt, OtherChunk("huge", {}, kHugeSize)}));
+    Bytes tail = {'d', 'a', 't', 'a'};
+    for (unsigned char byte : U32(4)) tail.push_back(byte);
+    tail.insert(tail.end(), {0x11, 0x22, 0x33, 0x44});
+
+    TempDir dir;
+    const std::filesystem::path file = dir.path() / "huge.wav";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
+        out.seekp(static_cast<std::streamoff>(head.size()) + kHugeSize);
+        out.write(reinterpret_cast<const char*>(tail.data()), static_cast<std::streamsize>(tail.size()));
+        ASSERT_TRUE(out.good()) << "cannot write a sparse file of 3 GiB here";
+    }
+    const std::string name = ClipName(file);
+
+    AudioClip streamed{};
+    ASSERT_EQ(ADLIB_LoadAudio(name.c_str(), &streamed, 0), ADLIB_OK);
+    EXPECT_EQ(streamed.pcmLength, 4u);
+    unsigned char samples[4] = {};
+    EXPECT_EQ(ADLIB_GetAudioSegment(&streamed, sizeof samples, samples), ADLIB_OK);
+    EXPECT_EQ(Bytes(samples, samples + 4), (Bytes{0x11, 0x22, 0x33, 0x44}));
+    ADLIB_ClearAudio(&streamed);
+
+    AudioClip whole{};
+    ASSERT_EQ(ADLIB_LoadAudio(name.c_str(), &whole, 1), ADLIB_OK);
+    ASSERT_NE(whole.pcmBuffer, nullptr);
+    EXPECT_EQ(Bytes(whole.pcmBuffer, whole.pcmBuffer + 4), (Bytes{0x11, 0x22, 0x33, 0x44}));
+    ADLIB_ClearAudio(&whole);
+}
+#endif
 
 }  // namespace
 }  // namespace adlib_test

@@ -31,7 +31,7 @@ INSTANTIATE_TEST_SUITE_P(
         Invocation{"Help", {"--help"}, 0, ""},
         Invocation{"SubcommandHelp", {"decode", "--help"}, 0, ""},
         Invocation{"ListSucceeds", {"list", ExampleVoice()}, 0, ""},
-        Invocation{"ResolveSucceeds", {"resolve", "--catalog", ExampleVoice(), "#7", "@Hello", "x.wav"}, 0, ""},
+        Invocation{"ResolveSucceeds", {"resolve", "--catalog", ExampleVoice(), "#7", "@Hello", "hello.wav"}, 0, ""},
         Invocation{"NoSubcommand", {}, 2, ""},
         Invocation{"UnknownSubcommand", {"play"}, 2, ""},
         Invocation{"BadFormat", {"list", ExampleVoice(), "--format", "xml"}, 2, "xml"},

@@ -1,6 +1,8 @@
 // What adlib.dll shows the Windows loader: exactly the eleven ADLIB_ names
-// in its export table, and no DLL of the compiler's runtime among its
-// imports, since the runtime is linked in.
+// in its export table, undecorated on x86 as on x86-64, code for the
+// machine of the program that loads it, and no DLL but the system's
+// KERNEL32 and C runtime among its imports, since the compiler's runtime is
+// linked in.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -49,6 +51,16 @@ TEST(DllImage, ExportsExactlyTheElevenFunctionsByName) {
     EXPECT_EQ(names, expected);
     EXPECT_TRUE(dll.exportsByOrdinalOnly.empty()) << "exports without a name, by ordinal: "
                                                   << testing::PrintToString(dll.exportsByOrdinalOnly);
+}
+
+TEST(DllImage, IsForTheMachineOfItsCallersAndImportsOnlyTheSystemsDlls) {
+    const PeDirectories dll = ReadPeDirectories(ProgramFolder() / ADLIB_DLL_NAME);
+    ASSERT_TRUE(dll.valid) << dll.problem;
+    EXPECT_EQ(dll.machine, adlib_windows_test::kOwnMachine);
+    std::vector<std::string> imports;
+    for (const std::string& name : dll.importedDlls) imports.push_back(Lower(name));
+    std::sort(imports.begin(), imports.end());
+    EXPECT_EQ(imports, (std::vector<std::string>{"kernel32.dll", "msvcrt.dll"}));
 }
 
 TEST(DllImage, DllAndProgramsCarryTheirOwnRuntime) {

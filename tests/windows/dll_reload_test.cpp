@@ -21,11 +21,11 @@ constexpr char kProbe[] = "adlib-reload-probe.wav";
 // The exports of one loaded copy of the DLL.
 struct LoadedLibrary {
     HMODULE module = nullptr;
-    std::int32_t (*loadAudioItems)(const char*) = nullptr;
-    void (*freeAudioItems)() = nullptr;
-    std::int32_t (*getAudioItemCount)() = nullptr;
-    std::int32_t (*loadAudio)(const char*, AudioClip*, std::int32_t) = nullptr;
-    void (*clearAudio)(AudioClip*) = nullptr;
+    std::int32_t (ADLIB_CALL* loadAudioItems)(const char*) = nullptr;
+    void (ADLIB_CALL* freeAudioItems)() = nullptr;
+    std::int32_t (ADLIB_CALL* getAudioItemCount)() = nullptr;
+    std::int32_t (ADLIB_CALL* loadAudio)(const char*, AudioClip*, std::int32_t) = nullptr;
+    void (ADLIB_CALL* clearAudio)(AudioClip*) = nullptr;
 
     std::int32_t LoadAndClear(const char* name) const {
         AudioClip clip{};

@@ -60,16 +60,23 @@ PeDirectories ReadPeDirectories(const std::filesystem::path& image) {
         return result;
     }
     const std::size_t coff = pe + 4;
+    result.machine = U16(b, coff);
     const std::uint32_t sectionCount = U16(b, coff + 2);
     const std::uint32_t optionalSize = U16(b, coff + 16);
     const std::size_t optional = coff + 20;
-    if (U16(b, optional) != 0x20B) {
-        result.problem = "not a PE32+ (64-bit) image";
-        return result;
+    // The data directories start 96 bytes into a PE32 (32-bit) optional
+    // header and 112 bytes into a PE32+ (64-bit) one, whose image base and
+    // stack and heap sizes are 8 bytes wide; entry 0 is the export
+    // directory, entry 1 the import directory.
+    std::size_t directoryOffset = 0;
+    switch (U16(b, optional)) {
+        case 0x10B: directoryOffset = 96; break;
+        case 0x20B: directoryOffset = 112; break;
+        default:
+            result.problem = "neither a PE32 nor a PE32+ image";
+            return result;
     }
-    // PE32+: the data directories start 112 bytes into the optional header;
-    // entry 0 is the export directory, entry 1 the import directory.
-    const std::size_t directories = optional + 112;
+    const std::size_t directories = optional + directoryOffset;
     const std::uint32_t exportRva = U32(b, directories);
     const std::uint32_t importRva = U32(b, directories + 8);
 

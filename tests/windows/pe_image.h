@@ -11,14 +11,23 @@
 namespace adlib_windows_test {
 
 struct PeDirectories {
-    bool valid = false;       // a 64-bit PE image whose directories could be read
+    bool valid = false;       // a PE32 or PE32+ image whose directories could be read
     std::string problem;      // why not, when not valid
+    unsigned machine = 0;     // COFF machine type: 0x14C x86, 0x8664 x86-64
     std::vector<std::string> exportedNames;  // in the table's (sorted) order
     std::vector<std::string> importedDlls;   // as written in the image
     std::vector<std::string> exportsByOrdinalOnly;  // ordinals with no name, as text
 };
 
 PeDirectories ReadPeDirectories(const std::filesystem::path& image);
+
+// The COFF machine type of the code this program runs as.
+constexpr unsigned kOwnMachine =
+#if defined(_WIN64)
+    0x8664;
+#else
+    0x14C;
+#endif
 
 // The folder of the running program, where Windows looks for its DLLs first.
 std::filesystem::path ProgramFolder();

@@ -61,6 +61,19 @@ std::string IdFault(std::string_view text, std::uint16_t& id) {
     return {};
 }
 
+// "#7<TAB>name<TAB>file", "# 7<TAB>..." or "#+7<TAB>...": a comment line
+// whose first field reads as an id after the '#', with three fields.
+bool IsItemBehindHash(std::string_view line) {
+    const std::size_t firstTab = line.find('\t');
+    if (firstTab == std::string_view::npos) return false;
+    const std::size_t secondTab = line.find('\t', firstTab + 1);
+    if (secondTab == std::string_view::npos || line.find('\t', secondTab + 1) != std::string_view::npos) return false;
+    std::size_t at = 1;
+    while (at < firstTab && line[at] == ' ') ++at;
+    if (at < firstTab && (line[at] == '+' || line[at] == '-')) ++at;
+    return at < firstTab && line[at] >= '0' && line[at] <= '9';
+}
+
 }  // namespace
 
 std::string ListingLine(const AudioItemRecord& record) {
@@ -93,6 +106,9 @@ Listing ParseListing(std::string_view text, ListingKind kind) {
         start = end + 1;
         ++lineNumber;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!line.empty() && line[0] == '#' && IsItemBehindHash(line))
+            listing.warnings.push_back({lineNumber, "this line starts with '#', so it is skipped as a comment; "
+                                                    "write an item's id as digits alone, without '#'"});
         if (line.empty() || line[0] == '#') continue;
 
         const auto fail = [&](const std::string& message) { listing.errors.push_back({lineNumber, message}); };

@@ -34,6 +34,10 @@ struct Listing {
     std::vector<std::size_t> lines;  // the line of each record
     std::vector<std::string> sources;  // a manifest's: the recording of each record, unescaped
     std::vector<ListingError> errors;
+    // Lines that are legal but likely a slip: a comment line that holds an
+    // item whose id was written as a '#' reference ("#7<TAB>name<TAB>file"),
+    // which is skipped like every comment.
+    std::vector<ListingError> warnings;
 };
 
 // Reads a listing. Blank lines and lines whose first byte is '#' are

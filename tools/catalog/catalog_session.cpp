@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <system_error>
 
 #include "clip/clip_paths.h"
@@ -30,29 +31,57 @@ std::string LoadFailure(adlib::Result result, const std::string& directory) {
     }
 }
 
-void WarnOfShortFile(const char* command, const std::string& directory, std::int32_t loadedCount) {
-    std::ifstream in(CatalogFile(directory), std::ios::binary);
-    unsigned char count[2] = {0, 0};
-    in.read(reinterpret_cast<char*>(count), 2);
-    const int stated = count[0] | (count[1] << 8);
-    if (in && stated > loadedCount)
-        std::cerr << Prefix(command) << directory << ": warning: audiocfg.dat states " << stated
-                  << " items but holds only " << loadedCount << " whole records\n";
+std::string ReadWhole(const std::filesystem::path& file, bool& read) {
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    read = static_cast<bool>(in) || in.eof();
+    return bytes;
+}
+
+bool LooksLikeText(const std::string& bytes) {
+    return bytes.find('\0') == std::string::npos && bytes.find_first_of("\t\n") != std::string::npos;
 }
 
 }  // namespace
 
 std::string Prefix(const char* command) { return std::string("adlib ") + command + ": "; }
 
-std::unique_ptr<adlib::CatalogLoad> LoadCatalog(const char* command, const std::string& directory) {
+std::unique_ptr<adlib::CatalogLoad> LoadCatalog(const char* command, const std::string& directory,
+                                                bool warnOfShortFile) {
     auto load = std::make_unique<adlib::CatalogLoad>(directory.c_str());
     if (!load->loaded()) {
         std::cerr << Prefix(command) << directory << ": cannot load the catalogue: "
                   << adlib::ResultName(load->result()) << ": " << LoadFailure(load->result(), directory) << "\n";
         return nullptr;
     }
-    WarnOfShortFile(command, directory, load->count());
+    if (warnOfShortFile)
+        if (const std::string shortText = ShortCatalogText(directory, load->count()); !shortText.empty())
+            std::cerr << Prefix(command) << directory << ": warning: " << shortText << "\n";
     return load;
+}
+
+std::string ShortCatalogText(const std::string& directory, std::int32_t loadedCount) {
+    unsigned char count[2] = {0, 0};
+    {
+        std::ifstream in(CatalogFile(directory), std::ios::binary);
+        if (!in.read(reinterpret_cast<char*>(count), 2)) return {};
+    }
+    const int stated = count[0] | (count[1] << 8);
+    if (stated <= loadedCount) return {};
+    // A short file is smaller than its count promises, so at most 19 MB.
+    bool read = false;
+    const std::string bytes = ReadWhole(CatalogFile(directory), read);
+    std::string text = "audiocfg.dat states " + std::to_string(stated) + " items but holds only " +
+                       std::to_string(loadedCount) + (loadedCount == 1 ? " whole record" : " whole records");
+    if (read && LooksLikeText(bytes)) text += "; this looks like a listing: build it with make-catalog";
+    return text;
+}
+
+std::optional<std::string> CatalogFileAsText(const std::string& directory) {
+    bool read = false;
+    std::string bytes = ReadWhole(CatalogFile(directory), read);
+    if (!read || !LooksLikeText(bytes)) return std::nullopt;
+    return bytes;
 }
 
 bool LoadOptionalCatalog(const char* command, const std::optional<std::string>& directory,

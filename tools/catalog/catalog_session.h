@@ -15,7 +15,18 @@ namespace adlib_tool {
 // error as "adlib COMMAND: DIRECTORY: ..." and returns null. Also warns
 // when the file's count promises more records than it holds (the library
 // counts only the whole records present).
-std::unique_ptr<adlib::CatalogLoad> LoadCatalog(const char* command, const std::string& directory);
+std::unique_ptr<adlib::CatalogLoad> LoadCatalog(const char* command, const std::string& directory,
+                                                bool warnOfShortFile = true);
+
+// Empty when audiocfg.dat in `directory` holds every record its count
+// states; otherwise "audiocfg.dat states N items but holds only M whole
+// records", followed by "; this looks like a listing: build it with
+// make-catalog" when the file looks like text rather than records.
+std::string ShortCatalogText(const std::string& directory, std::int32_t loadedCount);
+
+// The whole file audiocfg.dat of `directory` when it looks like text (no
+// NUL byte, a tab or a line feed): a listing copied over the catalogue.
+std::optional<std::string> CatalogFileAsText(const std::string& directory);
 
 // The same for an optional --catalog; true when there was none to load or
 // it loaded.

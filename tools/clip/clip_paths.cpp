@@ -1,8 +1,10 @@
 #include "clip/clip_paths.h"
 
+#include <system_error>
 #include <vector>
 
 #include "adlib.h"
+#include "catalog/id_reference.h"
 #include "catalog/text_escape.h"
 
 namespace adlib_tool {
@@ -29,9 +31,14 @@ std::filesystem::path HostPath(const std::string& completedPath) {
 #if defined(_WIN32)
     return std::filesystem::path(completedPath);
 #else
-    std::string host = completedPath;
-    for (char& c : host)
+    // "myvoice/" as the catalogue gives "myvoice/\\a.wav"; POSIX reads any
+    // run of slashes as one, so one is shown.
+    std::string host;
+    for (char c : completedPath) {
         if (c == '\\') c = '/';
+        if (c == '/' && !host.empty() && host.back() == '/') continue;
+        host += c;
+    }
     return std::filesystem::path(host);
 #endif
 }
@@ -49,10 +56,18 @@ ClipTarget ResolveClip(const std::string& reference, const std::string& storedDi
     return target;
 }
 
+std::string MissingFileText(const std::filesystem::path& hostPath) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(hostPath, error);
+    if (status.type() == std::filesystem::file_type::not_found) return "there is no such file";
+    if (status.type() == std::filesystem::file_type::directory) return "it is a directory, not a file";
+    return {};
+}
+
 std::string UnresolvedReason(const std::string& reference, bool catalogLoaded) {
     if (!catalogLoaded) return "no catalogue is loaded to look it up in (name one with --catalog DIR)";
     if (reference[0] == '@') return "no catalogue item is named \"" + EscapeBytes(reference.substr(1)) + "\"";
-    return "no catalogue item has the id " + EscapeBytes(reference.substr(1));
+    return "no catalogue item has the id " + std::to_string(IdKeyOf(reference.substr(1)));
 }
 
 }  // namespace adlib_tool

@@ -20,7 +20,8 @@ std::string StoredDirectory(const std::optional<std::string>& catalogDirectory);
 // is; any other name goes behind the stored directory.
 std::string CompletePath(const std::string& storedDirectory, const std::string& fileName);
 
-// The completed path as this host opens it (on POSIX backslashes are '/').
+// The completed path as this host opens it (on POSIX backslashes are '/',
+// and a run of separators is shown as one, as the system reads it).
 std::filesystem::path HostPath(const std::string& completedPath);
 
 struct ClipTarget {
@@ -31,6 +32,10 @@ struct ClipTarget {
 };
 
 ClipTarget ResolveClip(const std::string& reference, const std::string& storedDirectory);
+
+// Empty when `hostPath` names a file; else why it does not, in words
+// ("there is no such file", "it is a directory, not a file").
+std::string MissingFileText(const std::filesystem::path& hostPath);
 
 // Why a reference did not resolve, in words.
 std::string UnresolvedReason(const std::string& reference, bool catalogLoaded);

@@ -175,6 +175,9 @@ int RunBuild(const BuildOptions& options) {
         std::cerr << Prefix(kCommand) << options.manifest << ":" << listing.lines[shadowing.index] << ": warning: "
                   << (shadowing.byName ? "name" : "id") << " already on line " << listing.lines[shadowing.shadowedBy]
                   << "; lookups find only that item\n";
+    for (const ListingError& warning : listing.warnings)
+        std::cerr << Prefix(kCommand) << options.manifest << ":" << warning.line << ": warning: " << warning.message
+                  << "\n";
 
     const fs::path voice = fs::absolute(options.voiceDirectory).lexically_normal();
     if (!MakeFolders(plan.jobs, voice)) return kExitFailed;

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "catalog/catalog_listing.h"
 #include "catalog/catalog_session.h"
 #include "clip/clip_paths.h"
 #include "clip/clip_report.h"
@@ -99,11 +100,24 @@ std::vector<ItemVerdict> CheckItems(const std::string& directory, const std::vec
     return verdicts;
 }
 
+// A catalogue that holds fewer whole records than it states fails: most
+// often it is a listing copied over audiocfg.dat, whose slips are shown too.
+bool ReportShortCatalog(const std::string& directory, std::int32_t loadedCount) {
+    const std::string shortText = ShortCatalogText(directory, loadedCount);
+    if (shortText.empty()) return false;
+    std::cout << "failed   " << shortText << "\n";
+    if (const auto text = CatalogFileAsText(directory))
+        for (const ListingError& warning : ParseListing(*text).warnings)
+            std::cout << "listing  line " << warning.line << ": " << warning.message << "\n";
+    return true;
+}
+
 }  // namespace
 
 int RunCheck(const CheckOptions& options) {
-    const auto catalog = LoadCatalog("check", options.directory);
+    const auto catalog = LoadCatalog("check", options.directory, false);
     if (!catalog) return kExitFailed;
+    const bool catalogShort = ReportShortCatalog(options.directory, catalog->count());
     const std::vector<AudioItemRecord> records = AllRecords(*catalog);
     const std::string directory = StoredDirectory(options.directory);
 
@@ -126,7 +140,7 @@ int RunCheck(const CheckOptions& options) {
     std::cout << records.size() << " items: " << records.size() - failed << " ok, " << failed << " failed";
     if (warnings) std::cout << "; " << warnings << (warnings == 1 ? " warning" : " warnings");
     std::cout << "\n";
-    return failed == 0 ? kExitOk : kExitFailed;
+    return failed == 0 && !catalogShort ? kExitOk : kExitFailed;
 }
 
 void AddCheckCommand(CLI::App& app, int& status) {
@@ -137,7 +151,8 @@ void AddCheckCommand(CLI::App& app, int& status) {
     checkCommand->footer(
         "Reports failed items, warnings (a data size beyond the file, a pad byte the library\n"
         "does not skip) and shadowed items (an id or a name, up to letter case, that an earlier\n"
-        "item has), then \"N items: K ok, F failed\". Exit status 1 when any item failed.\n\n"
+        "item has), then \"N items: K ok, F failed\". Exit status 1 when any item failed, or when\n"
+        "audiocfg.dat holds fewer whole records than it states (a listing copied over it, say).\n\n"
         "Example:\n  adlib check examples/voice");
     checkCommand->callback([=, &status] { status = RunCheck(*check); });
 }

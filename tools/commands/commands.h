@@ -57,6 +57,7 @@ void AddCheckCommand(CLI::App& app, int& status);
 struct MakeCatalogOptions {
     std::string listing;
     std::string output;
+    std::optional<std::string> checkDirectory;  // open every clip against it
 };
 int RunMakeCatalog(const MakeCatalogOptions& options);
 void AddMakeCatalogCommand(CLI::App& app, int& status);

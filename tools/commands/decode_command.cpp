@@ -11,6 +11,7 @@
 #include "terminal.h"
 #include "catalog/text_escape.h"
 #include "clip/wav_output.h"
+#include "output_file.h"
 
 namespace adlib_tool {
 namespace {
@@ -25,6 +26,13 @@ int ReportRefusal(const std::string& reference, const ClipTarget& target, adlib:
     else
         std::cerr << " (" << EscapeBytes(target.hostPath.string())
                   << "): " << RefusalText(result, target.hostPath, target.completedPath) << "\n";
+    return kExitFailed;
+}
+
+int ReportUnwritable(const DecodeOptions& options) {
+    std::cerr << Prefix("decode") << options.output << ": cannot open for writing";
+    if (const std::string fault = OutputFileFault(options.output); !fault.empty()) std::cerr << ": " << fault;
+    std::cerr << "\n";
     return kExitFailed;
 }
 
@@ -67,8 +75,7 @@ int DecodeWhole(const DecodeOptions& options, const ClipTarget& target, bool cat
     if (!CheckLength(options, clip.pcmLength())) return kExitFailed;
     PcmOutput out(options.output);
     if (!out.isOpen()) {
-        std::cerr << Prefix("decode") << options.output << ": cannot open for writing\n";
-        return kExitFailed;
+        return ReportUnwritable(options);
     }
     WriteHeader(out, options, clip.pcmLength());
     out.write(clip.bytes().data, clip.bytes().size);
@@ -91,8 +98,7 @@ int DecodeStreamed(const DecodeOptions& options, const ClipTarget& target, bool 
     if (!CheckLength(options, pcmLength)) return kExitFailed;
     PcmOutput out(options.output);
     if (!out.isOpen()) {
-        std::cerr << Prefix("decode") << options.output << ": cannot open for writing\n";
-        return kExitFailed;
+        return ReportUnwritable(options);
     }
     WriteHeader(out, options, pcmLength);
     while (!stream.done()) {

@@ -1,4 +1,5 @@
 // adlib make-catalog LISTING -o FILE
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -11,8 +12,60 @@
 #include "commands/commands.h"
 #include "catalog/shadowing.h"
 #include "catalog/text_escape.h"
+#include "clip/clip_paths.h"
+#include "clip/clip_report.h"
+#include "output_file.h"
 
 namespace adlib_tool {
+namespace {
+
+// Names that work but surprise: @name folds the case of ASCII letters only.
+void WarnOfNames(const MakeCatalogOptions& options, const Listing& listing) {
+    for (std::size_t i = 0; i < listing.records.size(); ++i) {
+        const std::string name(adlib::FieldText(listing.records[i].name));
+        const auto warn = [&](const std::string& message) {
+            std::cerr << Prefix("make-catalog") << options.listing << ":" << listing.lines[i] << ": warning: " << message
+                      << "\n";
+        };
+        if (name.empty()) {
+            warn("the name is empty; only \"@\" alone reaches it");
+            continue;
+        }
+        const bool outsideAscii =
+            std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+        if (outsideAscii)
+            warn("the name \"" + EscapeBytes(name) +
+                 "\" holds bytes outside ASCII; @name ignores the case of ASCII letters only, so it must "
+                 "give those bytes exactly as written here");
+    }
+}
+
+// Every clip opened whole through the library at the path the engine opens
+// it at, as `check` does; the catalogue is written either way.
+std::size_t CheckClips(const std::vector<AudioItemRecord>& records, const std::string& directory) {
+    const std::string stored = StoredDirectory(directory);
+    std::size_t failed = 0;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const std::string fileName(adlib::FieldText(records[i].fileName));
+        const std::string completedPath = CompletePath(stored, fileName);
+        const std::filesystem::path hostPath = HostPath(completedPath);
+        adlib::Clip clip;
+        // No catalogue is loaded here, so the library opens the completed
+        // path as it stands.
+        const adlib::Result result = clip.loadFile(completedPath.c_str(), true);
+        const std::string item = "item " + std::to_string(i) + " (id " + std::to_string(records[i].id) + ", file " +
+                                 EscapeBytes(fileName) + ")";
+        if (result != adlib::Result::ok) {
+            std::cout << "failed   " << item << ": " << RefusalText(result, hostPath, completedPath) << "\n";
+            ++failed;
+        }
+        for (const std::string& warning : ClipWarnings(hostPath)) std::cout << "warning  " << item << ": " << warning << "\n";
+    }
+    std::cout << records.size() << " items: " << records.size() - failed << " ok, " << failed << " failed\n";
+    return failed;
+}
+
+}  // namespace
 
 int RunMakeCatalog(const MakeCatalogOptions& options) {
     std::string text;
@@ -41,13 +94,26 @@ int RunMakeCatalog(const MakeCatalogOptions& options) {
                   << ": warning: " << (shadowing.byName ? "name" : "id") << " already on line "
                   << listing.lines[shadowing.shadowedBy] << "; lookups find only that item\n";
 
-    if (const std::string error = WriteFileReplacing(options.output, CatalogFileBytes(listing.records));
-        !error.empty()) {
-        std::cerr << Prefix("make-catalog") << options.output << ": " << error << "\n";
+    for (const ListingError& warning : listing.warnings)
+        std::cerr << Prefix("make-catalog") << options.listing << ":" << warning.line << ": warning: " << warning.message
+                  << "\n";
+    WarnOfNames(options, listing);
+
+    // -o DIR writes the catalogue that DIR's voice is read from.
+    std::filesystem::path output = options.output;
+    std::error_code notADirectory;
+    if (std::filesystem::is_directory(output, notADirectory)) output /= "audiocfg.dat";
+    if (const std::string fault = OutputFileFault(output); !fault.empty()) {
+        std::cerr << Prefix("make-catalog") << output.string() << ": cannot write: " << fault << "\n";
         return kExitFailed;
     }
-    std::cout << "wrote " << options.output << ": " << listing.records.size()
+    if (const std::string error = WriteFileReplacing(output, CatalogFileBytes(listing.records)); !error.empty()) {
+        std::cerr << Prefix("make-catalog") << output.string() << ": " << error << "\n";
+        return kExitFailed;
+    }
+    std::cout << "wrote " << output.string() << ": " << listing.records.size()
               << (listing.records.size() == 1 ? " item" : " items") << "\n";
+    if (options.checkDirectory && CheckClips(listing.records, *options.checkDirectory) > 0) return kExitFailed;
     return kExitOk;
 }
 
@@ -57,15 +123,21 @@ void AddMakeCatalogCommand(CLI::App& app, int& status) {
         app.add_subcommand("make-catalog", "build an audiocfg.dat from a tab-separated listing");
     makeCommand->add_option("LISTING", make->listing, "id<TAB>name<TAB>fileName per line; - for standard input")
         ->type_name("")->required();
-    makeCommand->add_option("-o,--output", make->output, "the catalogue file to write")
+    makeCommand->add_option("-o,--output", make->output, "the catalogue file to write; a directory gets DIR/audiocfg.dat")
         ->type_name("FILE")
         ->required();
+    makeCommand->add_option_function<std::string>(
+        "--check", [make](const std::string& directory) { make->checkDirectory = directory; },
+        "then open every clip whole, completed against DIR as the engine does, and report as check does")
+        ->type_name("DIR");
     makeCommand->footer(
         "Blank lines and lines starting with # are skipped. Ids are 0 to 65535, names at most\n"
         "31 bytes, file names 1 to 255 bytes, at most 65535 items; \\xNN stands for one byte\n"
         "(not \\x00), raw control bytes are refused. On any error nothing is written; the file is\n"
-        "written beside FILE and renamed into place.\n\n"
-        "Example:\n  adlib make-catalog examples/voice/audiocfg.tsv -o examples/voice/audiocfg.dat");
+        "written beside FILE and renamed into place. Warns (the exit status stays 0) of an empty\n"
+        "name, of a name with bytes outside ASCII, and of an item line behind '#'. With --check the\n"
+        "exit status is 1 when a clip fails.\n\n"
+        "Example:\n  adlib make-catalog examples/voice/audiocfg.tsv -o examples/voice --check examples/voice");
     makeCommand->callback([=, &status] { status = RunMakeCatalog(*make); });
 }
 

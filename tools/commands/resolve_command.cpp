@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "catalog/catalog_session.h"
+#include "catalog/id_reference.h"
 #include "clip/clip_paths.h"
 #include "commands/command_line.h"
 #include "commands/commands.h"
@@ -16,6 +17,8 @@ int RunResolve(const ReferenceOptions& options) {
     const std::string directory = StoredDirectory(options.catalog);
     int status = kExitOk;
     for (const std::string& reference : options.references) {
+        if (const auto note = LenientIdNote(reference))
+            std::cerr << Prefix("resolve") << EscapeBytes(reference) << ": note: " << *note << "\n";
         const ClipTarget target = ResolveClip(reference, directory);
         if (!target.resolved) {
             std::cerr << Prefix("resolve") << EscapeBytes(reference) << ": "
@@ -30,6 +33,12 @@ int RunResolve(const ReferenceOptions& options) {
             std::cerr << Prefix("resolve") << EscapeBytes(reference) << ": warning: the completed path has "
                       << target.completedPath.size() << " bytes; the library opens at most "
                       << ADLIB_PATH_BUFFER - 1 << " and refuses it with ADLIB_ERR_INVALID_PATH\n";
+        // The path is shown either way; a path with no file behind it fails.
+        if (const std::string missing = MissingFileText(target.hostPath); !missing.empty()) {
+            std::cerr << Prefix("resolve") << EscapeBytes(reference) << ": " << EscapeBytes(target.hostPath.string())
+                      << ": " << missing << "\n";
+            status = kExitFailed;
+        }
     }
     return status;
 }
@@ -40,8 +49,9 @@ void AddResolveCommand(CLI::App& app, int& status) {
         app.add_subcommand("resolve", "show the file name each reference resolves to and the path opened");
     AddCatalogOption(*resolveCommand, resolve->catalog);
     resolveCommand->add_option("REF", resolve->references, kReferenceHelp)->type_name("")->required();
-    resolveCommand->footer(std::string("Prints REF<TAB>fileName<TAB>path; an unresolved reference makes the exit "
-                                       "status 1.\n\nExample:\n  adlib resolve --catalog examples/voice @hello '#7'\n\n") +
+    resolveCommand->footer(std::string("Prints REF<TAB>fileName<TAB>path; a reference that resolves to nothing, or to a path\n"
+                                       "with no file, makes the exit status 1. A '#' reference that is not digits\n"
+                                       "alone (#7x, # 7, #+7) gets a note with the id the library reads.\n\nExample:\n  adlib resolve --catalog examples/voice @hello '#7'\n\n") +
                            kQuoteHint);
     resolveCommand->callback([=, &status] { status = RunResolve(*resolve); });
 }
