@@ -73,7 +73,8 @@ int RunAdd(const AddOptions& options) {
         for (std::size_t i : clashes)
             std::cerr << Prefix(kCommand) << "item " << i << " (" << RecordText(old[i]) << ") has this "
                       << (old[i].id == added.id ? "id" : "name") << "\n";
-        return Fail("nothing added; --replace replaces " + std::string(clashes.size() == 1 ? "that item" : "those items"));
+        return Fail("nothing added; --replace replaces " +
+                    std::string(clashes.size() == 1 ? "that item" : "those items"));
     }
     const auto replaced = [&](std::size_t i) {
         for (std::size_t clash : clashes)
@@ -125,7 +126,8 @@ int RunAdd(const AddOptions& options) {
         return Fail("cannot move the clip to " + clip.string() + "; nothing added");
     }
     if (std::string failure = CommitCatalog(edit, records); !failure.empty()) return Fail(failure);
-    if (std::string warning = DroppedBytesWarning(edit); !warning.empty()) std::cerr << Prefix(kCommand) << warning << "\n";
+    if (std::string warning = DroppedBytesWarning(edit); !warning.empty())
+        std::cerr << Prefix(kCommand) << warning << "\n";
 
     for (std::size_t i : clashes) std::cout << "replaced item " << i << " (" << RecordText(old[i]) << ")\n";
     std::cout << (conformed.copiedSampleExact ? "copied " : "conformed ") << options.source << " to "

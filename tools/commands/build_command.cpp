@@ -160,9 +160,9 @@ int RunBuild(const BuildOptions& options) {
         std::stable_sort(errors.begin(), errors.end(),
                          [](const ListingError& a, const ListingError& b) { return a.line < b.line; });
         for (const ListingError& fault : errors) {
-            std::cerr << Prefix(kCommand) << options.manifest;
-            if (fault.line) std::cerr << ":" << fault.line;
-            std::cerr << ": " << fault.message << "\n";
+            std::cerr << Prefix(kCommand);
+            if (fault.line) std::cerr << options.manifest << ":" << fault.line << ": ";
+            std::cerr << fault.message << "\n";
         }
         std::cerr << Prefix(kCommand) << Plural(errors.size(), "error", "errors") << "; nothing built\n";
         return kExitFailed;
@@ -238,7 +238,9 @@ int RunBuild(const BuildOptions& options) {
     char took[32];
     std::snprintf(took, sizeof took, "%.2f s", seconds);
     if (converted == 0)
-        std::cout << "nothing to convert: " << (plan.jobs.size() == 1 ? "the clip is" : "all " + Plural(plan.jobs.size(), "clip", "clips") + " are")
+        std::cout << "nothing to convert: "
+                  << (plan.jobs.size() == 1 ? std::string("the clip is")
+                                            : "all " + Plural(plan.jobs.size(), "clip", "clips") + " are")
                   << " up to date\n";
     else
         std::cout << "converted " << Plural(converted, "clip", "clips") << " in " << took << " (" << upToDate

@@ -78,7 +78,8 @@ std::string Resolve(const std::string& reference, const std::vector<AudioItemRec
 void DeleteClips(const CatalogEdit& edit, const std::vector<AudioItemRecord>& removed,
                  const std::vector<AudioItemRecord>& kept) {
     std::set<std::string> keptFiles;
-    for (const AudioItemRecord& record : kept) keptFiles.insert(VoiceFileKey(std::string(adlib::FieldText(record.fileName))));
+    for (const AudioItemRecord& record : kept)
+        keptFiles.insert(VoiceFileKey(std::string(adlib::FieldText(record.fileName))));
     std::set<std::string> done;
     for (const AudioItemRecord& record : removed) {
         const std::string fileName(adlib::FieldText(record.fileName));
@@ -152,7 +153,8 @@ void AddRemoveCommand(CLI::App& app, int& status) {
     command->add_option("VOICE_DIR", remove->voiceDirectory, "the voice's folder")->type_name("")->required();
     command->add_option("REF", remove->references, "@name, '#id' or a file name")->type_name("")->required();
     command->add_flag("--delete-files", remove->deleteFiles,
-                      "also delete the removed items' clip files (inside VOICE_DIR, and no longer used by another item)");
+                      "also delete the removed items' clip files (inside VOICE_DIR and played by no\n"
+                      "other item)");
     command->footer(
         "@name and '#id' remove the item that the library finds for them (the first with that\n"
         "name, in any letter case, or id); a file name removes every item that names that file.\n"

@@ -37,7 +37,8 @@ TEST(VoiceBuild, EveryManifestFaultIsReportedAndNothingIsWritten) {
     const std::string prefix = "adlib build: " + manifest.string() + ":";
     for (const char* expected :
          {"3: the id 70000 is above 65535", "4: expected 3 or 4 tab-separated fields", "5: the source ",
-          "6: the file name \"..\\outside.wav\" has a \"..\" part", "7: the file name \"\\\\server\\x.wav\" starts with",
+          "6: the file name \"..\\outside.wav\" has a \"..\" part",
+          "7: the file name \"\\\\server\\x.wav\" starts with",
           "8: the name is empty, so the file name", "9: the file welcome.wav is made from another source on line 2",
           "10: the file name \"AUDIOCFG.DAT\" is the voice's own audiocfg.dat", "11: the name has 37 bytes",
           "12: the source is empty"})
@@ -160,7 +161,8 @@ TEST_F(VoiceBuildOfRecordings, EndsWithTheCheckVerdict) {
     fs::last_write_time(clip, time);
     const ToolRun run = Build(manifest_, voice_);
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(Has(run.out, "failed   item 1 (id 2, name \"goodbye\", file goodbye.wav): ADLIB_ERR_UNSUPPORTED_FORMAT"))
+    EXPECT_TRUE(
+        Has(run.out, "failed   item 1 (id 2, name \"goodbye\", file goodbye.wav): ADLIB_ERR_UNSUPPORTED_FORMAT"))
         << run.out;
     EXPECT_TRUE(Has(run.out, "6 items: 5 ok, 1 failed\n")) << run.out;
 }
