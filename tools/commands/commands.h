@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "media/conform.h"
+
 namespace CLI {
 class App;
 }
@@ -59,6 +61,16 @@ struct MakeCatalogOptions {
 };
 int RunMakeCatalog(const MakeCatalogOptions& options);
 void AddMakeCatalogCommand(CLI::App& app, int& status);
+
+// adlib conform (built with the media libraries only).
+struct ConformCommandOptions {
+    std::string input;
+    std::string output;
+    ConformOptions conform;
+    bool force = false;
+};
+int RunConform(const ConformCommandOptions& options);
+void AddConformCommand(CLI::App& app, int& status);
 
 // The subcommands that need the media libraries (libsndfile, libsoxr,
 // libebur128). Without them the same names are registered and each says

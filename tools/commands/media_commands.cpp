@@ -5,8 +5,7 @@
 namespace adlib_tool {
 
 void AddMediaCommands(CLI::App& app, int& status) {
-    (void)app;
-    (void)status;
+    AddConformCommand(app, status);
 }
 
 }  // namespace adlib_tool

@@ -25,9 +25,7 @@ void AddMissing(CLI::App& app, int& status, const std::string& name, const std::
 }  // namespace
 
 void AddMediaCommands(CLI::App& app, int& status) {
-    (void)app;
-    (void)status;
-    (void)&AddMissing;
+    AddMissing(app, status, "conform", "turn a recording into a clip the library accepts");
 }
 
 }  // namespace adlib_tool

@@ -22,6 +22,9 @@ struct ChannelChoice {
 
 struct ConformOptions {
     TargetFormat format = TargetFormat::Pcm16;
+    // False when no format was asked for: a recording that already is 8 kHz
+    // A-law or mu-law then stays so; anything else becomes Pcm16.
+    bool formatChosen = false;
     ChannelChoice channel;
     bool trim = false;                 // silence below -50 dBFS cut, 50 ms kept each side
     std::optional<double> loudnessLufs;  // integrated loudness target, true peak <= -1 dBTP
@@ -34,10 +37,15 @@ struct ConformResult {
     std::uint64_t inputFrames = 0;
     unsigned inputRate = 0;
     unsigned inputChannels = 0;
+    TargetFormat outputFormat = TargetFormat::Pcm16;
+    unsigned outputRate = 0;           // 16000 for Pcm16, 8000 for G.711
     std::uint64_t outputSamples = 0;   // stored samples in the output's data chunk
+    std::uint64_t trimmedLeading = 0;  // stored samples cut by --trim at the start
+    std::uint64_t trimmedTrailing = 0; // and at the end
     std::optional<double> loudnessBefore;  // LUFS, when --loudness was asked for
     std::optional<double> loudnessAfter;
     std::optional<double> gainDb;
+    std::optional<double> truePeakAfter;   // dBTP of the clip as delivered
     bool heldByPeakCeiling = false;    // the -1 dBTP ceiling kept it below the target
 };
 

@@ -1,0 +1,136 @@
+// adlib conform on what it must refuse: each gives exit status 1 (2 for a
+// usage error), a message naming the file and the cause, and leaves
+// nothing behind: no output, no temporary file.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#if !defined(_WIN32)
+#include <sys/wait.h>
+#endif
+
+#include "media_checks.h"
+#include "temp_dir.h"
+#include "tool_runner.h"
+
+namespace adlib_test {
+namespace {
+
+struct Refusal {
+    const char* recording;
+    std::vector<std::string> options;
+    const char* cause;
+};
+
+const Refusal kRefusals[] = {
+    {"bad-not-audio.wav", {}, "not a recording that libsndfile can read"},
+    {"bad-format-tag.wav", {}, "not a recording that libsndfile can read"},
+    {"bad-truncated.wav", {}, "truncated: its data chunk states 192000 bytes but the file holds 2942"},
+    {"bad-truncated.flac", {}, "bad-truncated.flac: "},
+    {"bad-zero-frames.wav", {}, "holds no audio (0 frames)"},
+    {"bad-rate-zero.wav", {}, "states a sample rate of 0 Hz"},
+    {"bad-rate-absurd.wav", {}, "states a sample rate of 4000000000 Hz"},
+    {"silence-16k.wav", {"--trim"}, "holds only silence (every sample below -50 dBFS): --trim would leave nothing"},
+    {"silence-16k.wav", {"--loudness", "-20"}, "is digital silence: --loudness has no loudness to measure"},
+    {"no-such-recording.wav", {}, "no such file"},
+};
+
+TEST(ConformErrors, BadRecordingsAreRefusedByNameAndCauseLeavingNothing) {
+    for (const Refusal& refusal : kRefusals) {
+        SCOPED_TRACE(refusal.recording);
+        TempDir folder;
+        const std::string output = (folder.path() / "clip.wav").string();
+        std::vector<std::string> arguments = {"conform", Recording(refusal.recording), "-o", output};
+        arguments.insert(arguments.end(), refusal.options.begin(), refusal.options.end());
+        const ToolRun run = RunTool(arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(std::string(refusal.recording) + ": "), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(refusal.cause), std::string::npos) << run.err;
+        EXPECT_TRUE(FolderEntries(folder.path()).empty());
+    }
+}
+
+TEST(ConformErrors, AnUnwritableFolderIsNamed) {
+    TempDir folder;
+    const std::filesystem::path notAFolder = folder.Write("file.txt", {'x'});
+    const std::string output = (notAFolder / "clip.wav").string();
+    const ToolRun run = RunTool({"conform", Recording("sine-48k-float.wav"), "-o", output});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(output + ": cannot create a file in its folder"), std::string::npos) << run.err;
+    const ToolRun missing = RunTool({"conform", Recording("sine-48k-float.wav"), "-o", (folder.path() / "none" / "clip.wav").string()});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("No such file or directory"), std::string::npos) << missing.err;
+    EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"file.txt"});
+}
+
+#if !defined(_WIN32)
+// A disk that fills up: a file size limit of 20 KB (ulimit -f counts
+// 512-byte blocks), smaller than every clip and temporary file here.
+TEST(ConformErrors, AFullDiskLeavesTheOldOutputAndNoTemporaryFile) {
+    TempDir folder;
+    const std::string output = (folder.path() / "clip.wav").string();
+    std::ofstream(output, std::ios::binary) << "the old clip";
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{}, {"--loudness", "-20"}, {"--trim"}}) {
+        std::string command = "bash -c 'ulimit -f 40; exec \"$0\" conform \"$1\" -o \"$2\" --force";
+        for (const std::string& option : options) command += " " + option;
+        command += "' '" + std::string(ADLIB_TOOL_FILE) + "' '" + Recording("speech-like-44k.wav") + "' '" + output +
+                   "' >'" + (folder.path() / "..").string() + "/full-disk.err' 2>&1";
+        const int raw = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(raw));
+        EXPECT_EQ(WEXITSTATUS(raw), 1);
+        const std::string err = ReadText(folder.path() / ".." / "full-disk.err");
+        EXPECT_NE(err.find(output + ": cannot write"), std::string::npos) << err;
+        EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"clip.wav"});
+        EXPECT_EQ(ReadText(output), "the old clip");
+    }
+    std::filesystem::remove(folder.path() / ".." / "full-disk.err");
+}
+#endif
+
+TEST(ConformErrors, AnExistingOutputIsReplacedOnlyWithForceAndTheInputNever) {
+    TempDir folder;
+    const std::string output = (folder.path() / "clip.wav").string();
+    std::ofstream(output, std::ios::binary) << "the old clip";
+    const ToolRun refused = RunTool({"conform", Recording("sine-48k-float.wav"), "-o", output});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find(output + ": exists; --force replaces it"), std::string::npos) << refused.err;
+    EXPECT_EQ(ReadText(output), "the old clip");
+    EXPECT_EQ(RunTool({"conform", Recording("sine-48k-float.wav"), "-o", output, "--force"}).status, 0);
+    EXPECT_TRUE(HasCleanLayout(output));
+
+    const std::filesystem::path input = folder.path() / "take.wav";
+    std::filesystem::copy_file(Recording("sine-48k-float.wav"), input);
+    const std::vector<unsigned char> before = ReadFileBytes(input);
+    const ToolRun itself = RunTool({"conform", input.string(), "-o", (folder.path() / "." / "take.wav").string(), "--force"});
+    EXPECT_EQ(itself.status, 1);
+    EXPECT_NE(itself.err.find("is the input itself"), std::string::npos) << itself.err;
+    EXPECT_EQ(ReadFileBytes(input), before);
+    EXPECT_EQ(FolderEntries(folder.path()), (std::vector<std::string>{"clip.wav", "take.wav"}));
+}
+
+TEST(ConformErrors, BadOptionValuesAreUsageErrors) {
+    TempDir folder;
+    const std::string output = (folder.path() / "clip.wav").string();
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{"--format", "mp3"}, {"--channel", "0"}, {"--channel", "middle"},
+          {"--loudness", "loud"}, {"--loudness", "+3"}, {"--loudness", "-99"}}) {
+        std::vector<std::string> arguments = {"conform", Recording("sine-48k-float.wav"), "-o", output};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        const ToolRun run = RunTool(arguments);
+        EXPECT_EQ(run.status, 2) << options[0] << " " << options[1];
+        EXPECT_NE(run.err.find(options[0]), std::string::npos) << run.err;
+    }
+    EXPECT_TRUE(FolderEntries(folder.path()).empty());
+}
+
+TEST(ConformErrors, HelpSaysWhatTrimKeeps) {
+    const ToolRun help = RunTool({"conform", "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("keeping 50 ms"), std::string::npos) << help.out;
+}
+
+}  // namespace
+}  // namespace adlib_test

@@ -1,0 +1,66 @@
+// adlib conform INPUT -o OUTPUT [conform options] [--force]
+#include <filesystem>
+#include <iostream>
+#include <memory>
+
+#include "catalog/catalog_session.h"
+#include "catalog/text_escape.h"
+#include "commands/commands.h"
+#include "commands/conform_options.h"
+#include "commands/conform_report.h"
+#include "media/conform.h"
+
+namespace adlib_tool {
+
+int RunConform(const ConformCommandOptions& options) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::file_status outputStatus = fs::status(options.output, error);
+    if (fs::exists(outputStatus)) {
+        if (fs::is_directory(outputStatus)) {
+            std::cerr << Prefix("conform") << EscapeBytes(options.output) << ": is a folder; name the clip file to write\n";
+            return kExitFailed;
+        }
+        if (fs::equivalent(options.input, options.output, error)) {
+            std::cerr << Prefix("conform") << EscapeBytes(options.output) << ": is the input itself; "
+                      << "a recording is never written over\n";
+            return kExitFailed;
+        }
+        if (!options.force) {
+            std::cerr << Prefix("conform") << EscapeBytes(options.output) << ": exists; --force replaces it\n";
+            return kExitFailed;
+        }
+    }
+    try {
+        const ConformResult result = ConformFile(options.input, options.output, options.conform);
+        const std::vector<std::string> lines = ConformReportLines(result, options.conform);
+        std::cout << "wrote " << EscapeBytes(options.output) << ": " << lines.front() << "\n";
+        for (std::size_t i = 1; i < lines.size(); ++i) std::cout << lines[i] << "\n";
+        return kExitOk;
+    } catch (const ConformError& failure) {
+        std::cerr << Prefix("conform") << failure.what() << "\n";
+        return kExitFailed;
+    }
+}
+
+void AddConformCommand(CLI::App& app, int& status) {
+    auto conform = std::make_shared<ConformCommandOptions>();
+    CLI::App* command = app.add_subcommand(
+        "conform", "turn a recording (WAV, FLAC, Ogg, ...) into a clip the library accepts");
+    command->add_option("INPUT", conform->input, "the recording: any file libsndfile reads")
+        ->type_name("")
+        ->required();
+    command->add_option("-o,--output", conform->output, "the WAVE clip to write (never the input)")
+        ->type_name("FILE")
+        ->required();
+    AddConformOptions(*command, conform->conform);
+    command->add_flag("--force", conform->force, "replace OUTPUT if it exists");
+    command->footer(std::string(kConformOptionsHelp) +
+                    "\n\nOUTPUT is written beside itself under a temporary name and renamed into place, so\n"
+                    "an interrupted run leaves the old file or none. Exit status 1 when the recording\n"
+                    "cannot be read or the clip cannot be written; nothing is left behind then.\n\n"
+                    "Example:\n  adlib conform take3.flac -o voice/hello.wav --trim --loudness -20");
+    command->callback([=, &status] { status = RunConform(*conform); });
+}
+
+}  // namespace adlib_tool

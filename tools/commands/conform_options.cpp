@@ -1,0 +1,133 @@
+#include "commands/conform_options.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace adlib_tool {
+namespace {
+
+// A target outside this range is a typing error: quieter than -70 LUFS is
+// below the gate of the measurement itself, and above 0 LUFS no speech can
+// stay under the -1 dBTP ceiling.
+constexpr double kQuietestTarget = -70.0;
+constexpr double kLoudestTarget = 0.0;
+
+// Channels are numbered from 1 on the command line, as audio editors show
+// them; ChannelChoice counts from 0.
+constexpr unsigned kLargestChannelNumber = 1024;
+
+ChannelChoice ParseChannel(const std::string& text) {
+    if (text == "mix") return ChannelChoice{true, 0};
+    if (text == "left") return ChannelChoice{false, 0};
+    if (text == "right") return ChannelChoice{false, 1};
+    unsigned long number = 0;
+    bool digits = !text.empty() && text.size() <= 5;
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            digits = false;
+            break;
+        }
+        number = number * 10 + static_cast<unsigned long>(c - '0');
+    }
+    if (!digits || number < 1 || number > kLargestChannelNumber)
+        throw CLI::ValidationError("--channel", "'" + text +
+                                                    "' is not mix, left, right or a channel number from 1 "
+                                                    "(left is 1, right is 2) to " +
+                                                    std::to_string(kLargestChannelNumber));
+    return ChannelChoice{false, static_cast<unsigned>(number - 1)};
+}
+
+TargetFormat ParseFormat(const std::string& text) {
+    if (text == "pcm16") return TargetFormat::Pcm16;
+    if (text == "mulaw") return TargetFormat::MuLaw;
+    if (text == "alaw") return TargetFormat::ALaw;
+    throw CLI::ValidationError("--format", "'" + text + "' is not pcm16, mulaw or alaw");
+}
+
+double ParseLoudness(const std::string& text) {
+    double lufs = 0;
+    std::size_t used = 0;
+    try {
+        lufs = std::stod(text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used == 0 || used != text.size() || !std::isfinite(lufs))
+        throw CLI::ValidationError("--loudness", "'" + text + "' is not a number of LUFS (e.g. -20)");
+    if (lufs < kQuietestTarget || lufs > kLoudestTarget)
+        throw CLI::ValidationError("--loudness", "'" + text + "' LUFS is outside -70 to 0 (speech is often -23 to -16)");
+    return lufs;
+}
+
+const char* FormatName(TargetFormat format) {
+    switch (format) {
+        case TargetFormat::MuLaw: return "mulaw";
+        case TargetFormat::ALaw: return "alaw";
+        case TargetFormat::Pcm16: break;
+    }
+    return "pcm16";
+}
+
+}  // namespace
+
+const char kConformOptionsHelp[] =
+    "Every format libsndfile reads is accepted (WAV of any kind, RF64, FLAC, Ogg, AIFF, CAF, ...),\n"
+    "at any rate, depth and channel count. The result is a WAVE file the library accepts: 16 kHz\n"
+    "16-bit PCM (pcm16) or 8 kHz 8-bit G.711 (mulaw, alaw), with `fmt ` first and `data`, nothing\n"
+    "else. Channels are mixed to mono by their mean unless --channel picks one. Resampling is\n"
+    "libsoxr's very high quality, linear phase. 16-bit output is rounded and clipped, without\n"
+    "dither unless --dither, so the same input gives the same bytes. A recording that already is\n"
+    "16 kHz 16-bit mono PCM or 8 kHz A-law / mu-law is copied sample for sample, under a clean\n"
+    "header, unless --trim or --loudness asks for a change.";
+
+void AddConformOptions(CLI::App& command, ConformOptions& options) {
+    command
+        .add_option_function<std::string>(
+            "--format", [&options](const std::string& text) {
+                options.format = ParseFormat(text);
+                options.formatChosen = true;
+            },
+            "pcm16 (16 kHz 16-bit PCM), mulaw or alaw (8 kHz 8-bit G.711); without it an 8 kHz\n"
+            "A-law or mu-law recording stays so and every other becomes pcm16")
+        ->type_name("FORMAT");
+    command
+        .add_option_function<std::string>(
+            "--channel", [&options](const std::string& text) { options.channel = ParseChannel(text); },
+            "mix (the mean of all channels, the default), left, right, or a channel number N\n"
+            "counted from 1 (left is 1, right is 2)")
+        ->type_name("CHANNEL");
+    command.add_flag("--trim", options.trim,
+                     "cut leading and trailing silence (every sample below -50 dBFS, as `info` counts it),\n"
+                     "keeping 50 ms of it before the first and after the last louder sample");
+    command
+        .add_option_function<std::string>(
+            "--loudness", [&options](const std::string& text) { options.loudnessLufs = ParseLoudness(text); },
+            "gain to this integrated loudness (EBU R128, e.g. -20), measured on the clip as the\n"
+            "library delivers it; the gain is held lower where the true peak would pass -1 dBTP")
+        ->type_name("LUFS");
+    command.add_flag("--dither", options.dither,
+                     "add triangular (TPDF) dither before rounding to 16 bits (from a fixed seed,\n"
+                     "so the output is still the same for the same input)");
+}
+
+std::string ConformOptionsText(const ConformOptions& options) {
+    // "conform=1" names this way of converting; a change that alters the
+    // bytes written for the same choices raises it, so builds redo clips.
+    std::string text = std::string("conform=1 format=") +
+                       (options.formatChosen ? FormatName(options.format) : "default") + " channel=";
+    text += options.channel.mix ? std::string("mix") : std::to_string(options.channel.index + 1);
+    text += options.trim ? " trim=1" : " trim=0";
+    text += " loudness=";
+    if (options.loudnessLufs) {
+        char number[32];
+        std::snprintf(number, sizeof number, "%.17g", *options.loudnessLufs);
+        text += number;
+    } else {
+        text += "none";
+    }
+    text += options.dither ? " dither=1" : " dither=0";
+    return text;
+}
+
+}  // namespace adlib_tool

@@ -1,0 +1,32 @@
+// The options that say how a recording becomes a clip (--format,
+// --channel, --trim, --loudness, --dither), shared by every subcommand that
+// conforms recordings: `conform`, `build` and `add`.
+#ifndef ADLIB_TOOLS_COMMANDS_CONFORM_OPTIONS_H
+#define ADLIB_TOOLS_COMMANDS_CONFORM_OPTIONS_H
+
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "media/conform.h"
+
+namespace adlib_tool {
+
+// Registers the options on `command`, writing into `options` (which must
+// outlive the parse). Every value is checked while parsing, so a bad one is
+// a usage error (exit 2) before any work; only a --channel beyond a
+// recording's channel count is found later, by ConformFile.
+void AddConformOptions(CLI::App& command, ConformOptions& options);
+
+// The choices as one line of text, equal for equal choices and different
+// for different ones (e.g. "conform=1 format=default channel=mix trim=0
+// loudness=none dither=0"): what a build's state records to see that
+// options changed.
+std::string ConformOptionsText(const ConformOptions& options);
+
+// What the options do, for a subcommand's footer.
+extern const char kConformOptionsHelp[];
+
+}  // namespace adlib_tool
+
+#endif

@@ -1,0 +1,24 @@
+// What a conform run tells its user: the clip written, and for --trim and
+// --loudness what they changed. Shared by `conform`, `build` and `add`.
+#ifndef ADLIB_TOOLS_COMMANDS_CONFORM_REPORT_H
+#define ADLIB_TOOLS_COMMANDS_CONFORM_REPORT_H
+
+#include <string>
+#include <vector>
+
+#include "media/conform.h"
+
+namespace adlib_tool {
+
+// "16 kHz 16-bit PCM", "8 kHz A-law", "8 kHz mu-law".
+std::string TargetFormatText(TargetFormat format);
+
+// One line each, without newlines: the format and length written (and
+// whether it was copied sample for sample), then what --trim cut, then
+// the loudness before and after, the gain and the true peak, and whether
+// the -1 dBTP ceiling held the gain below the target.
+std::vector<std::string> ConformReportLines(const ConformResult& result, const ConformOptions& options);
+
+}  // namespace adlib_tool
+
+#endif

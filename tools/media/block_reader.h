@@ -1,0 +1,50 @@
+// Reads a recording and mixes it down to one channel on a thread of its
+// own, a few blocks ahead of the caller: decoding and file reading then
+// overlap the resampling instead of adding to it.
+#ifndef ADLIB_TOOLS_MEDIA_BLOCK_READER_H
+#define ADLIB_TOOLS_MEDIA_BLOCK_READER_H
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "media/conform.h"
+#include "media/recording_reader.h"
+
+namespace adlib_tool {
+
+class MonoBlockReader {
+public:
+    MonoBlockReader(RecordingReader& reader, const ChannelChoice& channel, std::size_t blockFrames);
+    // Stops the thread, also when the caller gave up early.
+    ~MonoBlockReader();
+    MonoBlockReader(const MonoBlockReader&) = delete;
+    MonoBlockReader& operator=(const MonoBlockReader&) = delete;
+
+    // The next block of mono samples into `block`; false at the end.
+    // Rethrows what reading failed with.
+    bool Next(std::vector<float>& block);
+
+private:
+    void Run();
+
+    RecordingReader& reader_;
+    ChannelChoice channel_;
+    std::size_t blockFrames_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::vector<float>> ready_;
+    std::vector<std::vector<float>> spare_;
+    bool ended_ = false;
+    bool stopping_ = false;
+    std::exception_ptr failure_;
+    std::thread thread_;
+};
+
+}  // namespace adlib_tool
+
+#endif

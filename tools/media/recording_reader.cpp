@@ -1,0 +1,158 @@
+#include "media/recording_reader.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "media/conform.h"
+
+namespace adlib_tool {
+namespace {
+
+[[noreturn]] void Fail(const std::string& path, const std::string& cause) { throw ConformError(path + ": " + cause); }
+
+std::uint32_t Le32(const unsigned char* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+std::uint64_t Le64(const unsigned char* p) { return Le32(p) | (static_cast<std::uint64_t>(Le32(p + 4)) << 32); }
+
+// What the chunks of a RIFF/RF64 WAVE file state, read here because
+// libsndfile reads a WAVE file whose data chunk runs past the end of the
+// file as if it were shorter (a truncated copy would pass for a short
+// recording), and names a broken rate only as an incomplete SF_INFO.
+struct WaveStatement {
+    bool wave = false;
+    bool rateKnown = false;
+    std::uint32_t rate = 0;
+    bool dataKnown = false;
+    std::uint64_t dataSize = 0;
+    std::uint64_t dataHeld = 0;  // bytes after the data chunk's header
+};
+
+WaveStatement ReadWaveStatement(const std::string& path) {
+    WaveStatement statement;
+    std::ifstream in(path, std::ios::binary);
+    unsigned char head[12];
+    if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return statement;
+    const bool riff = std::memcmp(head, "RIFF", 4) == 0;
+    const bool rf64 = std::memcmp(head, "RF64", 4) == 0 || std::memcmp(head, "BW64", 4) == 0;
+    if ((!riff && !rf64) || std::memcmp(head + 8, "WAVE", 4) != 0) return statement;
+    statement.wave = true;
+    std::error_code error;
+    const std::uint64_t fileSize = std::filesystem::file_size(path, error);
+    if (error) return statement;
+    std::uint64_t offset = 12;
+    std::uint64_t ds64DataSize = 0;
+    while (offset + 8 <= fileSize) {
+        unsigned char chunk[8];
+        in.seekg(static_cast<std::streamoff>(offset));
+        if (!in.read(reinterpret_cast<char*>(chunk), sizeof chunk)) return statement;
+        std::uint64_t size = Le32(chunk + 4);
+        unsigned char body[16];
+        const bool bodyRead = static_cast<bool>(in.read(reinterpret_cast<char*>(body), sizeof body));
+        if (std::memcmp(chunk, "ds64", 4) == 0 && bodyRead) ds64DataSize = Le64(body + 8);
+        if (std::memcmp(chunk, "fmt ", 4) == 0 && bodyRead) {
+            statement.rateKnown = true;
+            statement.rate = Le32(body + 4);
+        }
+        if (std::memcmp(chunk, "data", 4) == 0) {
+            if (rf64 && size == 0xFFFFFFFFu) size = ds64DataSize;
+            // A size of 0 or 0xFFFFFFFF in a plain RIFF file is what a
+            // writer that could not seek back leaves: taken as it is.
+            statement.dataKnown = !(riff && (size == 0 || size == 0xFFFFFFFFu));
+            statement.dataSize = size;
+            statement.dataHeld = fileSize - (offset + 8);
+            return statement;
+        }
+        offset += 8 + size + (size & 1);
+    }
+    return statement;
+}
+
+std::string RateText(std::uint64_t rate) {
+    return "states a sample rate of " + std::to_string(rate) + " Hz, outside " + std::to_string(kLowestInputRate) +
+           " to " + std::to_string(kHighestInputRate) + " Hz: a broken header";
+}
+
+StoredSamples StoredForm(int format) {
+    switch (format & SF_FORMAT_SUBMASK) {
+        case SF_FORMAT_PCM_16: return StoredSamples::Pcm16;
+        case SF_FORMAT_ALAW: return StoredSamples::ALaw;
+        case SF_FORMAT_ULAW: return StoredSamples::MuLaw;
+        default: return StoredSamples::Other;
+    }
+}
+
+}  // namespace
+
+RecordingReader::RecordingReader(const std::string& path) : path_(path) {
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (!std::filesystem::exists(status)) Fail(path, "no such file");
+    if (std::filesystem::is_directory(status)) Fail(path, "is a folder, not a recording");
+    if (std::filesystem::is_regular_file(status) && std::filesystem::file_size(path, error) == 0)
+        Fail(path, "is empty (0 bytes), not a recording");
+
+    const WaveStatement statement = ReadWaveStatement(path);
+    SF_INFO sfInfo{};
+    file_ = sf_open(path.c_str(), SFM_READ, &sfInfo);
+    if (file_ == nullptr) {
+        const std::string cause = sf_strerror(nullptr);
+        if (statement.rateKnown && (statement.rate < kLowestInputRate || statement.rate > kHighestInputRate))
+            Fail(path, RateText(statement.rate));
+        Fail(path, "not a recording that libsndfile can read (" + cause + ")");
+    }
+    try {
+        if (sfInfo.samplerate <= 0 || static_cast<unsigned>(sfInfo.samplerate) < kLowestInputRate ||
+            static_cast<unsigned>(sfInfo.samplerate) > kHighestInputRate)
+            Fail(path, RateText(static_cast<std::uint64_t>(sfInfo.samplerate)));
+        if (sfInfo.channels <= 0) Fail(path, "states no channels");
+        if (sfInfo.frames <= 0 || sfInfo.frames == SF_COUNT_MAX)
+            Fail(path, sfInfo.frames == 0 ? "holds no audio (0 frames)" : "does not state its length");
+        if (statement.dataKnown && statement.dataSize > statement.dataHeld)
+            Fail(path, "truncated: its data chunk states " + std::to_string(statement.dataSize) +
+                           " bytes but the file holds " + std::to_string(statement.dataHeld));
+    } catch (...) {
+        sf_close(file_);
+        throw;
+    }
+    info_.frames = static_cast<std::uint64_t>(sfInfo.frames);
+    info_.rate = static_cast<unsigned>(sfInfo.samplerate);
+    info_.channels = static_cast<unsigned>(sfInfo.channels);
+    info_.stored = StoredForm(sfInfo.format);
+}
+
+RecordingReader::~RecordingReader() {
+    if (file_) sf_close(file_);
+}
+
+std::size_t RecordingReader::Account(sf_count_t got, std::size_t asked) {
+    if (got < 0 || sf_error(file_) != SF_ERR_NO_ERROR)
+        Fail(path_, std::string("cannot be decoded: ") + sf_strerror(file_));
+    framesRead_ += static_cast<std::uint64_t>(got);
+    if (framesRead_ > info_.frames) Fail(path_, "holds more frames than it states");
+    // A short read before the stated length is a truncated file (FLAC
+    // states its length in STREAMINFO; Ogg in its last page).
+    if (static_cast<std::size_t>(got) < asked && framesRead_ < info_.frames)
+        Fail(path_, "truncated: it ends after " + std::to_string(framesRead_) + " of its " +
+                        std::to_string(info_.frames) + " frames");
+    return static_cast<std::size_t>(got);
+}
+
+std::size_t RecordingReader::ReadFloat(float* interleaved, std::size_t frames) {
+    return Account(sf_readf_float(file_, interleaved, static_cast<sf_count_t>(frames)), frames);
+}
+
+std::size_t RecordingReader::ReadShort(std::int16_t* interleaved, std::size_t frames) {
+    return Account(sf_readf_short(file_, interleaved, static_cast<sf_count_t>(frames)), frames);
+}
+
+std::size_t RecordingReader::ReadStoredBytes(std::uint8_t* codes, std::size_t frames) {
+    // One byte a frame: only single-channel G.711 comes here.
+    const sf_count_t got = sf_read_raw(file_, codes, static_cast<sf_count_t>(frames * info_.channels));
+    return Account(got < 0 ? got : got / static_cast<sf_count_t>(info_.channels), frames);
+}
+
+}  // namespace adlib_tool

@@ -1,0 +1,63 @@
+#include "media/silence_trim.h"
+
+#include <algorithm>
+
+namespace adlib_tool {
+
+SilenceTrimmer::SilenceTrimmer(ClipWriter& writer, bool trim, unsigned rate, std::size_t bytesPerSample)
+    : writer_(writer), trim_(trim), keep_(rate * kKeptSilenceMs / 1000), bytesPerSample_(bytesPerSample) {}
+
+void SilenceTrimmer::Put(const std::uint8_t* stored, const int* levels, std::size_t count) {
+    if (!trim_) {
+        writer_.Write(stored, count * bytesPerSample_);
+        return;
+    }
+    std::size_t from = 0;
+    if (!soundSeen_) {
+        std::size_t first = 0;
+        while (first < count && levels[first] < kSilenceBelow) ++first;
+        if (first == count) {
+            // Still silence: keep only its last 50 ms.
+            held_.insert(held_.end(), stored, stored + count * bytesPerSample_);
+            const std::size_t limit = keep_ * bytesPerSample_;
+            if (held_.size() > limit) {
+                leadingCut_ += (held_.size() - limit) / bytesPerSample_;
+                held_.erase(held_.begin(), held_.end() - static_cast<std::ptrdiff_t>(limit));
+            }
+            return;
+        }
+        soundSeen_ = true;
+        // The kept lead-in: the end of what was held, then this block's
+        // silence before the first sound.
+        const std::size_t fromBlock = std::min(first, keep_);
+        const std::size_t fromHeld = std::min(held_.size() / bytesPerSample_, keep_ - fromBlock);
+        leadingCut_ += held_.size() / bytesPerSample_ - fromHeld + (first - fromBlock);
+        writer_.Write(held_.data() + held_.size() - fromHeld * bytesPerSample_, fromHeld * bytesPerSample_);
+        held_.clear();
+        held_.shrink_to_fit();
+        from = first - fromBlock;
+    }
+    const std::uint64_t blockStart = writer_.dataBytes();
+    writer_.Write(stored + from * bytesPerSample_, (count - from) * bytesPerSample_);
+    for (std::size_t i = count; i > from; --i) {
+        if (levels[i - 1] >= kSilenceBelow) {
+            soundEnd_ = blockStart + (i - from) * bytesPerSample_;
+            break;
+        }
+    }
+}
+
+std::uint64_t SilenceTrimmer::KeptBytes(const std::string& input) const {
+    if (!trim_) return writer_.dataBytes();
+    if (!soundSeen_)
+        throw ConformError(input + ": holds only silence (every sample below -50 dBFS): --trim would leave nothing");
+    return std::min<std::uint64_t>(writer_.dataBytes(), soundEnd_ + keep_ * bytesPerSample_);
+}
+
+std::uint64_t SilenceTrimmer::trailingCut() const {
+    if (!trim_ || !soundSeen_) return 0;
+    return (writer_.dataBytes() - std::min<std::uint64_t>(writer_.dataBytes(), soundEnd_ + keep_ * bytesPerSample_)) /
+           bytesPerSample_;
+}
+
+}  // namespace adlib_tool
