@@ -25,9 +25,7 @@ void AddMissing(CLI::App& app, int& status, const std::string& name, const std::
 }  // namespace
 
 void AddMediaCommands(CLI::App& app, int& status) {
-    (void)app;
-    (void)status;
-    (void)&AddMissing;
+    AddMissing(app, status, "report", "write an HTML report of a voice");
 }
 
 }  // namespace adlib_tool
