@@ -90,7 +90,8 @@
       box.appendChild(card("Loudness (EBU R128)", "median " + loud.median.toFixed(1) + " LUFS", [
         "middle half " + loud.q1.toFixed(1) + " to " + loud.q3.toFixed(1) + " LUFS",
         "range " + loud.min.toFixed(1) + " to " + loud.max.toFixed(1) + " LUFS over " + loud.measured + " clips",
-        loud.ungated ? loud.ungated + " clips under 400 ms: too short to measure" : "all accepted clips measured"
+        loud.ungated ? loud.ungated + (loud.ungated === 1 ? " clip" : " clips") + " under 400 ms: too short to measure"
+                     : "all accepted clips measured"
       ]));
     } else {
       box.appendChild(card("Loudness (EBU R128)", DASH, ["no clip long enough (400 ms) to measure"]));
