@@ -1,31 +1,28 @@
 #include "report/page_text.h"
 
+#include <algorithm>
+
 namespace adlib_tool {
 
 std::string Base64(std::string_view bytes) {
     static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
+    std::string out((bytes.size() + 2) / 3 * 4, '=');
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    char* to = &out[0];
     std::size_t i = 0;
-    const auto byte = [&](std::size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(bytes[at])); };
-    for (; i + 2 < bytes.size(); i += 3) {
-        const unsigned triple = (byte(i) << 16) | (byte(i + 1) << 8) | byte(i + 2);
-        out += kAlphabet[(triple >> 18) & 63];
-        out += kAlphabet[(triple >> 12) & 63];
-        out += kAlphabet[(triple >> 6) & 63];
-        out += kAlphabet[triple & 63];
+    for (; i + 2 < bytes.size(); i += 3, to += 4) {
+        const unsigned triple = (unsigned{in[i]} << 16) | (unsigned{in[i + 1]} << 8) | in[i + 2];
+        to[0] = kAlphabet[(triple >> 18) & 63];
+        to[1] = kAlphabet[(triple >> 12) & 63];
+        to[2] = kAlphabet[(triple >> 6) & 63];
+        to[3] = kAlphabet[triple & 63];
     }
-    if (i + 1 == bytes.size()) {
-        const unsigned triple = byte(i) << 16;
-        out += kAlphabet[(triple >> 18) & 63];
-        out += kAlphabet[(triple >> 12) & 63];
-        out += "==";
-    } else if (i + 2 == bytes.size()) {
-        const unsigned triple = (byte(i) << 16) | (byte(i + 1) << 8);
-        out += kAlphabet[(triple >> 18) & 63];
-        out += kAlphabet[(triple >> 12) & 63];
-        out += kAlphabet[(triple >> 6) & 63];
-        out += '=';
+    if (i < bytes.size()) {
+        const bool two = i + 1 < bytes.size();
+        const unsigned triple = (unsigned{in[i]} << 16) | (two ? unsigned{in[i + 1]} << 8 : 0u);
+        to[0] = kAlphabet[(triple >> 18) & 63];
+        to[1] = kAlphabet[(triple >> 12) & 63];
+        if (two) to[2] = kAlphabet[(triple >> 6) & 63];
     }
     return out;
 }
@@ -47,7 +44,9 @@ std::string HtmlEscape(std::string_view text) {
 }
 
 std::string JsonForScript(const nlohmann::ordered_json& json) {
-    const std::string dumped = json.dump(-1, ' ', true, nlohmann::ordered_json::error_handler_t::replace);
+    std::string dumped = json.dump(-1, ' ', true, nlohmann::ordered_json::error_handler_t::replace);
+    if (std::none_of(dumped.begin(), dumped.end(), [](char c) { return c == '<' || c == '>' || c == '&'; }))
+        return dumped;
     std::string out;
     out.reserve(dumped.size());
     for (char c : dumped) {

@@ -17,13 +17,23 @@ std::string Mebibytes(std::uint64_t bytes) {
     return text;
 }
 
+std::string LinkName(std::size_t index) {
+    char name[32];
+    std::snprintf(name, sizeof name, "item-%05zu.wav", index);
+    return name;
+}
+
 }  // namespace
 
-std::string WavFileBytes(const std::string& pcm) {
-    std::string file = CanonicalWavHeader(static_cast<std::uint32_t>(pcm.size()));
-    file += pcm;
-    if (pcm.size() & 1) file += '\0';
-    return file;
+void WriteWavFile(const std::filesystem::path& file, adlib::Bytes pcm) {
+    const std::string header = CanonicalWavHeader(static_cast<std::uint32_t>(pcm.size));
+    PcmOutput output(file.string());
+    if (output.isOpen()) {
+        output.write(header.data(), header.size());
+        output.write(pcm.data, pcm.size);
+        if (pcm.size & 1) output.write("", 1);
+    }
+    if (!output.isOpen() || !output.finish()) throw std::runtime_error("cannot write " + EscapeBytes(file.string()));
 }
 
 ReportAudio::ReportAudio(AudioMode requested, std::uint64_t embedLimitBytes, std::filesystem::path folder,
@@ -34,32 +44,7 @@ ReportAudio::ReportAudio(AudioMode requested, std::uint64_t embedLimitBytes, std
       folder_(std::move(folder)),
       folderLink_(std::move(folderLink)) {}
 
-void ReportAudio::add(std::size_t index, adlib::Bytes pcm) {
-    if (mode_ == AudioMode::None) return;
-    ++clips_;
-    totalBytes_ += pcm.size;
-    std::string bytes(reinterpret_cast<const char*>(pcm.data), pcm.size);
-    if (mode_ == AudioMode::Embed && totalBytes_ > embedLimitBytes_) switchToLinks();
-    if (mode_ == AudioMode::Embed) {
-        embedded_.emplace(index, std::move(bytes));
-    } else {
-        writeFile(index, bytes);
-    }
-}
-
-void ReportAudio::switchToLinks() {
-    mode_ = AudioMode::Link;
-    for (const auto& [index, pcm] : embedded_) writeFile(index, pcm);
-    embedded_.clear();
-}
-
-std::string ReportAudio::fileName(std::size_t index) const {
-    char name[32];
-    std::snprintf(name, sizeof name, "item-%05zu.wav", index);
-    return name;
-}
-
-void ReportAudio::writeFile(std::size_t index, const std::string& pcm) {
+std::filesystem::path ReportAudio::linkFile(std::size_t index) {
     if (linked_.empty()) {
         std::error_code error;
         std::filesystem::create_directories(folder_, error);
@@ -67,23 +52,53 @@ void ReportAudio::writeFile(std::size_t index, const std::string& pcm) {
             throw std::runtime_error("cannot create the audio folder " + EscapeBytes(folder_.string()) + ": " +
                                      error.message());
     }
-    const std::filesystem::path file = folder_ / fileName(index);
-    const std::string bytes = WavFileBytes(pcm);
-    PcmOutput output(file.string());
-    if (output.isOpen()) output.write(bytes.data(), bytes.size());
-    if (!output.isOpen() || !output.finish())
-        throw std::runtime_error("cannot write " + EscapeBytes(file.string()));
-    linked_[index] = true;
+    linked_.insert(index);
+    return folder_ / LinkName(index);
 }
 
-std::optional<std::string> ReportAudio::source(std::size_t index) const {
-    if (mode_ == AudioMode::Embed) {
-        const auto found = embedded_.find(index);
-        if (found == embedded_.end()) return std::nullopt;
-        return "data:audio/wav;base64," + Base64(WavFileBytes(found->second));
+std::optional<std::filesystem::path> ReportAudio::place(std::size_t index, adlib::Bytes pcm, const Spill& spill) {
+    if (mode_ == AudioMode::None) return std::nullopt;
+    ++clips_;
+    totalBytes_ += pcm.size;
+    if (mode_ == AudioMode::Embed && totalBytes_ > embedLimitBytes_) {
+        mode_ = AudioMode::Link;
+        for (auto& [kept, bytes] : embedded_) spill(std::move(bytes), linkFile(kept));
+        embedded_.clear();
     }
-    if (mode_ == AudioMode::Link && linked_.count(index)) return folderLink_ + "/" + fileName(index);
+    if (mode_ == AudioMode::Link) return linkFile(index);
+    embedded_.emplace(index, std::string(reinterpret_cast<const char*>(pcm.data), pcm.size));
     return std::nullopt;
+}
+
+bool ReportAudio::hasSource(std::size_t index) const {
+    if (mode_ == AudioMode::Embed) return embedded_.count(index) != 0;
+    return mode_ == AudioMode::Link && linked_.count(index) != 0;
+}
+
+void ReportAudio::writeSource(std::ostream& out, std::size_t index) const {
+    if (mode_ == AudioMode::Link) {
+        out << folderLink_ << '/' << LinkName(index);
+        return;
+    }
+    const std::string& pcm = embedded_.at(index);
+    // Header and samples in base64 in pieces, without joining them first.
+    // The 44-byte header and the first PCM byte are 15 whole groups; every
+    // further piece but the last is a multiple of 3 bytes, so only the end
+    // is padded.
+    std::string head = CanonicalWavHeader(static_cast<std::uint32_t>(pcm.size()));
+    const std::size_t borrowed = std::min<std::size_t>(1, pcm.size());
+    head.append(pcm, 0, borrowed);
+    std::string_view rest(pcm);
+    rest.remove_prefix(borrowed);
+    out << "data:audio/wav;base64," << Base64(head);
+    constexpr std::size_t kPiece = 3 * 16384;
+    while (rest.size() > kPiece) {
+        out << Base64(rest.substr(0, kPiece));
+        rest.remove_prefix(kPiece);
+    }
+    std::string last(rest);
+    if (pcm.size() & 1) last += '\0';  // the pad byte the RIFF size counts
+    out << Base64(last);
 }
 
 std::string ReportAudio::description() const {
@@ -95,8 +110,8 @@ std::string ReportAudio::description() const {
         case AudioMode::Link:
             if (requested_ == AudioMode::Embed)
                 return "Audio linked, not embedded: " + amount + " is more than the " + Mebibytes(embedLimitBytes_) +
-                       " that are embedded; the WAV files are in the folder " + EscapeBytes(folder_.filename().string()) +
-                       " beside this file.";
+                       " that are embedded; the WAV files are in the folder " +
+                       EscapeBytes(folder_.filename().string()) + " beside this file.";
             return "Audio linked (--audio link): " + amount + " as WAV files in the folder " +
                    EscapeBytes(folder_.filename().string()) + " beside this file.";
     }

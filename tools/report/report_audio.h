@@ -8,8 +8,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
+#include <ostream>
+#include <set>
 #include <string>
 
 #include "adlib.hpp"
@@ -25,22 +28,27 @@ public:
     ReportAudio(AudioMode requested, std::uint64_t embedLimitBytes, std::filesystem::path folder,
                 std::string folderLink);
 
-    // The delivered PCM of item `index`. Throws std::runtime_error when a
-    // WAV file cannot be written.
-    void add(std::size_t index, adlib::Bytes pcm);
+    // Clips that were kept for embedding and must now be written as files,
+    // handed over when the limit is passed.
+    using Spill = std::function<void(std::string pcm, std::filesystem::path file)>;
+
+    // Places the delivered PCM of item `index`: keeps a copy to embed, or
+    // returns the file that the caller must write it to (WriteWavFile).
+    // Creates the folder on the first link; throws std::runtime_error when
+    // it cannot.
+    std::optional<std::filesystem::path> place(std::size_t index, adlib::Bytes pcm, const Spill& spill);
 
     AudioMode mode() const { return mode_; }
-    // What the page's audio player gets: a data: URI (embedded) or a
-    // relative URL (linked); nothing for an item without audio.
-    std::optional<std::string> source(std::size_t index) const;
+    bool hasSource(std::size_t index) const;
+    // Writes the page's audio source of item `index` (hasSource): a data:
+    // URI (embedded) or a relative URL (linked), ASCII that needs no JSON
+    // escaping.
+    void writeSource(std::ostream& out, std::size_t index) const;
     // One sentence for the page that says what was done and why.
     std::string description() const;
-    std::uint64_t totalBytes() const { return totalBytes_; }
 
 private:
-    void writeFile(std::size_t index, const std::string& pcm);
-    std::string fileName(std::size_t index) const;
-    void switchToLinks();
+    std::filesystem::path linkFile(std::size_t index);
 
     AudioMode requested_;
     AudioMode mode_;
@@ -50,11 +58,12 @@ private:
     std::uint64_t totalBytes_ = 0;
     std::size_t clips_ = 0;
     std::map<std::size_t, std::string> embedded_;  // index -> PCM
-    std::map<std::size_t, bool> linked_;
+    std::set<std::size_t> linked_;
 };
 
-// A canonical 16 kHz mono 16-bit WAV file of the PCM (pad byte included).
-std::string WavFileBytes(const std::string& pcm);
+// A canonical 16 kHz mono 16-bit WAV file of the PCM (pad byte included);
+// throws std::runtime_error when it cannot be written.
+void WriteWavFile(const std::filesystem::path& file, adlib::Bytes pcm);
 
 }  // namespace adlib_tool
 

@@ -24,6 +24,17 @@ struct SpectrogramMaker::Plan {
     fftw_plan plan = nullptr;
     std::vector<double> window;
     double fullScalePower = 1;
+    // log2 of the mantissa's 256 steps from 0.5 to 1, at each step's middle:
+    // with frexp's exponent a logarithm to within 0.01 dB, far finer than a
+    // cell's 0.39 dB, for a fraction of std::log10's cost.
+    double log2Mantissa[256];
+
+    double Log2(double value) const {
+        int exponent = 0;
+        const double mantissa = std::frexp(value, &exponent);
+        const int step = std::min(255, static_cast<int>((mantissa - 0.5) * 512));
+        return exponent + log2Mantissa[step];
+    }
 
     Plan() {
         in = fftw_alloc_real(kWindow);
@@ -39,6 +50,7 @@ struct SpectrogramMaker::Plan {
         }
         // A full-scale sine at a bin's centre gives |X| = sum(window) / 2.
         fullScalePower = (sum / 2) * (sum / 2);
+        for (int step = 0; step < 256; ++step) log2Mantissa[step] = std::log2(0.5 + (step + 0.5) / 512);
     }
     ~Plan() {
         if (plan != nullptr) fftw_destroy_plan(plan);
@@ -64,25 +76,29 @@ Spectrogram SpectrogramMaker::make(adlib::Samples samples) {
     result.secondsPerFrame = static_cast<double>(kHop * pool) / kSampleRate;
     result.cells.assign(result.frames * rows_, '\0');
     const std::size_t binsPerRow = kBins / rows_;
+    const double dbPerOctave = 10 * std::log10(2.0);
     const double scale = 255.0 / -kSpectrogramFloorDb;
+    // Local copies, so the compiler knows no store below changes them.
+    double* const in = plan_->in;
+    const fftw_complex* const out = plan_->out;
+    const double* const window = plan_->window.data();
+    const double rowPower = static_cast<double>(binsPerRow) * plan_->fullScalePower;
     for (std::size_t frame = 0; frame < frames; ++frame) {
         const std::size_t start = frame * kHop;
-        for (std::size_t i = 0; i < kWindow; ++i) {
-            const std::size_t at = start + i;
-            plan_->in[i] = at < samples.size ? samples[at] / 32768.0 * plan_->window[i] : 0.0;
-        }
+        const std::size_t present = std::min(kWindow, samples.size - start);
+        const std::int16_t* from = samples.data + start;
+        for (std::size_t i = 0; i < present; ++i) in[i] = from[i] * (window[i] / 32768.0);
+        for (std::size_t i = present; i < kWindow; ++i) in[i] = 0.0;
         fftw_execute(plan_->plan);
-        char* column = &result.cells[(frame / pool) * rows_];
+        unsigned char* column = reinterpret_cast<unsigned char*>(&result.cells[(frame / pool) * rows_]);
         for (std::size_t row = 0; row < rows_; ++row) {
             double power = 0;
             for (std::size_t bin = row * binsPerRow; bin < (row + 1) * binsPerRow; ++bin)
-                power += plan_->out[bin][0] * plan_->out[bin][0] + plan_->out[bin][1] * plan_->out[bin][1];
-            power /= static_cast<double>(binsPerRow) * plan_->fullScalePower;
-            const double db = power > 0 ? 10 * std::log10(power) : kSpectrogramFloorDb;
+                power += out[bin][0] * out[bin][0] + out[bin][1] * out[bin][1];
+            power /= rowPower;
+            const double db = power > 0 ? dbPerOctave * plan_->Log2(power) : kSpectrogramFloorDb;
             const double level = std::clamp((db - kSpectrogramFloorDb) * scale, 0.0, 255.0);
-            const auto cell = static_cast<unsigned char>(std::lround(level));
-            auto& stored = reinterpret_cast<unsigned char&>(column[row]);
-            stored = std::max(stored, cell);
+            column[row] = std::max(column[row], static_cast<unsigned char>(level + 0.5));
         }
     }
     return result;

@@ -11,29 +11,12 @@
 #include "clip/clip_flags.h"
 #include "clip/findings_json.h"
 #include "clip/voice_findings.h"
-#include "media/loudness_meter.h"
+#include "report/clip_facts.h"
 #include "report/page_assets.h"
 #include "report/page_text.h"
-#include "report/spectrogram.h"
-#include "report/waveform_envelope.h"
 
 namespace adlib_tool {
 namespace {
-
-constexpr std::size_t kThumbnailColumns = 100;
-constexpr std::size_t kDetailColumns = 800;
-constexpr std::size_t kSpectrogramRows = 128;
-constexpr std::size_t kSpectrogramMaxFrames = 600;
-
-// What the report measured of one accepted clip.
-struct ClipFacts {
-    ClipMeasures measures;
-    double lufs = 0;      // -inf: silent or under 400 ms
-    double truePeak = 0;  // dBTP
-    std::string thumbnail;
-    std::string envelope;
-    Spectrogram spectrogram;
-};
 
 Json Number(double value) {
     if (!std::isfinite(value)) return nullptr;
@@ -131,32 +114,28 @@ ReportCounts WriteVoiceReport(const ReportOptions& options, const std::vector<Au
     ReportAudio audio(options.audio, options.embedLimitBytes, audioFolder,
                       PercentEncode(audioFolder.filename().string()));
 
-    std::map<std::size_t, ClipFacts> facts;
-    SpectrogramMaker spectrograms(kSpectrogramRows, kSpectrogramMaxFrames);
+    // The library loads on this thread (as check does) while the pool
+    // measures the clips already loaded.
+    MeasurePool pool(records.size());
+    const auto spill = [&pool](std::string pcm, std::filesystem::path file) {
+        pool.write(std::move(pcm), std::move(file));
+    };
     const auto measure = [&](const ItemFindings& item, const adlib::Clip& clip) {
         if (item.failed()) return;
-        ClipFacts& fact = facts[item.index];
-        const adlib::Samples samples = clip.samples();
-        fact.measures = MeasureClip(samples);
-        LoudnessMeter meter(16000);
-        meter.Add(samples.data, samples.size);
-        fact.lufs = meter.IntegratedLufs();
-        fact.truePeak = meter.TruePeakDb();
-        fact.thumbnail = MinMaxEnvelope(samples, kThumbnailColumns);
-        fact.envelope = MinMaxEnvelope(samples, kDetailColumns);
-        fact.spectrogram = spectrograms.make(samples);
-        audio.add(item.index, clip.bytes());
+        pool.submit(item.index, clip.bytes(), audio.place(item.index, clip.bytes(), spill));
     };
     VoiceFindings voice;
+    std::vector<ClipFacts> facts;
     try {
         voice = FindVoiceFindings(options.directory, records, measure);
+        facts = pool.finish();
     } catch (const std::runtime_error& error) {
         throw ReportError(error.what());
     }
 
     std::vector<double> loudness;
-    for (const auto& [index, fact] : facts)
-        if (std::isfinite(fact.lufs)) loudness.push_back(fact.lufs);
+    for (const ClipFacts& fact : facts)
+        if (fact.measured && std::isfinite(fact.lufs)) loudness.push_back(fact.lufs);
     std::sort(loudness.begin(), loudness.end());
     const double median = Quantile(loudness, 0.5);
 
@@ -169,11 +148,11 @@ ReportCounts WriteVoiceReport(const ReportOptions& options, const std::vector<Au
     double totalSeconds = 0;
     std::size_t ungated = 0;
     for (const ItemFindings& item : voice.items) {
-        const auto found = facts.find(item.index);
+        const ClipFacts& fact = facts[item.index];
         std::vector<LevelFlag> flags;
-        if (found != facts.end()) {
-            flags = LevelFlags(found->second.measures);
-            if (const auto flag = LoudnessFlag(found->second.lufs, median)) flags.push_back(*flag);
+        if (fact.measured) {
+            flags = LevelFlags(fact.measures);
+            if (const auto flag = LoudnessFlag(fact.lufs, median)) flags.push_back(*flag);
         }
         Json json = ItemJson(item, flags);
         const std::string status = json["status"];
@@ -181,10 +160,9 @@ ReportCounts WriteVoiceReport(const ReportOptions& options, const std::vector<Au
         if (status == "warning") ++counts.warning;
         if (status == "failed") ++counts.failed;
         for (const LevelFlag& flag : flags) ++flagCounts[flag.kind];
-        if (found == facts.end()) {
+        if (!fact.measured) {
             ++formats["refused"];
         } else {
-            const ClipFacts& fact = found->second;
             ++formats[json["format"].get<std::string>()];
             totalSeconds += item.pcmLength / 32000.0;
             if (!std::isfinite(fact.lufs) && fact.measures.durationMs < 400) ++ungated;
@@ -234,19 +212,23 @@ ReportCounts WriteVoiceReport(const ReportOptions& options, const std::vector<Au
 
     // Each item's detail goes in its own element, parsed only when opened.
     const auto writeItemBlocks = [&](std::ostream& out) {
-        for (const auto& [index, fact] : facts) {
-            Json detail;
-            detail["columns"] = fact.envelope.size() / 2;
-            detail["envelope"] = Base64(fact.envelope);
-            detail["truePeak"] = Number(fact.truePeak);
-            detail["spectrogram"] = {{"frames", fact.spectrogram.frames},
-                                     {"rows", fact.spectrogram.rows},
-                                     {"secondsPerFrame", fact.spectrogram.secondsPerFrame},
-                                     {"floorDb", kSpectrogramFloorDb},
-                                     {"cells", Base64(fact.spectrogram.cells)}};
-            if (const auto source = audio.source(index)) detail["audio"] = *source;
-            out << "<script type=\"application/json\" id=\"adlib-item-" << index << "\">" << JsonForScript(detail)
-                << "</script>\n";
+        for (std::size_t index = 0; index < facts.size(); ++index) {
+            const ClipFacts& fact = facts[index];
+            if (!fact.measured) continue;
+            out << "<script type=\"application/json\" id=\"adlib-item-" << index << "\">";
+            if (audio.hasSource(index)) {
+                // The detail object with its audio as one more member. The
+                // source is a data: URI in base64 or a percent-encoded
+                // relative URL: ASCII with nothing that JSON or the script
+                // element would need escaped.
+                out.write(fact.detailJson.data(), static_cast<std::streamsize>(fact.detailJson.size() - 1));
+                out << ",\"audio\":\"";
+                audio.writeSource(out, index);
+                out << "\"}";
+            } else {
+                out << fact.detailJson;
+            }
+            out << "</script>\n";
         }
     };
     const std::string title = TitleText(options);

@@ -34,4 +34,25 @@ std::string MinMaxEnvelope(adlib::Samples samples, std::size_t columns) {
     return envelope;
 }
 
+std::string NarrowEnvelope(const std::string& envelope, std::size_t columns) {
+    const std::size_t have = envelope.size() / 2;
+    if (have <= columns) return envelope;
+    const auto value = [&](std::size_t at) { return static_cast<int>(static_cast<signed char>(envelope[at])); };
+    std::string narrow;
+    narrow.reserve(columns * 2);
+    for (std::size_t column = 0; column < columns; ++column) {
+        const std::size_t from = have * column / columns;
+        const std::size_t to = std::max(from + 1, have * (column + 1) / columns);
+        int low = value(2 * from);
+        int high = value(2 * from + 1);
+        for (std::size_t i = from + 1; i < to; ++i) {
+            low = std::min(low, value(2 * i));
+            high = std::max(high, value(2 * i + 1));
+        }
+        narrow += static_cast<char>(low);
+        narrow += static_cast<char>(high);
+    }
+    return narrow;
+}
+
 }  // namespace adlib_tool

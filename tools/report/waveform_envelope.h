@@ -17,6 +17,10 @@ namespace adlib_tool {
 // min(columns, samples) columns. Empty for an empty clip.
 std::string MinMaxEnvelope(adlib::Samples samples, std::size_t columns);
 
+// The same envelope with fewer columns (at most `columns`), each the lowest
+// min and highest max of the columns it takes in.
+std::string NarrowEnvelope(const std::string& envelope, std::size_t columns);
+
 }  // namespace adlib_tool
 
 #endif

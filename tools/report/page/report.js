@@ -409,7 +409,6 @@
     fact(facts, "pcmLength", item.pcmLength === null ? DASH : item.pcmLength + " bytes");
     fact(facts, "duration", seconds(item.duration));
     fact(facts, "peak", decibels(item, item.peak, "dBFS"));
-    fact(facts, "true peak", more ? decibels(item, more.truePeak, "dBTP") : DASH);
     fact(facts, "RMS", decibels(item, item.rms, "dBFS"));
     fact(facts, "loudness", loudnessText(item));
     fact(facts, "silence", accepted(item) ? milliseconds(item.lead) + " leading, " + milliseconds(item.trail) + " trailing" : DASH);
@@ -428,7 +427,7 @@
       wave.parentNode.hidden = false;
       spectrum.parentNode.hidden = false;
       drawWave(wave, item, more);
-      drawSpectrogram(spectrum, item, more.spectrogram);
+      drawSpectrogram(spectrum, item, more);
     } else {
       wave.parentNode.hidden = true;
       spectrum.parentNode.hidden = true;
