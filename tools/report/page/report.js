@@ -1,5 +1,5 @@
 // The voice report's page: reads the data that `adlib report` put into
-// <script type="application/json"> elements and draws the summary, the
+// JSON script elements and draws the summary, the
 // item table and the detail view. Catalogue text only ever reaches the page
 // through textContent; nothing here builds markup from data.
 (function () {
