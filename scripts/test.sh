@@ -19,6 +19,9 @@ ctest --test-dir build --output-on-failure -j "$jobs" --no-tests=error
 stage "main job on the bundled example"
 bash scripts/main-job.sh
 
+stage "voice report in Chromium"
+bash scripts/test-browser.sh --build build
+
 stage "sanitizers"
 bash scripts/sanitize.sh
 
@@ -42,5 +45,6 @@ cmake -S . -B build-bench -DADLIB_WERROR=ON -DADLIB_BENCH=ON -DADLIB_TESTS=OFF \
 cmake --build build-bench -j "$jobs"
 build-bench/bench/adlib_bench --benchmark_min_time=0.01 >/dev/null
 bash bench/compare.sh --quick --build build-bench
+bash bench/report.sh --quick --build build-bench
 
 stage "all stages passed"
