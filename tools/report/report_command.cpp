@@ -1,6 +1,7 @@
 // adlib report VOICE_DIR -o REPORT.html [--title TEXT] [--audio embed|link|none]
 #include "report/report_command.h"
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 
@@ -24,7 +25,9 @@ int RunReport(const ReportCommandOptions& options) {
     ReportOptions report = options.report;
     report.audio = options.audio == "link" ? AudioMode::Link : options.audio == "none" ? AudioMode::None
                                                                                        : AudioMode::Embed;
-    report.embedLimitBytes = static_cast<std::uint64_t>(options.embedLimitMib * 1024 * 1024);
+    // Anything beyond a tebibyte is as good as no limit (and stays inside
+    // the integer).
+    report.embedLimitBytes = static_cast<std::uint64_t>(std::min(options.embedLimitMib, 1024.0 * 1024.0) * 1024 * 1024);
     const auto catalog = LoadCatalog("report", report.directory);
     if (!catalog) return kExitFailed;
     try {
