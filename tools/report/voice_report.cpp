@@ -95,6 +95,11 @@ void WritePage(std::ostream& out, const std::string& title, const std::string& d
         html.remove_prefix(at + marker.size());
     };
     put("<!--adlib:title-->", [&] { out << HtmlEscape(title); });
+    // The page's own files must not end the elements they sit in; a
+    // careless edit of them would otherwise break every report.
+    const auto holds = [](std::string_view text, std::string_view part) { return text.find(part) != text.npos; };
+    if (holds(PageCss(), "</") || holds(PageScript(), "</script") || holds(PageScript(), "<!--"))
+        throw ReportError("the page's style or script would end its element early");
     put("/*adlib:style*/", [&] { out << PageCss(); });
     put("<!--adlib:data-->", [&] {
         out << "<script type=\"application/json\" id=\"adlib-report\">" << data << "</script>\n";
