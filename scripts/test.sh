@@ -60,5 +60,6 @@ build-bench/bench/adlib_bench --benchmark_min_time=0.01 2>&1 >/dev/null |
 /usr/bin/python3 bench/python_bench.py --quick --build build-bench
 bash bench/compare.sh --quick --build build-bench
 bash bench/report.sh --quick --build build-bench
+bash bench/conform.sh --quick --build build-bench
 
 stage "all stages passed"
