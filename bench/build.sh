@@ -31,7 +31,7 @@ done
 
 adlib="$build/tools/adlib"
 [[ -x "$adlib" ]] || { echo "missing $adlib: build $build first" >&2; exit 1; }
-if "$adlib" --help | grep -q "not in this build"; then
+if "$adlib" --help | grep -qE "^ +build .*not in this build"; then
   echo "$adlib was built without the media part; nothing to measure" >&2
   exit 1
 fi

@@ -47,7 +47,7 @@ echo "and where there is a sound device, play it with any player, e.g.: play $ou
 
 # From recordings to a voice. A tool built without the media libraries
 # lists `build` as "not in this build".
-if "$tool" --help | grep -q "not in this build"; then
+if "$tool" --help | grep -qE "^ +build .*not in this build"; then
     echo
     echo "This adlib was built without libsndfile, libsoxr, libebur128 and libxxhash:"
     echo "building a voice from recordings is left out."

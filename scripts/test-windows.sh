@@ -90,6 +90,11 @@ cmake --build "$build_dir" -j "$jobs"
 
 echo "== test under $wine"
 status=0
-ctest --test-dir "$build_dir" -j "$jobs" --output-on-failure --no-tests=error || status=$?
+# Wine now and then drops a test program's connection to its server
+# ("wine client error: recvmsg: Connection reset by peer") before the
+# program has run; such a test gets one more run. A test that really fails
+# fails both times.
+ctest --test-dir "$build_dir" -j "$jobs" --output-on-failure --no-tests=error \
+  --repeat until-pass:2 || status=$?
 echo "test-windows ($arch): $(( $(date +%s) - start )) s"
 exit $status

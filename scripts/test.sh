@@ -19,6 +19,9 @@ ctest --test-dir build --output-on-failure -j "$jobs" --no-tests=error
 stage "main job on the bundled example"
 bash scripts/main-job.sh
 
+stage "voice report in Chromium"
+bash scripts/test-browser.sh --build build
+
 stage "sanitizers"
 bash scripts/sanitize.sh
 
@@ -56,6 +59,8 @@ build-bench/bench/adlib_bench --benchmark_min_time=0.01 2>&1 >/dev/null |
   sed 's/^\*\*\*WARNING\*\*\* Library was built as DEBUG.*/note: the benchmark library (Debian'"'"'s libbenchmark) was built as DEBUG; adlib itself is a Release build here/'
 /usr/bin/python3 bench/python_bench.py --quick --build build-bench
 bash bench/compare.sh --quick --build build-bench
+bash bench/report.sh --quick --build build-bench
+bash bench/conform.sh --quick --build build-bench
 bash bench/build.sh --quick --build build-bench
 
 stage "all stages passed"

@@ -1,6 +1,7 @@
 // list and make-catalog: the listing round-trips, and a bad listing
 // writes nothing.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cstring>
 #include <fstream>
@@ -55,9 +56,15 @@ TEST(ToolCatalog, UnprintableBytesAreEscapedAndRoundTrip) {
               "9\t\tsame-id.wav\n");
     ExpectRoundTrip(dir.str());
 
+    // JSON strings carry the same shown text, so the output is ASCII.
     const ToolRun json = RunTool({"list", dir.str(), "--format", "json"});
-    EXPECT_NE(json.out.find(R"("name": "tab\\x09here", "fileName": "a\\x5Cx41\\b.wav")"), std::string::npos)
-        << json.out;
+    ASSERT_EQ(json.status, 0) << json.err;
+    const nlohmann::json items = nlohmann::json::parse(json.out);
+    ASSERT_EQ(items.size(), 4u) << json.out;
+    EXPECT_EQ(items[0], nlohmann::json({{"index", 0}, {"id", 0}, {"name", "tab\\x09here"}, {"fileName", "a\\x5Cx41\\b.wav"}}));
+    EXPECT_EQ(items[1]["name"], "\\xC4rger\\x7F");
+    EXPECT_EQ(items[1]["fileName"], "dir\\\\x01.wav");
+    EXPECT_EQ(items[3]["index"], 3);
 }
 
 TEST(ToolCatalog, MakeCatalogWritesTheRecordsItReads) {

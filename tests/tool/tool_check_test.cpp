@@ -1,6 +1,7 @@
 // check and info: each failure is found and explained, with the library's
 // result code as the verdict.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "catalog_fixture.h"
 #include "tool_runner.h"
@@ -56,6 +57,65 @@ TEST(ToolCheck, FindsMissingRefusedShadowedAndMisleadingClips) {
     EXPECT_TRUE(Has(run.out, "failed   item 5 (id 6, name \"padded\", file padded.wav): ADLIB_ERR_NO_DATA_CHUNK"))
         << run.out;
     EXPECT_TRUE(Has(run.out, "6 items: 3 ok, 3 failed; 3 warnings\n")) << run.out;
+}
+
+// The JSON form carries the same findings, each item with its status, and
+// the level flags of the clips the library accepted.
+TEST(ToolCheck, JsonHasEveryItemWithFindingsAndLevelFlags) {
+    TempDir dir;
+    std::vector<std::int16_t> clipped(8000, 0);
+    for (std::size_t i = 100; i < 110; ++i) clipped[i] = 32767;
+    std::vector<std::int16_t> late(16000, 0);  // 900 ms of silence, then sound
+    for (std::size_t i = 14400; i < 15000; ++i) late[i] = i % 2 ? 3000 : -3000;
+    WriteWave(dir, "good.wav", CanonicalWave(PcmFormat(), BytesOf(std::vector<std::int16_t>(3200, 500))));
+    WriteWave(dir, "clipped.wav", CanonicalWave(PcmFormat(), BytesOf(clipped)));
+    WriteWave(dir, "late.wav", CanonicalWave(PcmFormat(), BytesOf(late)));
+    WriteWave(dir, "tiny.wav", CanonicalWave(PcmFormat(), BytesOf(std::vector<std::int16_t>(800, 500))));
+    WriteCatalog(dir, {{MakeRecord(1, "good", "good.wav"), MakeRecord(2, "<b>\"x\"</b>", "missing.wav"),
+                        MakeRecord(3, "clipped", "clipped.wav"), MakeRecord(4, "late", "late.wav"),
+                        MakeRecord(5, "tiny", "tiny.wav"), MakeRecord(6, "GOOD", "good.wav")}});
+
+    const ToolRun run = RunTool({"check", dir.str(), "--format", "json"});
+    EXPECT_EQ(run.status, 1) << "an item failed";
+    const nlohmann::json json = nlohmann::json::parse(run.out);
+    const nlohmann::json& items = json["items"];
+    ASSERT_EQ(items.size(), 6u) << run.out;
+    const auto kinds = [](const nlohmann::json& list) {
+        std::string text;
+        for (const auto& entry : list) text += entry["kind"].get<std::string>() + ";";
+        return text;
+    };
+    struct Expected {
+        const char* status;
+        const char* findings;
+        const char* flags;
+    };
+    const Expected expected[] = {{"ok", "", ""},
+                                 {"failed", "refused;", ""},
+                                 {"warning", "", "clipping;"},
+                                 {"warning", "", "silence;"},
+                                 {"warning", "", "short;"},
+                                 {"warning", "shadowed;", ""}};
+    for (std::size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(items[i]["index"], i);
+        EXPECT_EQ(items[i]["status"], expected[i].status) << i;
+        EXPECT_EQ(kinds(items[i]["findings"]), expected[i].findings) << i;
+        EXPECT_EQ(kinds(items[i]["flags"]), expected[i].flags) << i;
+    }
+    EXPECT_EQ(items[1]["name"], "<b>\"x\"</b>");
+    EXPECT_EQ(items[1]["result"], "ADLIB_ERR_OPEN_FAILED");
+    EXPECT_EQ(items[1]["pcmLength"], nullptr);
+    EXPECT_TRUE(Has(items[1]["findings"][0]["text"], "ADLIB_ERR_OPEN_FAILED: there is no file")) << run.out;
+    EXPECT_EQ(items[2]["flags"][0]["text"],
+              "clipped: peak at full scale, 10 samples at full scale in 1 run of 3 or more (longest 10)");
+    EXPECT_EQ(items[3]["flags"][0]["text"], "leading silence of 900 ms (over 500 ms)");
+    EXPECT_EQ(items[4]["flags"][0]["text"], "only 50 ms long (under 100 ms)");
+    EXPECT_EQ(items[5]["findings"][0]["text"], "its name is item 0's too, so @good reaches only item 0");
+    EXPECT_EQ(json["summary"], nlohmann::json({{"items", 6}, {"ok", 5}, {"failed", 1}, {"warnings", 1}, {"flagged", 3}}));
+
+    // The text form of the same voice is check's usual one.
+    const ToolRun text = RunTool({"check", dir.str()});
+    EXPECT_TRUE(Has(text.out, "6 items: 5 ok, 1 failed; 1 warning\n")) << text.out;
 }
 
 TEST(ToolCheck, ShadowedIdIsReported) {

@@ -50,6 +50,7 @@ void AddDecodeCommand(CLI::App& app, int& status);
 
 struct CheckOptions {
     std::string directory;
+    std::string format = "text";
 };
 int RunCheck(const CheckOptions& options);
 void AddCheckCommand(CLI::App& app, int& status);

@@ -3,6 +3,8 @@
 #include <iostream>
 #include <memory>
 
+#include <nlohmann/json.hpp>
+
 #include "catalog/catalog_listing.h"
 #include "catalog/catalog_session.h"
 #include "commands/command_line.h"
@@ -42,25 +44,17 @@ void PrintTable(const std::vector<ShownItem>& items) {
     for (const ShownItem& item : items) row(item);
 }
 
-// The shown text as a JSON string: quotes and backslashes escaped; every
-// other byte is printable ASCII already.
-std::string JsonString(const std::string& shown) {
-    std::string json = "\"";
-    for (char c : shown) {
-        if (c == '"' || c == '\\') json += '\\';
-        json += c;
-    }
-    return json + "\"";
-}
-
-void PrintJson(const std::vector<ShownItem>& items) {
-    std::cout << "[";
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        std::cout << (i ? ",\n  " : "\n  ") << "{\"index\": " << items[i].index << ", \"id\": " << items[i].id
-                  << ", \"name\": " << JsonString(items[i].name)
-                  << ", \"fileName\": " << JsonString(items[i].fileName) << "}";
-    }
-    std::cout << (items.empty() ? "]\n" : "\n]\n");
+// The shown text is ASCII (see text_escape.h), so the JSON is valid UTF-8
+// whatever bytes the catalogue holds, and reads back to them by the same
+// rule as the tsv listing.
+void PrintJson(const std::vector<AudioItemRecord>& records) {
+    nlohmann::ordered_json json = nlohmann::ordered_json::array();
+    for (std::size_t i = 0; i < records.size(); ++i)
+        json.push_back({{"index", i},
+                        {"id", records[i].id},
+                        {"name", EscapeBytes(adlib::FieldText(records[i].name))},
+                        {"fileName", EscapeBytes(adlib::FieldText(records[i].fileName))}});
+    std::cout << json.dump(2) << "\n";
 }
 
 }  // namespace
@@ -73,7 +67,7 @@ int RunList(const ListOptions& options) {
         std::cout << kListingHeader;
         for (const AudioItemRecord& record : records) std::cout << ListingLine(record);
     } else if (options.format == "json") {
-        PrintJson(ShownItems(records));
+        PrintJson(records);
     } else {
         PrintTable(ShownItems(records));
     }

@@ -26,6 +26,7 @@ void AddMissing(CLI::App& app, int& status, const std::string& name, const std::
 
 void AddMediaCommands(CLI::App& app, int& status) {
     AddMissing(app, status, "conform", "turn a recording into a clip the library accepts");
+    AddMissing(app, status, "report", "write an HTML report of a voice");
     AddMissing(app, status, "build", "build a voice from a manifest of recordings");
     AddMissing(app, status, "add", "conform one recording into a voice and add its record");
     AddMissing(app, status, "remove", "remove records from a voice's catalogue");

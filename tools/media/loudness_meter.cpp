@@ -10,8 +10,8 @@ void LoudnessMeter::StateDeleter::operator()(ebur128_state* state) const {
     ebur128_destroy(&state);
 }
 
-LoudnessMeter::LoudnessMeter(unsigned sampleRate)
-    : state_(ebur128_init(1, sampleRate, EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK)) {
+LoudnessMeter::LoudnessMeter(unsigned sampleRate, bool truePeak)
+    : state_(ebur128_init(1, sampleRate, truePeak ? EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK : EBUR128_MODE_I)) {
     if (!state_) throw std::runtime_error("cannot set up the loudness measurement");
 }
 

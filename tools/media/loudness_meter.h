@@ -14,7 +14,9 @@ namespace adlib_tool {
 class LoudnessMeter {
 public:
     // Throws std::runtime_error when libebur128 cannot set up the state.
-    explicit LoudnessMeter(unsigned sampleRate);
+    // Without `truePeak` the meter skips the 4x oversampling (most of its
+    // cost) and TruePeakDb() is -infinity.
+    explicit LoudnessMeter(unsigned sampleRate, bool truePeak = true);
     ~LoudnessMeter();
     LoudnessMeter(const LoudnessMeter&) = delete;
     LoudnessMeter& operator=(const LoudnessMeter&) = delete;

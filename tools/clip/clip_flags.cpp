@@ -1,0 +1,70 @@
+#include "clip/clip_flags.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace adlib_tool {
+namespace {
+
+bool AtFullScale(std::int16_t sample) { return sample == 32767 || sample == -32768; }
+
+std::string Milliseconds(double ms) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f ms", ms);
+    return text;
+}
+
+}  // namespace
+
+ClipMeasures MeasureClip(adlib::Samples samples) {
+    ClipMeasures measures;
+    measures.levels = MeasureLevels(samples);
+    measures.durationMs = static_cast<double>(samples.size) / 16.0;
+    std::size_t run = 0;
+    const auto endRun = [&] {
+        if (run >= kFullScaleRun) ++measures.fullScaleRuns;
+        measures.longestFullScaleRun = std::max(measures.longestFullScaleRun, run);
+        run = 0;
+    };
+    for (std::size_t i = 0; i < samples.size; ++i) {
+        if (AtFullScale(samples[i])) {
+            ++measures.fullScaleSamples;
+            ++run;
+        } else if (run) {
+            endRun();
+        }
+    }
+    endRun();
+    return measures;
+}
+
+std::vector<LevelFlag> LevelFlags(const ClipMeasures& measures) {
+    std::vector<LevelFlag> flags;
+    if (measures.fullScaleSamples > 0) {
+        std::string text = "clipped: peak at full scale, " + std::to_string(measures.fullScaleSamples) +
+                           (measures.fullScaleSamples == 1 ? " sample" : " samples") + " at full scale";
+        if (measures.fullScaleRuns > 0)
+            text += " in " + std::to_string(measures.fullScaleRuns) +
+                    (measures.fullScaleRuns == 1 ? " run" : " runs") + " of " + std::to_string(kFullScaleRun) +
+                    " or more (longest " + std::to_string(measures.longestFullScaleRun) + ")";
+        flags.push_back({"clipping", text});
+    }
+    // A clip that is silence from end to end says so once.
+    const bool allSilent = measures.durationMs > 0 && measures.levels.leadingSilenceMs >= measures.durationMs;
+    if (allSilent) {
+        flags.push_back({"silence", "silent throughout (every sample below -50 dBFS)"});
+    } else {
+        if (measures.levels.leadingSilenceMs > kLongSilenceMs)
+            flags.push_back({"silence", "leading silence of " + Milliseconds(measures.levels.leadingSilenceMs) +
+                                            " (over " + Milliseconds(kLongSilenceMs) + ")"});
+        if (measures.levels.trailingSilenceMs > kLongSilenceMs)
+            flags.push_back({"silence", "trailing silence of " + Milliseconds(measures.levels.trailingSilenceMs) +
+                                            " (over " + Milliseconds(kLongSilenceMs) + ")"});
+    }
+    if (measures.durationMs < kShortClipMs)
+        flags.push_back({"short", "only " + Milliseconds(measures.durationMs) + " long (under " +
+                                      Milliseconds(kShortClipMs) + ")"});
+    return flags;
+}
+
+}  // namespace adlib_tool

@@ -1,0 +1,40 @@
+// What a voice builder looks for in a clip that the library accepted:
+// clipping, long silence at either end, a clip too short to be a word.
+// Measured on the delivered 16 kHz PCM. (Loudness against the voice's
+// median needs libebur128 and is the report's own flag.)
+#ifndef ADLIB_TOOLS_CLIP_FLAGS_H
+#define ADLIB_TOOLS_CLIP_FLAGS_H
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "adlib.hpp"
+#include "clip/clip_levels.h"
+
+namespace adlib_tool {
+
+constexpr double kLongSilenceMs = 500;
+constexpr double kShortClipMs = 100;
+constexpr std::size_t kFullScaleRun = 3;  // this many full-scale samples in a row are a clipped run
+
+struct ClipMeasures {
+    Levels levels{};
+    double durationMs = 0;
+    std::size_t fullScaleSamples = 0;  // at 32767 or -32768
+    std::size_t fullScaleRuns = 0;     // runs of at least kFullScaleRun
+    std::size_t longestFullScaleRun = 0;
+};
+
+ClipMeasures MeasureClip(adlib::Samples samples);
+
+struct LevelFlag {
+    std::string kind;  // "clipping", "silence", "short" (the report adds "loudness")
+    std::string text;
+};
+
+std::vector<LevelFlag> LevelFlags(const ClipMeasures& measures);
+
+}  // namespace adlib_tool
+
+#endif

@@ -1,0 +1,39 @@
+#include "clip/findings_json.h"
+
+#include "catalog/text_escape.h"
+#include "clip/wave_header_probe.h"
+
+namespace adlib_tool {
+
+const char* ItemStatus(const ItemFindings& item, const std::vector<LevelFlag>& flags) {
+    if (item.failed()) return "failed";
+    if (item.warningCount() > 0 || !flags.empty()) return "warning";
+    return "ok";
+}
+
+Json ItemJson(const ItemFindings& item, const std::vector<LevelFlag>& flags) {
+    Json json;
+    json["index"] = item.index;
+    json["id"] = item.record.id;
+    json["name"] = EscapeBytes(adlib::FieldText(item.record.name));
+    json["fileName"] = EscapeBytes(adlib::FieldText(item.record.fileName));
+    json["status"] = ItemStatus(item, flags);
+    json["result"] = adlib::ResultName(item.result);
+    if (item.failed()) {
+        json["format"] = nullptr;
+        json["pcmLength"] = nullptr;
+    } else {
+        json["format"] = AcceptedFormatName(item.formatTag);
+        json["pcmLength"] = item.pcmLength;
+    }
+    Json findings = Json::array();
+    for (const Finding& finding : item.findings)
+        findings.push_back({{"kind", FindingKindName(finding.kind)}, {"text", finding.text}});
+    json["findings"] = std::move(findings);
+    Json flagList = Json::array();
+    for (const LevelFlag& flag : flags) flagList.push_back({{"kind", flag.kind}, {"text", flag.text}});
+    json["flags"] = std::move(flagList);
+    return json;
+}
+
+}  // namespace adlib_tool

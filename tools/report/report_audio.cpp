@@ -1,0 +1,121 @@
+#include "report/report_audio.h"
+
+#include <cstdio>
+#include <stdexcept>
+#include <system_error>
+
+#include "catalog/text_escape.h"
+#include "clip/wav_output.h"
+#include "report/page_text.h"
+
+namespace adlib_tool {
+namespace {
+
+std::string Mebibytes(std::uint64_t bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MiB", static_cast<double>(bytes) / (1024.0 * 1024.0));
+    return text;
+}
+
+std::string LinkName(std::size_t index) {
+    char name[32];
+    std::snprintf(name, sizeof name, "item-%05zu.wav", index);
+    return name;
+}
+
+}  // namespace
+
+void WriteWavFile(const std::filesystem::path& file, adlib::Bytes pcm) {
+    const std::string header = CanonicalWavHeader(static_cast<std::uint32_t>(pcm.size));
+    PcmOutput output(file.string());
+    if (output.isOpen()) {
+        output.write(header.data(), header.size());
+        output.write(pcm.data, pcm.size);
+        if (pcm.size & 1) output.write("", 1);
+    }
+    if (!output.isOpen() || !output.finish()) throw std::runtime_error("cannot write " + EscapeBytes(file.string()));
+}
+
+ReportAudio::ReportAudio(AudioMode requested, std::uint64_t embedLimitBytes, std::filesystem::path folder,
+                         std::string folderLink)
+    : requested_(requested),
+      mode_(requested),
+      embedLimitBytes_(embedLimitBytes),
+      folder_(std::move(folder)),
+      folderLink_(std::move(folderLink)) {}
+
+std::filesystem::path ReportAudio::linkFile(std::size_t index) {
+    if (linked_.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(folder_, error);
+        if (error)
+            throw std::runtime_error("cannot create the audio folder " + EscapeBytes(folder_.string()) + ": " +
+                                     error.message());
+    }
+    linked_.insert(index);
+    return folder_ / LinkName(index);
+}
+
+std::optional<std::filesystem::path> ReportAudio::place(std::size_t index, adlib::Bytes pcm, const Spill& spill) {
+    if (mode_ == AudioMode::None) return std::nullopt;
+    ++clips_;
+    totalBytes_ += pcm.size;
+    if (mode_ == AudioMode::Embed && totalBytes_ > embedLimitBytes_) {
+        mode_ = AudioMode::Link;
+        for (auto& [kept, bytes] : embedded_) spill(std::move(bytes), linkFile(kept));
+        embedded_.clear();
+    }
+    if (mode_ == AudioMode::Link) return linkFile(index);
+    embedded_.emplace(index, std::string(reinterpret_cast<const char*>(pcm.data), pcm.size));
+    return std::nullopt;
+}
+
+bool ReportAudio::hasSource(std::size_t index) const {
+    if (mode_ == AudioMode::Embed) return embedded_.count(index) != 0;
+    return mode_ == AudioMode::Link && linked_.count(index) != 0;
+}
+
+void ReportAudio::writeSource(std::ostream& out, std::size_t index) const {
+    if (mode_ == AudioMode::Link) {
+        out << folderLink_ << '/' << LinkName(index);
+        return;
+    }
+    const std::string& pcm = embedded_.at(index);
+    // Header and samples in base64 in pieces, without joining them first.
+    // The 44-byte header and the first PCM byte are 15 whole groups; every
+    // further piece but the last is a multiple of 3 bytes, so only the end
+    // is padded.
+    std::string head = CanonicalWavHeader(static_cast<std::uint32_t>(pcm.size()));
+    const std::size_t borrowed = std::min<std::size_t>(1, pcm.size());
+    head.append(pcm, 0, borrowed);
+    std::string_view rest(pcm);
+    rest.remove_prefix(borrowed);
+    out << "data:audio/wav;base64," << Base64(head);
+    constexpr std::size_t kPiece = 3 * 16384;
+    while (rest.size() > kPiece) {
+        out << Base64(rest.substr(0, kPiece));
+        rest.remove_prefix(kPiece);
+    }
+    std::string last(rest);
+    if (pcm.size() & 1) last += '\0';  // the pad byte the RIFF size counts
+    out << Base64(last);
+}
+
+std::string ReportAudio::description() const {
+    const std::string amount = std::to_string(clips_) + (clips_ == 1 ? " clip, " : " clips, ") +
+                               Mebibytes(totalBytes_) + " of 16 kHz 16-bit PCM";
+    switch (mode_) {
+        case AudioMode::None: return "Audio left out (--audio none).";
+        case AudioMode::Embed: return "Audio embedded in this file: " + amount + ", as the library delivers it.";
+        case AudioMode::Link:
+            if (requested_ == AudioMode::Embed)
+                return "Audio linked, not embedded: " + amount + " is more than the " + Mebibytes(embedLimitBytes_) +
+                       " that are embedded; the WAV files are in the folder " +
+                       EscapeBytes(folder_.filename().string()) + " beside this file.";
+            return "Audio linked (--audio link): " + amount + " as WAV files in the folder " +
+                   EscapeBytes(folder_.filename().string()) + " beside this file.";
+    }
+    return {};
+}
+
+}  // namespace adlib_tool

@@ -1,0 +1,70 @@
+// Where the report's audio goes. Embedded: each delivered clip as a WAV
+// data: URI inside the page, while all of them together stay within a
+// limit of PCM. Beyond the limit, or when asked, the clips are written as
+// WAV files into a folder beside the report and the page links them by
+// relative URL. Or no audio at all.
+#ifndef ADLIB_TOOLS_REPORT_REPORT_AUDIO_H
+#define ADLIB_TOOLS_REPORT_REPORT_AUDIO_H
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string>
+
+#include "adlib.hpp"
+
+namespace adlib_tool {
+
+enum class AudioMode { Embed, Link, None };
+
+class ReportAudio {
+public:
+    // `folder` is where linked clips go; `folderLink` the same folder as a
+    // URL relative to the report.
+    ReportAudio(AudioMode requested, std::uint64_t embedLimitBytes, std::filesystem::path folder,
+                std::string folderLink);
+
+    // Clips that were kept for embedding and must now be written as files,
+    // handed over when the limit is passed.
+    using Spill = std::function<void(std::string pcm, std::filesystem::path file)>;
+
+    // Places the delivered PCM of item `index`: keeps a copy to embed, or
+    // returns the file that the caller must write it to (WriteWavFile).
+    // Creates the folder on the first link; throws std::runtime_error when
+    // it cannot.
+    std::optional<std::filesystem::path> place(std::size_t index, adlib::Bytes pcm, const Spill& spill);
+
+    AudioMode mode() const { return mode_; }
+    bool hasSource(std::size_t index) const;
+    // Writes the page's audio source of item `index` (hasSource): a data:
+    // URI (embedded) or a relative URL (linked), ASCII that needs no JSON
+    // escaping.
+    void writeSource(std::ostream& out, std::size_t index) const;
+    // One sentence for the page that says what was done and why.
+    std::string description() const;
+
+private:
+    std::filesystem::path linkFile(std::size_t index);
+
+    AudioMode requested_;
+    AudioMode mode_;
+    std::uint64_t embedLimitBytes_;
+    std::filesystem::path folder_;
+    std::string folderLink_;
+    std::uint64_t totalBytes_ = 0;
+    std::size_t clips_ = 0;
+    std::map<std::size_t, std::string> embedded_;  // index -> PCM
+    std::set<std::size_t> linked_;
+};
+
+// A canonical 16 kHz mono 16-bit WAV file of the PCM (pad byte included);
+// throws std::runtime_error when it cannot be written.
+void WriteWavFile(const std::filesystem::path& file, adlib::Bytes pcm);
+
+}  // namespace adlib_tool
+
+#endif

@@ -1,0 +1,78 @@
+// adlib report VOICE_DIR -o REPORT.html [--title TEXT] [--audio embed|link|none]
+#include "report/report_command.h"
+
+#include <algorithm>
+#include <iostream>
+#include <memory>
+
+#include <CLI/CLI.hpp>
+
+#include "catalog/catalog_session.h"
+#include "catalog/text_escape.h"
+#include "commands/commands.h"
+#include "report/voice_report.h"
+
+namespace adlib_tool {
+namespace {
+
+struct ReportCommandOptions {
+    ReportOptions report;
+    std::string audio = "embed";
+    double embedLimitMib = 64;
+};
+
+int RunReport(const ReportCommandOptions& options) {
+    ReportOptions report = options.report;
+    report.audio = options.audio == "link" ? AudioMode::Link : options.audio == "none" ? AudioMode::None
+                                                                                       : AudioMode::Embed;
+    // Anything beyond a tebibyte is as good as no limit (and stays inside
+    // the integer).
+    report.embedLimitBytes = static_cast<std::uint64_t>(std::min(options.embedLimitMib, 1024.0 * 1024.0) * 1024 * 1024);
+    const auto catalog = LoadCatalog("report", report.directory);
+    if (!catalog) return kExitFailed;
+    try {
+        const ReportCounts counts = WriteVoiceReport(report, AllRecords(*catalog));
+        std::cout << "wrote " << EscapeBytes(report.output) << ": " << counts.items << " items, " << counts.ok
+                  << " ok, " << counts.warning << " with warnings, " << counts.failed << " failed\n"
+                  << counts.audio << "\n";
+    } catch (const ReportError& error) {
+        std::cerr << Prefix("report") << error.what() << "\n";
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
+}  // namespace
+
+void AddReportCommand(CLI::App& app, int& status) {
+    auto options = std::make_shared<ReportCommandOptions>();
+    CLI::App* command = app.add_subcommand(
+        "report", "write one self-contained HTML page that shows every item of a voice and plays it");
+    command->add_option("VOICE_DIR", options->report.directory, "directory holding audiocfg.dat")
+        ->type_name("")
+        ->required();
+    command->add_option("-o,--output", options->report.output, "the HTML file to write")
+        ->type_name("REPORT.html")
+        ->required();
+    command->add_option_function<std::string>(
+        "--title", [options](const std::string& title) { options->report.title = title; },
+        "the page's title (default: \"Voice report: VOICE_DIR\")");
+    command->add_option("--audio", options->audio,
+                        "embed (default: in the page, while all clips together are at most the embed limit), "
+                        "link (WAV files in REPORT-audio/ beside the page) or none")
+        ->check(CLI::IsMember({"embed", "link", "none"}));
+    command->add_option("--embed-limit", options->embedLimitMib,
+                        "MiB of 16 kHz PCM embedded at most; a larger voice is linked (default 64)")
+        ->check(CLI::NonNegativeNumber);
+    command->footer(
+        "Every item is loaded whole through the library, as check loads it: the page shows its\n"
+        "status in check's words, peak, RMS, loudness (EBU R128), silence at either end, a\n"
+        "waveform, and in its detail view a spectrogram and a player. Flags: clipping, loudness\n"
+        "more than 3 LU from the voice's median, silence over 500 ms at either end, clips under\n"
+        "100 ms. The page opens from disk and makes no network request. Exit status 0 when the\n"
+        "report is written, whatever it found; 1 when it cannot be.\n\n"
+        "Example:\n  adlib report examples/voice -o voice.html");
+    command->callback([options, &status] { status = RunReport(*options); });
+}
+
+}  // namespace adlib_tool

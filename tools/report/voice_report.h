@@ -1,0 +1,44 @@
+// The HTML report of a voice: every item loaded whole through the library,
+// check's findings beside its levels, loudness, waveform, spectrogram and
+// audio, written as one self-contained page (see page/).
+#ifndef ADLIB_TOOLS_REPORT_VOICE_REPORT_H
+#define ADLIB_TOOLS_REPORT_VOICE_REPORT_H
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "report/report_audio.h"
+
+namespace adlib_tool {
+
+constexpr double kLoudnessSpreadLu = 3;  // further from the voice's median is flagged
+
+struct ReportOptions {
+    std::string directory;
+    std::string output;
+    std::optional<std::string> title;
+    AudioMode audio = AudioMode::Embed;
+    std::uint64_t embedLimitBytes = 64ull * 1024 * 1024;
+};
+
+struct ReportCounts {
+    std::size_t items = 0, ok = 0, warning = 0, failed = 0;
+    std::string audio;  // the page's sentence about its audio
+};
+
+// A report that cannot be written; the message says why.
+class ReportError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The catalogue of options.directory must be loaded already (by the caller,
+// who reports a load failure). Writes options.output through a temporary
+// file in its folder, renamed into place. Throws ReportError.
+ReportCounts WriteVoiceReport(const ReportOptions& options, const std::vector<AudioItemRecord>& records);
+
+}  // namespace adlib_tool
+
+#endif
