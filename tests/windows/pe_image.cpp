@@ -7,18 +7,10 @@
 #include <fstream>
 #include <iterator>
 
+#include "little_endian.h"
+
 namespace adlib_windows_test {
 namespace {
-
-using Bytes = std::vector<unsigned char>;
-
-std::uint32_t U16(const Bytes& b, std::size_t at) {
-    return at + 2 <= b.size() ? static_cast<std::uint32_t>(b[at] | b[at + 1] << 8) : 0;
-}
-
-std::uint32_t U32(const Bytes& b, std::size_t at) {
-    return at + 4 <= b.size() ? U16(b, at) | U16(b, at + 2) << 16 : 0;
-}
 
 struct Section {
     std::uint32_t virtualAddress;
