@@ -4,32 +4,13 @@
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
-import { syllables } from '../tests/browser/fixture.mjs';
+import { syllables, wav } from '../tests/browser/fixture.mjs';
 
 const [dir, countText] = process.argv.slice(2);
 const count = Number(countText);
 if (!dir || !(count > 0 && count <= 65535)) {
   console.error('usage: make_report_voice.mjs DIR N (N from 1 to 65535)');
   process.exit(2);
-}
-
-function wav(samples) {
-  const data = Buffer.alloc(samples.length * 2);
-  samples.forEach((v, i) => data.writeInt16LE(Math.round(v), i * 2));
-  const header = Buffer.alloc(44);
-  header.write('RIFF', 0);
-  header.writeUInt32LE(36 + data.length, 4);
-  header.write('WAVEfmt ', 8);
-  header.writeUInt32LE(16, 16);
-  header.writeUInt16LE(1, 20);
-  header.writeUInt16LE(1, 22);
-  header.writeUInt32LE(16000, 24);
-  header.writeUInt32LE(32000, 28);
-  header.writeUInt16LE(2, 32);
-  header.writeUInt16LE(16, 34);
-  header.write('data', 36);
-  header.writeUInt32LE(data.length, 40);
-  return Buffer.concat([header, data]);
 }
 
 // 24 distinct clips, reused: the files differ in name, not all in content.
