@@ -174,10 +174,14 @@ test('fixture voice: each broken item shows its status and its reasons, hostile 
   assert.equal(await page.$$eval('img, b, [onmouseover], [onerror]', (nodes) => nodes.length), 0);
   const scripts = await page.$$eval('script', (nodes) => nodes.map((n) => n.type || 'classic'));
   assert.equal(scripts.filter((type) => type === 'classic').length, 1, 'only the page\'s own script');
-  // The same flags are in the summary.
+  // The same flags are in the summary, and the counts are check's.
   const summary = await page.textContent('#summary');
-  for (const part of ['2 failed', '1 × clipping', '1 × shorter than 100 ms', '2 × refused'])
+  for (const part of ['2 failed', '1 × clipping', '1 × shorter than 100 ms', '2 × refused', '1 × very quiet'])
     assert.ok(summary.includes(part), `summary lacks "${part}": ${summary}`);
+  const counts = checkJson(fixtureVoice).summary;
+  assert.equal(await page.textContent('#summary [data-count="ok"]'), `${counts.ok} ok`);
+  assert.equal(await page.textContent('#summary [data-count="warning"]'), `${counts.warning} with warnings`);
+  assert.equal(await page.textContent('#summary [data-count="failed"]'), `${counts.failed} failed`);
   // The detail view says what the row says, in full.
   await page.click('#rows .row[data-index="2"]');
   assert.match(await page.textContent('#detail-findings'), /refused: ADLIB_ERR_OPEN_FAILED: there is no file/);

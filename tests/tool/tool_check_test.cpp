@@ -23,7 +23,7 @@ WaveDescription PaddedListWave() {
 TEST(ToolCheck, ExampleVoiceIsClean) {
     const ToolRun run = RunTool({"check", ExampleVoice()});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "7 items: 7 ok, 0 failed\n");
+    EXPECT_EQ(run.out, "7 items: 7 ok, 0 with warnings, 0 failed\n");
 }
 
 TEST(ToolCheck, FindsMissingRefusedShadowedAndMisleadingClips) {
@@ -56,7 +56,7 @@ TEST(ToolCheck, FindsMissingRefusedShadowedAndMisleadingClips) {
         << run.out;
     EXPECT_TRUE(Has(run.out, "failed   item 5 (id 6, name \"padded\", file padded.wav): ADLIB_ERR_NO_DATA_CHUNK"))
         << run.out;
-    EXPECT_TRUE(Has(run.out, "6 items: 3 ok, 3 failed; 3 warnings\n")) << run.out;
+    EXPECT_TRUE(Has(run.out, "6 items: 0 ok, 3 with warnings, 3 failed\n")) << run.out;
 }
 
 // The JSON form carries the same findings, each item with its status, and
@@ -111,11 +111,11 @@ TEST(ToolCheck, JsonHasEveryItemWithFindingsAndLevelFlags) {
     EXPECT_EQ(items[3]["flags"][0]["text"], "leading silence of 900 ms (over 500 ms)");
     EXPECT_EQ(items[4]["flags"][0]["text"], "only 50 ms long (under 100 ms)");
     EXPECT_EQ(items[5]["findings"][0]["text"], "its name is item 0's too, so @good reaches only item 0");
-    EXPECT_EQ(json["summary"], nlohmann::json({{"items", 6}, {"ok", 5}, {"failed", 1}, {"warnings", 1}, {"flagged", 3}}));
+    EXPECT_EQ(json["summary"], nlohmann::json({{"items", 6}, {"ok", 1}, {"warning", 4}, {"failed", 1}}));
 
-    // The text form of the same voice is check's usual one.
+    // The text form of the same voice counts alike.
     const ToolRun text = RunTool({"check", dir.str()});
-    EXPECT_TRUE(Has(text.out, "6 items: 5 ok, 1 failed; 1 warning\n")) << text.out;
+    EXPECT_TRUE(Has(text.out, "6 items: 1 ok, 4 with warnings, 1 failed\n")) << text.out;
 }
 
 TEST(ToolCheck, ShadowedIdIsReported) {

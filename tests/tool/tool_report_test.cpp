@@ -89,7 +89,7 @@ TEST(ToolReport, PageDataCannotLeaveItsScriptElement) {
     const ToolRun run =
         RunTool({"report", dir.str(), "-o", page.string(), "--title", "<b>Voice</b> & \"x\"\xE2\x80\xA8\xFF"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(Has(run.out, "3 items, 1 ok, 1 with warnings, 1 failed")) << run.out;
+    EXPECT_TRUE(Has(run.out, "3 items: 1 ok, 1 with warnings, 1 failed")) << run.out;
     const std::string html = ReadText(page);
     // One element for the data, one for each accepted item, the page's own script.
     EXPECT_EQ(Count(html, "<script"), 4u);

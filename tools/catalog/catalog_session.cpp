@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "clip/clip_paths.h"
+#include "count_text.h"
 
 namespace adlib_tool {
 namespace {
@@ -71,8 +72,8 @@ std::string ShortCatalogText(const std::string& directory, std::int32_t loadedCo
     // A short file is smaller than its count promises, so at most 19 MB.
     bool read = false;
     const std::string bytes = ReadWhole(CatalogFile(directory), read);
-    std::string text = "audiocfg.dat states " + std::to_string(stated) + " items but holds only " +
-                       std::to_string(loadedCount) + (loadedCount == 1 ? " whole record" : " whole records");
+    std::string text = "audiocfg.dat states " + Counted(static_cast<std::size_t>(stated), "item", "items") +
+                       " but holds only " + Counted(static_cast<std::size_t>(loadedCount), "whole record", "whole records");
     if (read && LooksLikeText(bytes)) text += "; this looks like a listing: build it with make-catalog";
     return text;
 }

@@ -1,7 +1,9 @@
 #include "clip/clip_flags.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include "count_text.h"
 
 namespace adlib_tool {
 namespace {
@@ -41,11 +43,9 @@ ClipMeasures MeasureClip(adlib::Samples samples) {
 std::vector<LevelFlag> LevelFlags(const ClipMeasures& measures) {
     std::vector<LevelFlag> flags;
     if (measures.fullScaleSamples > 0) {
-        std::string text = "clipped: peak at full scale, " + std::to_string(measures.fullScaleSamples) +
-                           (measures.fullScaleSamples == 1 ? " sample" : " samples") + " at full scale";
+        std::string text = "clipped: peak at full scale, " + Counted(measures.fullScaleSamples, "sample", "samples") + " at full scale";
         if (measures.fullScaleRuns > 0)
-            text += " in " + std::to_string(measures.fullScaleRuns) +
-                    (measures.fullScaleRuns == 1 ? " run" : " runs") + " of " + std::to_string(kFullScaleRun) +
+            text += " in " + Counted(measures.fullScaleRuns, "run", "runs") + " of " + std::to_string(kFullScaleRun) +
                     " or more (longest " + std::to_string(measures.longestFullScaleRun) + ")";
         flags.push_back({"clipping", text});
     }
@@ -61,6 +61,9 @@ std::vector<LevelFlag> LevelFlags(const ClipMeasures& measures) {
             flags.push_back({"silence", "trailing silence of " + Milliseconds(measures.levels.trailingSilenceMs) +
                                             " (over " + Milliseconds(kLongSilenceMs) + ")"});
     }
+    if (std::isfinite(measures.levels.soundRmsDbfs) && measures.levels.soundRmsDbfs < kQuietRmsDbfs)
+        flags.push_back({"quiet", "very quiet: RMS of " + DecibelText(measures.levels.soundRmsDbfs) +
+                                      " from its first sound to its last (under " + DecibelText(kQuietRmsDbfs) + ")"});
     if (measures.durationMs < kShortClipMs)
         flags.push_back({"short", "only " + Milliseconds(measures.durationMs) + " long (under " +
                                       Milliseconds(kShortClipMs) + ")"});

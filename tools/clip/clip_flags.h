@@ -1,5 +1,6 @@
 // What a voice builder looks for in a clip that the library accepted:
-// clipping, long silence at either end, a clip too short to be a word.
+// clipping, long silence at either end, a clip too short to be a word, a
+// clip far too quiet to be heard beside the others.
 // Measured on the delivered 16 kHz PCM. (Loudness against the voice's
 // median needs libebur128 and is the report's own flag.)
 #ifndef ADLIB_TOOLS_CLIP_FLAGS_H
@@ -16,6 +17,9 @@ namespace adlib_tool {
 
 constexpr double kLongSilenceMs = 500;
 constexpr double kShortClipMs = 100;
+// Speech at a usual level (-16 to -23 LUFS) has an RMS of about -20 to -26
+// dBFS over its sound; 20 dB below that is a take at the wrong gain.
+constexpr double kQuietRmsDbfs = -45;
 constexpr std::size_t kFullScaleRun = 3;  // this many full-scale samples in a row are a clipped run
 
 struct ClipMeasures {
@@ -29,7 +33,7 @@ struct ClipMeasures {
 ClipMeasures MeasureClip(adlib::Samples samples);
 
 struct LevelFlag {
-    std::string kind;  // "clipping", "silence", "short" (the report adds "loudness")
+    std::string kind;  // "clipping", "silence", "short", "quiet" (the report adds "loudness")
     std::string text;
 };
 

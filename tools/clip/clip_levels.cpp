@@ -37,11 +37,18 @@ Levels MeasureLevels(adlib::Samples samples) {
     Levels levels{};
     levels.peakDbfs = Dbfs(peak);
     levels.rmsDbfs = samples.empty() ? Dbfs(0) : Dbfs(std::sqrt(sumOfSquares / static_cast<double>(samples.size)));
+    levels.soundRmsDbfs = Dbfs(0);
     if (firstSound == samples.size) {
         levels.leadingSilenceMs = levels.trailingSilenceMs = static_cast<double>(samples.size) / kSamplesPerMs;
     } else {
         levels.leadingSilenceMs = static_cast<double>(firstSound) / kSamplesPerMs;
         levels.trailingSilenceMs = static_cast<double>(samples.size - 1 - lastSound) / kSamplesPerMs;
+        // A second pass over the sounding part only: the silent ends must not
+        // make a clip of normal speech look quiet.
+        double soundSquares = 0;
+        for (std::size_t i = firstSound; i <= lastSound; ++i)
+            soundSquares += static_cast<double>(samples[i]) * samples[i];
+        levels.soundRmsDbfs = Dbfs(std::sqrt(soundSquares / static_cast<double>(lastSound - firstSound + 1)));
     }
     return levels;
 }

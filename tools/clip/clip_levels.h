@@ -12,6 +12,7 @@ namespace adlib_tool {
 struct Levels {
     double peakDbfs;   // -inf for a silent clip
     double rmsDbfs;    // -inf for a silent clip
+    double soundRmsDbfs;  // RMS from the first sample above silence to the last; -inf for a silent clip
     double leadingSilenceMs;
     double trailingSilenceMs;
 };

@@ -5,19 +5,13 @@
 
 namespace adlib_tool {
 
-const char* ItemStatus(const ItemFindings& item, const std::vector<LevelFlag>& flags) {
-    if (item.failed()) return "failed";
-    if (item.warningCount() > 0 || !flags.empty()) return "warning";
-    return "ok";
-}
-
-Json ItemJson(const ItemFindings& item, const std::vector<LevelFlag>& flags) {
+Json ItemJson(const ItemFindings& item, const std::vector<LevelFlag>& notes) {
     Json json;
     json["index"] = item.index;
     json["id"] = item.record.id;
     json["name"] = EscapeBytes(adlib::FieldText(item.record.name));
     json["fileName"] = EscapeBytes(adlib::FieldText(item.record.fileName));
-    json["status"] = ItemStatus(item, flags);
+    json["status"] = ItemStatusName(item.status);
     json["result"] = adlib::ResultName(item.result);
     if (item.failed()) {
         json["format"] = nullptr;
@@ -31,9 +25,14 @@ Json ItemJson(const ItemFindings& item, const std::vector<LevelFlag>& flags) {
         findings.push_back({{"kind", FindingKindName(finding.kind)}, {"text", finding.text}});
     json["findings"] = std::move(findings);
     Json flagList = Json::array();
-    for (const LevelFlag& flag : flags) flagList.push_back({{"kind", flag.kind}, {"text", flag.text}});
+    for (const LevelFlag& flag : item.flags) flagList.push_back({{"kind", flag.kind}, {"text", flag.text}});
+    for (const LevelFlag& flag : notes) flagList.push_back({{"kind", flag.kind}, {"text", flag.text}});
     json["flags"] = std::move(flagList);
     return json;
+}
+
+Json StatusCountsJson(const StatusCounts& counts) {
+    return {{"items", counts.items()}, {"ok", counts.ok}, {"warning", counts.warning}, {"failed", counts.failed}};
 }
 
 }  // namespace adlib_tool

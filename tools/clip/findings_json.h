@@ -11,19 +11,21 @@
 #include <nlohmann/json.hpp>
 
 #include "clip/clip_flags.h"
+#include "clip/item_status.h"
 #include "clip/voice_findings.h"
 
 namespace adlib_tool {
 
 using Json = nlohmann::ordered_json;
 
-// "failed" when the library refused the clip; "warning" when check warns
-// of it or a level flag is raised; "ok" otherwise.
-const char* ItemStatus(const ItemFindings& item, const std::vector<LevelFlag>& flags);
+// index, id, name, fileName, status (the item's one status), result,
+// format, pcmLength, findings, flags ([{kind, text}]: the item's level
+// flags, then `notes`, which the report adds and which leave the status as
+// it is).
+Json ItemJson(const ItemFindings& item, const std::vector<LevelFlag>& notes = {});
 
-// index, id, name, fileName, status, result, format, pcmLength, findings,
-// flags ([{kind, text}]).
-Json ItemJson(const ItemFindings& item, const std::vector<LevelFlag>& flags);
+// {items, ok, warning, failed}: the counts of the items' statuses.
+Json StatusCountsJson(const StatusCounts& counts);
 
 }  // namespace adlib_tool
 

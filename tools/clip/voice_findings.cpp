@@ -6,17 +6,36 @@
 #include "clip/clip_report.h"
 
 namespace adlib_tool {
+namespace {
 
-std::size_t ItemFindings::warningCount() const {
-    std::size_t count = 0;
-    for (const Finding& finding : findings)
-        if (finding.kind != FindingKind::Refused) ++count;
-    return count;
+// Shadowing depends on the records alone, so it is known before any clip
+// is loaded and each item is complete when it is visited.
+std::vector<std::vector<Finding>> ShadowedFindings(const std::vector<AudioItemRecord>& records) {
+    std::vector<std::vector<Finding>> shadowed(records.size());
+    for (const Shadowing& shadowing : FindShadowed(records)) {
+        const AudioItemRecord& first = records[shadowing.shadowedBy];
+        const std::string reference = shadowing.byName ? "@" + EscapeBytes(adlib::FieldText(first.name))
+                                                       : "#" + std::to_string(first.id);
+        shadowed[shadowing.index].push_back(
+            {FindingKind::Shadowed, std::string("its ") + (shadowing.byName ? "name" : "id") + " is item " +
+                                        std::to_string(shadowing.shadowedBy) + "'s too, so " + reference +
+                                        " reaches only item " + std::to_string(shadowing.shadowedBy)});
+    }
+    return shadowed;
+}
+
+}  // namespace
+
+ItemStatus ClassifyItem(const ItemFindings& item) {
+    if (item.failed()) return ItemStatus::Failed;
+    if (!item.findings.empty() || !item.flags.empty()) return ItemStatus::Warning;
+    return ItemStatus::Ok;
 }
 
 VoiceFindings FindVoiceFindings(const std::string& directory, const std::vector<AudioItemRecord>& records,
                                 const ClipVisitor& visit) {
     const std::string stored = StoredDirectory(directory);
+    std::vector<std::vector<Finding>> shadowed = ShadowedFindings(records);
     VoiceFindings voice;
     voice.items.resize(records.size());
     for (std::size_t i = 0; i < records.size(); ++i) {
@@ -30,27 +49,18 @@ VoiceFindings FindVoiceFindings(const std::string& directory, const std::vector<
         item.result = clip.loadFile(fileName.c_str(), true);
         if (item.failed()) {
             item.findings.push_back({FindingKind::Refused, RefusalText(item.result, hostPath, completedPath)});
-            ++voice.failed;
         } else {
             item.formatTag = clip.formatTag();
             item.pcmLength = clip.pcmLength();
+            item.flags = LevelFlags(MeasureClip(clip.samples()));
         }
         // A refused clip can carry a warning too: a pad byte is often why.
-        for (std::string& warning : ClipWarnings(hostPath)) {
+        for (std::string& warning : ClipWarnings(hostPath))
             item.findings.push_back({FindingKind::Warning, std::move(warning)});
-            ++voice.warnings;
-        }
+        for (Finding& finding : shadowed[i]) item.findings.push_back(std::move(finding));
+        item.status = ClassifyItem(item);
+        voice.counts.add(item.status);
         if (visit) visit(item, clip);
-    }
-    for (const Shadowing& shadowing : FindShadowed(records)) {
-        const AudioItemRecord& first = records[shadowing.shadowedBy];
-        const std::string reference = shadowing.byName ? "@" + EscapeBytes(adlib::FieldText(first.name))
-                                                       : "#" + std::to_string(first.id);
-        voice.items[shadowing.index].findings.push_back(
-            {FindingKind::Shadowed, std::string("its ") + (shadowing.byName ? "name" : "id") + " is item " +
-                                        std::to_string(shadowing.shadowedBy) + "'s too, so " + reference +
-                                        " reaches only item " + std::to_string(shadowing.shadowedBy)});
-        ++voice.warnings;
     }
     return voice;
 }

@@ -1,7 +1,9 @@
 // What `check` finds in a voice, as records: every item loaded whole
-// through the library, its refusal, the warnings about its file, and the
-// items that a lookup can never reach. `check` prints these as text or
-// JSON and `report` shows the same findings beside its measurements.
+// through the library, its refusal, the warnings about its file, the items
+// that a lookup can never reach, the level flags of its delivered audio,
+// and from all of these its one status. `check` prints these as text or
+// JSON, `build` ends with check's words, and `report` shows the same
+// findings beside its measurements.
 #ifndef ADLIB_TOOLS_CLIP_VOICE_FINDINGS_H
 #define ADLIB_TOOLS_CLIP_VOICE_FINDINGS_H
 
@@ -11,6 +13,8 @@
 #include <vector>
 
 #include "adlib.hpp"
+#include "clip/clip_flags.h"
+#include "clip/item_status.h"
 
 namespace adlib_tool {
 
@@ -28,25 +32,30 @@ struct ItemFindings {
     std::int32_t formatTag = 0;    // of an accepted clip
     std::uint32_t pcmLength = 0;   // of an accepted clip
     std::vector<Finding> findings;  // refusal first, then warnings, then shadowing
+    std::vector<LevelFlag> flags;   // of an accepted clip's delivered audio
+    ItemStatus status = ItemStatus::Ok;
 
     bool failed() const { return result != adlib::Result::ok; }
-    std::size_t warningCount() const;
 };
+
+// The one classifier: failed when the library refused the clip; warning
+// when any finding or level flag stands; ok otherwise.
+ItemStatus ClassifyItem(const ItemFindings& item);
 
 struct VoiceFindings {
     std::vector<ItemFindings> items;
-    std::size_t failed = 0;
-    std::size_t warnings = 0;  // file warnings and shadowed items, as check counts them
+    StatusCounts counts;
 };
 
-// Called while each item is loaded: `clip` holds the whole clip when the
-// library accepted it (empty otherwise). Lets a caller measure the
+// Called as each item is loaded, with its findings, flags and status
+// complete: `clip` holds the whole clip when the library accepted it
+// (empty otherwise). Lets a caller print the item at once and measure the
 // delivered audio without loading it again.
 using ClipVisitor = std::function<void(const ItemFindings& item, const adlib::Clip& clip)>;
 
 // Loads every record's clip whole from the loaded catalogue, whose
 // directory argument was `directory`. `visit` (may be empty) sees each item
-// in file order, before its shadowing is known.
+// in file order.
 VoiceFindings FindVoiceFindings(const std::string& directory, const std::vector<AudioItemRecord>& records,
                                 const ClipVisitor& visit = {});
 

@@ -18,6 +18,7 @@
 #include "commands/conform_report.h"
 #include "commands/voice_commands.h"
 #include "voice/catalog_edit.h"
+#include "count_text.h"
 
 namespace adlib_tool {
 namespace {
@@ -134,7 +135,7 @@ int RunAdd(const AddOptions& options) {
               << clip.string() << "\n";
     for (const std::string& line : ConformReportLines(conformed, options.conform)) std::cout << "  " << line << "\n";
     std::cout << (edit.existed ? "added " : "new catalogue, added ") << RecordText(added) << ": "
-              << edit.catalogFile.string() << " holds " << records.size() << (records.size() == 1 ? " item" : " items");
+              << edit.catalogFile.string() << " holds " << Counted(records.size(), "item", "items");
     if (edit.existed) std::cout << " (the old file is " << kCatalogBackupName << ")";
     std::cout << "\n";
     return kExitOk;

@@ -20,9 +20,11 @@
 #include "catalog/shadowing.h"
 #include "catalog/text_escape.h"
 #include "clip/clip_paths.h"
+#include "commands/command_line.h"
 #include "commands/commands.h"
 #include "commands/conform_options.h"
 #include "commands/voice_commands.h"
+#include "count_text.h"
 #include "terminal.h"
 #include "voice/build_lock.h"
 #include "voice/build_progress.h"
@@ -110,10 +112,6 @@ bool ReadText(const std::string& file, std::string& text) {
     return !in.bad();
 }
 
-std::string Plural(std::size_t count, const char* one, const char* many) {
-    return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
 bool MakeFolders(const std::vector<ClipJob>& jobs, const fs::path& voice) {
     std::error_code error;
     fs::create_directories(voice, error);
@@ -164,7 +162,7 @@ int RunBuild(const BuildOptions& options) {
             if (fault.line) std::cerr << options.manifest << ":" << fault.line << ": ";
             std::cerr << fault.message << "\n";
         }
-        std::cerr << Prefix(kCommand) << Plural(errors.size(), "error", "errors") << "; nothing built\n";
+        std::cerr << Prefix(kCommand) << Counted(errors.size(), "error", "errors") << "; nothing built\n";
         return kExitFailed;
     }
     if (plan.records.empty()) {
@@ -229,7 +227,7 @@ int RunBuild(const BuildOptions& options) {
         return kExitFailed;
     }
     if (failed) {
-        std::cerr << Prefix(kCommand) << failed << " of " << Plural(plan.jobs.size(), "clip", "clips") << " failed; "
+        std::cerr << Prefix(kCommand) << failed << " of " << Counted(plan.jobs.size(), "clip", "clips") << " failed; "
                   << catalogFile.string() << " not written\n";
         return kExitFailed;
     }
@@ -240,24 +238,24 @@ int RunBuild(const BuildOptions& options) {
     if (converted == 0)
         std::cout << "nothing to convert: "
                   << (plan.jobs.size() == 1 ? std::string("the clip is")
-                                            : "all " + Plural(plan.jobs.size(), "clip", "clips") + " are")
+                                            : "all " + Counted(plan.jobs.size(), "clip", "clips") + " are")
                   << " up to date\n";
     else
-        std::cout << "converted " << Plural(converted, "clip", "clips") << " in " << took << " (" << upToDate
+        std::cout << "converted " << Counted(converted, "clip", "clips") << " in " << took << " (" << upToDate
                   << " up to date)\n";
 
     const std::string bytes = CatalogFileBytes(plan.records);
     CatalogFileImage existing;
     if (ReadCatalogFile(catalogFile, existing).empty() && existing.bytes == bytes) {
-        std::cout << catalogFile.string() << " unchanged: " << Plural(plan.records.size(), "item", "items") << "\n";
+        std::cout << catalogFile.string() << " unchanged: " << Counted(plan.records.size(), "item", "items") << "\n";
     } else {
         if (const std::string failure = WriteFileReplacing(catalogFile, bytes); !failure.empty()) {
             std::cerr << Prefix(kCommand) << catalogFile.string() << ": " << failure << "\n";
             return kExitFailed;
         }
-        std::cout << "wrote " << catalogFile.string() << ": " << Plural(plan.records.size(), "item", "items") << "\n";
+        std::cout << "wrote " << catalogFile.string() << ": " << Counted(plan.records.size(), "item", "items") << "\n";
     }
-    return RunCheck(CheckOptions{options.voiceDirectory});
+    return RunCheck(CheckOptions{options.voiceDirectory, "text", options.strict});
 }
 
 void AddBuildCommand(CLI::App& app, int& status) {
@@ -275,6 +273,7 @@ void AddBuildCommand(CLI::App& app, int& status) {
         ->type_name("N")
         ->check(CLI::Range(1u, 1024u));
     AddConformOptions(*command, build->conform);
+    AddStrictFlag(*command, build->strict);
     command->footer(
         "The manifest reads like `list --format tsv`: blank lines and lines starting with # are\n"
         "skipped, \\xNN stands for one byte, and each line holds an id (0-65535), a name (at\n"

@@ -1,12 +1,13 @@
-// adlib check DIR [--format text|json]
+// adlib check DIR [--format text|json] [--strict]
 #include <iostream>
 #include <memory>
 
 #include "catalog/catalog_listing.h"
 #include "catalog/catalog_session.h"
 #include "catalog/text_escape.h"
-#include "clip/clip_flags.h"
 #include "clip/findings_json.h"
+#include "clip/item_status.h"
+#include "clip/json_stream.h"
 #include "clip/voice_findings.h"
 #include "commands/command_line.h"
 #include "commands/commands.h"
@@ -42,57 +43,48 @@ void PrintShortCatalog(const std::string& directory, const std::string& shortTex
             std::cout << "listing  line " << warning.line << ": " << warning.message << "\n";
 }
 
-// Each item's failure and warnings as soon as it is loaded, the shadowed
-// items after the last one.
-std::size_t PrintText(const std::string& directory, const std::vector<AudioItemRecord>& records) {
+// One line for each of an item's reasons, as soon as it is loaded.
+const char* LineLabel(FindingKind kind) {
+    switch (kind) {
+        case FindingKind::Refused: return "failed   ";
+        case FindingKind::Warning: return "warning  ";
+        case FindingKind::Shadowed: return "shadowed ";
+    }
+    return "warning  ";
+}
+
+StatusCounts PrintText(const std::string& directory, const std::vector<AudioItemRecord>& records) {
     Progress progress(records.size());
     const auto printItem = [&progress](const ItemFindings& item, const adlib::Clip&) {
         progress.at(item.index);
-        for (const Finding& finding : item.findings) {
-            progress.end();
-            std::cout << (finding.kind == FindingKind::Refused ? "failed   " : "warning  ")
-                      << ItemText(item.index, item.record) << ": " << finding.text << "\n";
-        }
+        if (item.status == ItemStatus::Ok) return;
+        progress.end();
+        const std::string itemText = ItemText(item.index, item.record);
+        for (const Finding& finding : item.findings)
+            std::cout << LineLabel(finding.kind) << itemText << ": " << finding.text << "\n";
+        for (const LevelFlag& flag : item.flags) std::cout << "warning  " << itemText << ": " << flag.text << "\n";
     };
     const VoiceFindings voice = FindVoiceFindings(directory, records, printItem);
     progress.end();
-    for (const ItemFindings& item : voice.items)
-        for (const Finding& finding : item.findings)
-            if (finding.kind == FindingKind::Shadowed)
-                std::cout << "shadowed " << ItemText(item.index, item.record) << ": " << finding.text << "\n";
-    const std::size_t count = voice.items.size();
-    std::cout << count << " items: " << count - voice.failed << " ok, " << voice.failed << " failed";
-    if (voice.warnings) std::cout << "; " << voice.warnings << (voice.warnings == 1 ? " warning" : " warnings");
-    std::cout << "\n";
-    return voice.failed;
+    std::cout << StatusCountsText(voice.counts) << "\n";
+    return voice.counts;
 }
 
-// The same findings and each accepted clip's level flags, for scripts.
-std::size_t PrintJson(const std::string& directory, const std::vector<AudioItemRecord>& records,
-                      const std::string& shortText) {
-    std::vector<std::vector<LevelFlag>> flags(records.size());
-    const VoiceFindings voice =
-        FindVoiceFindings(directory, records, [&flags](const ItemFindings& item, const adlib::Clip& clip) {
-            if (!item.failed()) flags[item.index] = LevelFlags(MeasureClip(clip.samples()));
-        });
-    Json items = Json::array();
-    std::size_t flagged = 0;
-    for (const ItemFindings& item : voice.items) {
-        items.push_back(ItemJson(item, flags[item.index]));
-        if (!flags[item.index].empty()) ++flagged;
-    }
-    Json json;
-    json["directory"] = EscapeBytes(directory);
+// The same findings and each accepted clip's level flags, for scripts;
+// each item is written as soon as it is loaded.
+StatusCounts PrintJson(const std::string& directory, const std::vector<AudioItemRecord>& records,
+                       const std::string& shortText) {
+    JsonObjectStream json(std::cout);
+    json.member("directory", EscapeBytes(directory));
     // "" for a whole catalogue; else why it fails though its items may not.
-    json["catalogProblem"] = shortText;
-    json["items"] = std::move(items);
-    json["summary"] = {{"items", voice.items.size()},
-                       {"ok", voice.items.size() - voice.failed},
-                       {"failed", voice.failed},
-                       {"warnings", voice.warnings},
-                       {"flagged", flagged}};
-    std::cout << json.dump(2) << "\n";
-    return voice.failed;
+    json.member("catalogProblem", shortText);
+    json.beginArray("items");
+    const VoiceFindings voice = FindVoiceFindings(
+        directory, records, [&json](const ItemFindings& item, const adlib::Clip&) { json.element(ItemJson(item)); });
+    json.endArray();
+    json.member("summary", StatusCountsJson(voice.counts));
+    json.close();
+    return voice.counts;
 }
 
 }  // namespace
@@ -102,14 +94,15 @@ int RunCheck(const CheckOptions& options) {
     if (!catalog) return kExitFailed;
     const std::vector<AudioItemRecord> records = AllRecords(*catalog);
     const std::string shortText = ShortCatalogText(options.directory, catalog->count());
-    std::size_t failed = 0;
+    StatusCounts counts;
     if (options.format == "json") {
-        failed = PrintJson(options.directory, records, shortText);
+        counts = PrintJson(options.directory, records, shortText);
     } else {
         if (!shortText.empty()) PrintShortCatalog(options.directory, shortText);
-        failed = PrintText(options.directory, records);
+        counts = PrintText(options.directory, records);
     }
-    return failed == 0 && shortText.empty() ? kExitOk : kExitFailed;
+    const bool passed = counts.failed == 0 && shortText.empty() && !(options.strict && counts.warning > 0);
+    return passed ? kExitOk : kExitFailed;
 }
 
 void AddCheckCommand(CLI::App& app, int& status) {
@@ -119,13 +112,17 @@ void AddCheckCommand(CLI::App& app, int& status) {
     checkCommand->add_option("DIR", check->directory, "directory holding audiocfg.dat")->type_name("")->required();
     checkCommand->add_option("--format", check->format, "text (default) or json (every item, its findings and its level flags)")
         ->check(CLI::IsMember({"text", "json"}));
+    AddStrictFlag(*checkCommand, check->strict);
     checkCommand->footer(
-        "Reports failed items, warnings (a data size beyond the file, a pad byte the library\n"
-        "does not skip) and shadowed items (an id or a name, up to letter case, that an earlier\n"
-        "item has), then \"N items: K ok, F failed\". Exit status 1 when any item failed, or when\n"
+        "Each item is ok, has warnings, or failed (the library refused its clip). Warnings: a\n"
+        "data size beyond the file, a pad byte the library does not skip, a shadowed id or name\n"
+        "(one that an earlier item has, up to letter case), and the level flags of the audio the\n"
+        "library delivers (clipping, silence over 500 ms at either end, under 100 ms long, an\n"
+        "RMS under -45 dBFS). Every reason gets a line, then \"N items: K ok, W with warnings,\n"
+        "F failed\". Exit status 1 when any item failed (with --strict: or has a warning), or when\n"
         "audiocfg.dat holds fewer whole records than it states (a listing copied over it, say).\n"
-        "--format json gives every item with its status, findings and level flags (clipping,\n"
-        "silence over 500 ms at either end, under 100 ms long); names as list shows them.\n\n"
+        "--format json gives every item with its status, findings and level flags, and the same\n"
+        "counts; names as list shows them.\n\n"
         "Example:\n  adlib check examples/voice");
     checkCommand->callback([=, &status] { status = RunCheck(*check); });
 }

@@ -18,4 +18,8 @@ void AddCatalogOption(CLI::App& command, std::optional<std::string>& catalog) {
         ->type_name("DIR");
 }
 
+void AddStrictFlag(CLI::App& command, bool& strict) {
+    command.add_flag("--strict", strict, "exit 1 when any item has a warning, not only when one failed (for scripts and CI)");
+}
+
 }  // namespace adlib_tool

@@ -15,6 +15,9 @@ extern const char kReferenceHelp[];
 // -c/--catalog DIR: the catalogue that @name and '#id' resolve against.
 void AddCatalogOption(CLI::App& command, std::optional<std::string>& catalog);
 
+// --strict: a warning fails the command as a failed item does (check, build).
+void AddStrictFlag(CLI::App& command, bool& strict);
+
 }  // namespace adlib_tool
 
 #endif

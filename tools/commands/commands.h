@@ -51,6 +51,7 @@ void AddDecodeCommand(CLI::App& app, int& status);
 struct CheckOptions {
     std::string directory;
     std::string format = "text";
+    bool strict = false;  // exit 1 when any item has a warning, too
 };
 int RunCheck(const CheckOptions& options);
 void AddCheckCommand(CLI::App& app, int& status);

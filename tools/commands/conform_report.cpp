@@ -1,6 +1,7 @@
 #include "commands/conform_report.h"
 
 #include <cstdio>
+#include "count_text.h"
 
 namespace adlib_tool {
 namespace {
@@ -28,10 +29,9 @@ std::string TargetFormatText(TargetFormat format) {
 
 std::vector<std::string> ConformReportLines(const ConformResult& result, const ConformOptions& options) {
     std::vector<std::string> lines;
-    std::string first = TargetFormatText(result.outputFormat) + ", " + std::to_string(result.outputSamples) +
-                        " samples (" + Seconds(result.outputSamples, result.outputRate) + ") from " +
-                        std::to_string(result.inputRate) + " Hz, " + std::to_string(result.inputChannels) +
-                        (result.inputChannels == 1 ? " channel" : " channels");
+    std::string first = TargetFormatText(result.outputFormat) + ", " + Counted(result.outputSamples, "sample", "samples") +
+                        " (" + Seconds(result.outputSamples, result.outputRate) + ") from " +
+                        std::to_string(result.inputRate) + " Hz, " + Counted(result.inputChannels, "channel", "channels");
     if (result.copiedSampleExact) first += "; already accepted, samples copied unchanged";
     lines.push_back(first);
     if (options.trim)

@@ -15,6 +15,7 @@
 #include "clip/clip_paths.h"
 #include "clip/clip_report.h"
 #include "output_file.h"
+#include "count_text.h"
 
 namespace adlib_tool {
 namespace {
@@ -84,7 +85,7 @@ int RunMakeCatalog(const MakeCatalogOptions& options) {
     for (const ListingError& error : listing.errors)
         std::cerr << Prefix("make-catalog") << options.listing << ":" << error.line << ": " << error.message << "\n";
     if (!listing.errors.empty()) {
-        std::cerr << Prefix("make-catalog") << listing.errors.size() << (listing.errors.size() == 1 ? " error" : " errors")
+        std::cerr << Prefix("make-catalog") << Counted(listing.errors.size(), "error", "errors")
                   << "; " << options.output << " not written\n";
         return kExitFailed;
     }
@@ -111,8 +112,7 @@ int RunMakeCatalog(const MakeCatalogOptions& options) {
         std::cerr << Prefix("make-catalog") << output.string() << ": " << error << "\n";
         return kExitFailed;
     }
-    std::cout << "wrote " << output.string() << ": " << listing.records.size()
-              << (listing.records.size() == 1 ? " item" : " items") << "\n";
+    std::cout << "wrote " << output.string() << ": " << Counted(listing.records.size(), "item", "items") << "\n";
     if (options.checkDirectory && CheckClips(listing.records, *options.checkDirectory) > 0) return kExitFailed;
     return kExitOk;
 }

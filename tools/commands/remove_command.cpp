@@ -16,6 +16,7 @@
 #include "commands/commands.h"
 #include "commands/voice_commands.h"
 #include "voice/catalog_edit.h"
+#include "count_text.h"
 
 namespace adlib_tool {
 namespace {
@@ -141,7 +142,7 @@ int RunRemove(const RemoveOptions& options) {
     if (std::string warning = DroppedBytesWarning(edit); !warning.empty())
         std::cerr << Prefix(kCommand) << warning << "\n";
     for (std::size_t i : removed) std::cout << "removed item " << i << " (" << RecordText(old[i]) << ")\n";
-    std::cout << edit.catalogFile.string() << " holds " << kept.size() << (kept.size() == 1 ? " item" : " items")
+    std::cout << edit.catalogFile.string() << " holds " << Counted(kept.size(), "item", "items")
               << " (the old file is " << kCatalogBackupName << ")\n";
     if (options.deleteFiles) DeleteClips(edit, gone, kept);
     return kExitOk;

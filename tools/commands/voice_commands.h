@@ -22,6 +22,7 @@ struct BuildOptions {
     std::string voiceDirectory;
     std::optional<unsigned> jobs;  // default: the number of cores
     ConformOptions conform;
+    bool strict = false;  // the closing check exits 1 on a warning, too
 };
 int RunBuild(const BuildOptions& options);
 void AddBuildCommand(CLI::App& app, int& status);

@@ -7,6 +7,7 @@
 #include "catalog/text_escape.h"
 #include "clip/wav_output.h"
 #include "report/page_text.h"
+#include "count_text.h"
 
 namespace adlib_tool {
 namespace {
@@ -102,7 +103,7 @@ void ReportAudio::writeSource(std::ostream& out, std::size_t index) const {
 }
 
 std::string ReportAudio::description() const {
-    const std::string amount = std::to_string(clips_) + (clips_ == 1 ? " clip, " : " clips, ") +
+    const std::string amount = Counted(clips_, "clip", "clips") + ", " +
                                Mebibytes(totalBytes_) + " of 16 kHz 16-bit PCM";
     switch (mode_) {
         case AudioMode::None: return "Audio left out (--audio none).";

@@ -32,8 +32,7 @@ int RunReport(const ReportCommandOptions& options) {
     if (!catalog) return kExitFailed;
     try {
         const ReportCounts counts = WriteVoiceReport(report, AllRecords(*catalog));
-        std::cout << "wrote " << EscapeBytes(report.output) << ": " << counts.items << " items, " << counts.ok
-                  << " ok, " << counts.warning << " with warnings, " << counts.failed << " failed\n"
+        std::cout << "wrote " << EscapeBytes(report.output) << ": " << StatusCountsText(counts.status) << "\n"
                   << counts.audio << "\n";
     } catch (const ReportError& error) {
         std::cerr << Prefix("report") << error.what() << "\n";

@@ -145,7 +145,7 @@ ReportCounts WriteVoiceReport(const ReportOptions& options, const std::vector<Au
     const double median = Quantile(loudness, 0.5);
 
     ReportCounts counts;
-    counts.items = voice.items.size();
+    counts.status = voice.counts;
     counts.audio = audio.description();
     Json items = Json::array();
     std::map<std::string, std::size_t> formats;
@@ -154,17 +154,16 @@ ReportCounts WriteVoiceReport(const ReportOptions& options, const std::vector<Au
     std::size_t ungated = 0;
     for (const ItemFindings& item : voice.items) {
         const ClipFacts& fact = facts[item.index];
-        std::vector<LevelFlag> flags;
-        if (fact.measured) {
-            flags = LevelFlags(fact.measures);
-            if (const auto flag = LoudnessFlag(fact.lufs, median)) flags.push_back(*flag);
-        }
-        Json json = ItemJson(item, flags);
-        const std::string status = json["status"];
-        if (status == "ok") ++counts.ok;
-        if (status == "warning") ++counts.warning;
-        if (status == "failed") ++counts.failed;
-        for (const LevelFlag& flag : flags) ++flagCounts[flag.kind];
+        // The loudness against the voice's median is the report's own
+        // note: check cannot measure it (it needs libebur128 and every
+        // clip), so it leaves the item's status, which every command
+        // gives alike, as it is.
+        std::vector<LevelFlag> notes;
+        if (fact.measured)
+            if (const auto flag = LoudnessFlag(fact.lufs, median)) notes.push_back(*flag);
+        Json json = ItemJson(item, notes);
+        for (const LevelFlag& flag : item.flags) ++flagCounts[flag.kind];
+        for (const LevelFlag& flag : notes) ++flagCounts[flag.kind];
         if (!fact.measured) {
             ++formats["refused"];
         } else {
@@ -182,12 +181,7 @@ ReportCounts WriteVoiceReport(const ReportOptions& options, const std::vector<Au
         items.push_back(std::move(json));
     }
 
-    Json summary;
-    summary["items"] = counts.items;
-    summary["ok"] = counts.ok;
-    summary["warning"] = counts.warning;
-    summary["failed"] = counts.failed;
-    summary["checkWarnings"] = voice.warnings;
+    Json summary = StatusCountsJson(voice.counts);
     summary["duration"] = totalSeconds;
     Json formatList = Json::array();
     for (const auto& [name, count] : formats) formatList.push_back({{"name", name}, {"count", count}});
@@ -211,7 +205,10 @@ ReportCounts WriteVoiceReport(const ReportOptions& options, const std::vector<Au
     data["title"] = TitleText(options);
     data["folder"] = EscapeBytes(options.directory);
     data["audio"] = {{"mode", modeNames[static_cast<int>(audio.mode())]}, {"text", audio.description()}};
-    data["thresholds"] = {{"silenceMs", kLongSilenceMs}, {"shortMs", kShortClipMs}, {"loudnessLu", kLoudnessSpreadLu}};
+    data["thresholds"] = {{"silenceMs", kLongSilenceMs},
+                          {"shortMs", kShortClipMs},
+                          {"quietRmsDbfs", kQuietRmsDbfs},
+                          {"loudnessLu", kLoudnessSpreadLu}};
     data["summary"] = std::move(summary);
     data["items"] = std::move(items);
 

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "clip/item_status.h"
 #include "report/report_audio.h"
 
 namespace adlib_tool {
@@ -24,7 +25,7 @@ struct ReportOptions {
 };
 
 struct ReportCounts {
-    std::size_t items = 0, ok = 0, warning = 0, failed = 0;
+    StatusCounts status;  // as check counts the items
     std::string audio;  // the page's sentence about its audio
 };
 

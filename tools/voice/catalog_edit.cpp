@@ -5,6 +5,7 @@
 #include "adlib.hpp"
 #include "catalog/clip_file_name.h"
 #include "catalog/text_escape.h"
+#include "count_text.h"
 
 namespace adlib_tool {
 
@@ -30,11 +31,11 @@ std::string DroppedBytesWarning(const CatalogEdit& edit) {
     if (!edit.existed) return {};
     const std::size_t counted = 2 + edit.image.records.size() * sizeof(AudioItemRecord);
     if (edit.image.bytes.size() > counted)
-        return "warning: the " + std::to_string(edit.image.bytes.size() - counted) +
-               " bytes behind the counted records are not carried over (they stay in " + kCatalogBackupName + ")";
+        return "warning: the " + Counted(edit.image.bytes.size() - counted, "byte", "bytes") +
+               " behind the counted records are not carried over (they stay in " + kCatalogBackupName + ")";
     if (edit.image.statedCount > edit.image.records.size())
-        return "warning: the file states " + std::to_string(edit.image.statedCount) + " items but holds only " +
-               std::to_string(edit.image.records.size()) + " whole records; the count is corrected";
+        return "warning: the file states " + Counted(edit.image.statedCount, "item", "items") + " but holds only " +
+               Counted(edit.image.records.size(), "whole record", "whole records") + "; the count is corrected";
     return {};
 }
 

@@ -64,7 +64,7 @@ TEST_F(VoiceBuildOfRecordings, BuildsAVoiceTheLibraryLoadsInManifestOrder) {
     ASSERT_EQ(run.status, 0) << run.err << run.out;
     EXPECT_TRUE(Has(run.out, "converted 5 clips")) << run.out;
     // The check that ends it: two records share numbers\three.wav.
-    EXPECT_TRUE(Has(run.out, "6 items: 6 ok, 0 failed\n")) << run.out;
+    EXPECT_TRUE(Has(run.out, "6 items: 6 ok, 0 with warnings, 0 failed\n")) << run.out;
 
     const std::vector<AudioItemRecord> records = LoadedRecords(voice_);
     const std::vector<AudioItemRecord> expected = {
@@ -91,7 +91,7 @@ TEST_F(VoiceBuildOfRecordings, RebuildConvertsOnlyWhatChanged) {
     ToolRun run = Build(manifest_, voice_);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(Has(run.out, "nothing to convert: all 5 clips are up to date")) << run.out;
-    EXPECT_TRUE(Has(run.out, "6 items: 6 ok, 0 failed")) << run.out;
+    EXPECT_TRUE(Has(run.out, "6 items: 6 ok, 0 with warnings, 0 failed")) << run.out;
     EXPECT_EQ(run.err, "");
 
     // New content in one recording: that clip alone is made again.
@@ -164,7 +164,7 @@ TEST_F(VoiceBuildOfRecordings, EndsWithTheCheckVerdict) {
     EXPECT_TRUE(
         Has(run.out, "failed   item 1 (id 2, name \"goodbye\", file goodbye.wav): ADLIB_ERR_UNSUPPORTED_FORMAT"))
         << run.out;
-    EXPECT_TRUE(Has(run.out, "6 items: 5 ok, 1 failed\n")) << run.out;
+    EXPECT_TRUE(Has(run.out, "6 items: 5 ok, 0 with warnings, 1 failed\n")) << run.out;
 }
 
 }  // namespace

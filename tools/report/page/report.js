@@ -76,8 +76,8 @@
     var box = document.getElementById("summary");
     var counts = card("Items", String(s.items), []);
     var line = el("div", "counts");
-    [["ok", s.ok], ["warning", s.warning], ["failed", s.failed]].forEach(function (pair) {
-      var span = el("span", "st-" + pair[0], pair[1] + " " + pair[0]);
+    [["ok", s.ok, "ok"], ["warning", s.warning, "with warnings"], ["failed", s.failed, "failed"]].forEach(function (pair) {
+      var span = el("span", "st-" + pair[0], pair[1] + " " + pair[2]);
       span.setAttribute("data-count", pair[0]);
       line.appendChild(span);
     });
@@ -89,7 +89,7 @@
     if (loud) {
       box.appendChild(card("Loudness (EBU R128)", "median " + loud.median.toFixed(1) + " LUFS", [
         "middle half " + loud.q1.toFixed(1) + " to " + loud.q3.toFixed(1) + " LUFS",
-        "range " + loud.min.toFixed(1) + " to " + loud.max.toFixed(1) + " LUFS over " + loud.measured + " clips",
+        "range " + loud.min.toFixed(1) + " to " + loud.max.toFixed(1) + " LUFS over " + loud.measured + (loud.measured === 1 ? " clip" : " clips"),
         loud.ungated ? loud.ungated + (loud.ungated === 1 ? " clip" : " clips") + " under 400 ms: too short to measure"
                      : "all accepted clips measured"
       ]));
@@ -101,7 +101,8 @@
       clipping: "clipping (full-scale samples)",
       loudness: "loudness more than " + t.loudnessLu + " LU from the median",
       silence: "silence over " + t.silenceMs + " ms at an end",
-      short: "shorter than " + t.shortMs + " ms"
+      short: "shorter than " + t.shortMs + " ms",
+      quiet: "very quiet (RMS under " + t.quietRmsDbfs + " dBFS)"
     };
     var flagLines = Object.keys(flagNames).map(function (kind) {
       return (s.flags[kind] || 0) + " \u00d7 " + flagNames[kind];
@@ -161,7 +162,7 @@
     var column = columns.filter(function (c) { return c.key === view.sortKey; })[0];
     view.rows = items.filter(matches).sort(compare(column, view.ascending));
     document.getElementById("shown-count").textContent =
-      view.rows.length === items.length ? items.length + " items" : view.rows.length + " of " + items.length + " items";
+      view.rows.length === items.length ? items.length + (items.length === 1 ? " item" : " items") : view.rows.length + " of " + items.length + " items";
     rowsBox.style.height = Math.max(view.rows.length * ROW_HEIGHT, view.rows.length ? 0 : 48) + "px";
     drawn.forEach(function (row) { row.remove(); });
     drawn.clear();
