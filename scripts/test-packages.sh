@@ -93,6 +93,7 @@ expect_file "$dev_deb" "/$libdir/pkgconfig/adlib.pc"
 expect_file "$dev_deb" "/$libdir/cmake/adlib/adlibConfig.cmake"
 expect_no_file "$dev_deb" 'libadlib\.so\.'
 expect_file "$tools_deb" /usr/bin/adlib
+expect_file "$tools_deb" /usr/libexec/adlib/adlib-media
 expect_file "$tools_deb" /usr/share/man/man1/adlib.1.gz
 expect_no_file "$tools_deb" 'libadlib\.so'
 depends_of "$dev_deb" | grep -q "libadlib1 (= $version-1)" || fail "libadlib-dev must depend on libadlib1 (= $version-1)"
@@ -111,7 +112,8 @@ done
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/adlib-deb.XXXXXX")
 dpkg-deb -x "$tools_deb" "$scratch/tools"
 dpkg-deb -x "$runtime_deb" "$scratch/tools"
-for binary in "$scratch/tools/usr/bin/adlib" "$scratch/tools/$libdir/libadlib.so.1.0.0"; do
+for binary in "$scratch/tools/usr/bin/adlib" "$scratch/tools/usr/libexec/adlib/adlib-media" \
+              "$scratch/tools/$libdir/libadlib.so.1.0.0"; do
   if readelf -d "$binary" | grep -qE 'RPATH|RUNPATH'; then fail "$binary has a run path"; fi
   if readelf -S "$binary" | grep -q '\.symtab'; then fail "$binary is not stripped"; fi
 done
@@ -233,6 +235,9 @@ if [ "$root_mode" = debootstrap ]; then voice=/tmp/adlib-test/voice; else voice=
 in_root /usr/bin/adlib check "$voice"
 in_root /usr/bin/adlib decode --catalog "$voice" '#3' -o "$voice/wait.wav"
 [ -s "$consumer_dir/voice/wait.wav" ] || fail "adlib decode wrote nothing"
+# A media command runs in the packaged media part.
+in_root /usr/bin/adlib conform "$voice/hello.wav" -o "$voice/conformed.wav"
+[ -s "$consumer_dir/voice/conformed.wav" ] || fail "adlib conform wrote nothing"
 
 if [ "$root_mode" = debootstrap ]; then
   step "dpkg --purge"

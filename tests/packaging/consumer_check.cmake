@@ -10,7 +10,8 @@
 # GENERATOR, MAKE_PROGRAM, C_COMPILER, C_FLAGS, TOOLCHAIN_FILE, EMULATOR,
 # TARGET_WINDOWS, MSVC_IMPORT_LIBRARY (whether adlib.lib is installed),
 # TOOL_BUILT (1 when the build tree holds the tool, which is then installed),
-# TOOL_RUNS_ALONE (1 when the installed tool should start without help); for
+# TOOL_RUNS_ALONE (1 when the installed tool should start without help),
+# MEDIA_PART_BUILT (1 when the tool's media part is built and installed); for
 # STEP=msvc also CLANG, LLD_LINK, MSVC_TARGET, SDK_INCLUDE and SDK_LIB.
 cmake_minimum_required(VERSION 3.21)
 
@@ -79,6 +80,9 @@ if(STEP STREQUAL "install")
   if(TOOL_BUILT)
     list(APPEND expected bin/adlib${exe_suffix})
   endif()
+  if(MEDIA_PART_BUILT)
+    list(APPEND expected libexec/adlib/adlib-media)
+  endif()
   foreach(file IN LISTS expected)
     if(NOT EXISTS "${prefix}/${file}")
       message(FATAL_ERROR "not installed: ${file}")
@@ -92,6 +96,15 @@ if(STEP STREQUAL "install")
                     OUTPUT_VARIABLE shown ERROR_VARIABLE error RESULT_VARIABLE status)
     if(NOT status EQUAL 0 OR NOT shown MATCHES "^adlib [0-9]+\\.[0-9]+\\.[0-9]+")
       message(FATAL_ERROR "the installed tool does not start (${status}): ${shown}${error}")
+    endif()
+    # A media command runs in the installed media part, found beside the
+    # installed tool.
+    if(MEDIA_PART_BUILT)
+      execute_process(COMMAND "${prefix}/bin/adlib" conform --help
+                      OUTPUT_VARIABLE shown ERROR_VARIABLE error RESULT_VARIABLE status)
+      if(NOT status EQUAL 0 OR NOT shown MATCHES "Usage: adlib conform")
+        message(FATAL_ERROR "the installed tool does not run its media part (${status}): ${shown}${error}")
+      endif()
     endif()
   endif()
 

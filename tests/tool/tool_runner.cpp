@@ -31,11 +31,15 @@ std::string Quote(const std::string& argument) {
 }  // namespace
 
 ToolRun RunTool(const std::vector<std::string>& arguments, const std::string& input) {
+    return RunProgram(ADLIB_TOOL_FILE, arguments, input);
+}
+
+ToolRun RunProgram(const std::string& program, const std::vector<std::string>& arguments, const std::string& input) {
     static TempDir captures;
     static int serial = 0;
     const std::string stem = (captures.path() / std::to_string(serial++)).string();
     const std::string launcher = ADLIB_TOOL_LAUNCHER;  // a cross build's emulator, else empty
-    std::string command = (launcher.empty() ? "" : launcher + " ") + Quote(ADLIB_TOOL_FILE);
+    std::string command = (launcher.empty() ? "" : launcher + " ") + Quote(program);
     for (const std::string& argument : arguments) command += " " + Quote(argument);
     if (!input.empty()) {
         std::ofstream(stem + ".in", std::ios::binary) << input;

@@ -20,6 +20,10 @@ struct ToolRun {
 // `input`, when not empty, is given on standard input.
 ToolRun RunTool(const std::vector<std::string>& arguments, const std::string& input = {});
 
+// The same for another program (a copy of the tool, say).
+ToolRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                   const std::string& input = {});
+
 // The bundled example voice.
 std::string ExampleVoice();
 

@@ -19,6 +19,7 @@
 #include "commands/voice_commands.h"
 #include "voice/catalog_edit.h"
 #include "count_text.h"
+#include "commands/media_command_names.h"
 
 namespace adlib_tool {
 namespace {
@@ -143,7 +144,7 @@ int RunAdd(const AddOptions& options) {
 
 void AddAddCommand(CLI::App& app, int& status) {
     auto add = std::make_shared<AddOptions>();
-    CLI::App* command = app.add_subcommand("add", "conform one recording into a voice and add its record");
+    CLI::App* command = app.add_subcommand("add", MediaCommandSummary("add"));
     command->add_option("VOICE_DIR", add->voiceDirectory, "the voice's folder")->type_name("")->required();
     command->add_option("SOURCE", add->source, "the recording (any file conform reads)")->type_name("")->required();
     command->add_option("--id", add->id, "the item's id, 0 to 65535")->type_name("N")->required();

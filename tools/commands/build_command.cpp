@@ -31,6 +31,7 @@
 #include "voice/build_state.h"
 #include "voice/stop_signal.h"
 #include "voice/voice_build.h"
+#include "commands/media_command_names.h"
 
 namespace adlib_tool {
 namespace {
@@ -260,7 +261,7 @@ int RunBuild(const BuildOptions& options) {
 
 void AddBuildCommand(CLI::App& app, int& status) {
     auto build = std::make_shared<BuildOptions>();
-    CLI::App* command = app.add_subcommand("build", "build a voice from a manifest of recordings");
+    CLI::App* command = app.add_subcommand("build", MediaCommandSummary("build"));
     command->add_option("MANIFEST", build->manifest, "id<TAB>name<TAB>source[<TAB>fileName] per line")
         ->type_name("")
         ->required();

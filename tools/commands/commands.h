@@ -75,9 +75,18 @@ int RunConform(const ConformCommandOptions& options);
 void AddConformCommand(CLI::App& app, int& status);
 
 // The subcommands that need the media libraries (libsndfile, libsoxr,
-// libebur128). Without them the same names are registered and each says
-// that this build lacks them, exiting 2.
+// libebur128, libxxhash, FFTW). In `adlib` they are names that hand their
+// command line to the media part (media_command_names.h); in the media part
+// they are the commands themselves. A build without those libraries
+// registers the same names and each says that this build lacks them,
+// exiting 2.
 void AddMediaCommands(CLI::App& app, int& status);
+
+// In `adlib`: when the command line names a media command (or `help` of
+// one), runs it in the media part and gives its exit status if that could
+// not start; the media part then replaces this process. Nothing otherwise,
+// and nothing in a build without the media part.
+std::optional<int> RunMediaPartIfNamed(int argc, char** argv);
 
 }  // namespace adlib_tool
 

@@ -9,6 +9,7 @@
 #include "commands/conform_options.h"
 #include "commands/conform_report.h"
 #include "media/conform.h"
+#include "commands/media_command_names.h"
 
 namespace adlib_tool {
 
@@ -45,8 +46,7 @@ int RunConform(const ConformCommandOptions& options) {
 
 void AddConformCommand(CLI::App& app, int& status) {
     auto conform = std::make_shared<ConformCommandOptions>();
-    CLI::App* command = app.add_subcommand(
-        "conform", "turn a recording (WAV, FLAC, Ogg, ...) into a clip the library accepts");
+    CLI::App* command = app.add_subcommand("conform", MediaCommandSummary("conform"));
     command->add_option("INPUT", conform->input, "the recording: any file libsndfile reads")
         ->type_name("")
         ->required();

@@ -7,29 +7,24 @@
 #include <CLI/CLI.hpp>
 
 #include "commands/commands.h"
+#include "commands/media_command_names.h"
 
 namespace adlib_tool {
-namespace {
-
-void AddMissing(CLI::App& app, int& status, const std::string& name, const std::string& what) {
-    CLI::App* command = app.add_subcommand(name, what + " (not in this build)");
-    command->allow_extras();
-    command->callback([&status, name] {
-        std::cerr << "adlib " << name
-                  << ": this build of adlib lacks libsndfile, libsoxr, libebur128 and libxxhash; "
-                     "build it where they are installed to use this command\n";
-        status = kExitUsage;
-    });
-}
-
-}  // namespace
 
 void AddMediaCommands(CLI::App& app, int& status) {
-    AddMissing(app, status, "conform", "turn a recording into a clip the library accepts");
-    AddMissing(app, status, "report", "write an HTML report of a voice");
-    AddMissing(app, status, "build", "build a voice from a manifest of recordings");
-    AddMissing(app, status, "add", "conform one recording into a voice and add its record");
-    AddMissing(app, status, "remove", "remove records from a voice's catalogue");
+    for (const MediaCommandName& media : kMediaCommands) {
+        const std::string name = media.name;
+        CLI::App* command = app.add_subcommand(name, std::string(media.summary) + " (not in this build)");
+        command->allow_extras();
+        command->callback([&status, name] {
+            std::cerr << "adlib " << name
+                      << ": this build of adlib lacks libsndfile, libsoxr, libebur128 and libxxhash; "
+                         "build it where they are installed to use this command\n";
+            status = kExitUsage;
+        });
+    }
 }
+
+std::optional<int> RunMediaPartIfNamed(int, char**) { return std::nullopt; }
 
 }  // namespace adlib_tool

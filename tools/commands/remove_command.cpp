@@ -17,6 +17,7 @@
 #include "commands/voice_commands.h"
 #include "voice/catalog_edit.h"
 #include "count_text.h"
+#include "commands/media_command_names.h"
 
 namespace adlib_tool {
 namespace {
@@ -150,7 +151,7 @@ int RunRemove(const RemoveOptions& options) {
 
 void AddRemoveCommand(CLI::App& app, int& status) {
     auto remove = std::make_shared<RemoveOptions>();
-    CLI::App* command = app.add_subcommand("remove", "remove records from a voice's catalogue");
+    CLI::App* command = app.add_subcommand("remove", MediaCommandSummary("remove"));
     command->add_option("VOICE_DIR", remove->voiceDirectory, "the voice's folder")->type_name("")->required();
     command->add_option("REF", remove->references, "@name, '#id' or a file name")->type_name("")->required();
     command->add_flag("--delete-files", remove->deleteFiles,

@@ -11,6 +11,7 @@
 #include "catalog/text_escape.h"
 #include "commands/commands.h"
 #include "report/voice_report.h"
+#include "commands/media_command_names.h"
 
 namespace adlib_tool {
 namespace {
@@ -45,8 +46,7 @@ int RunReport(const ReportCommandOptions& options) {
 
 void AddReportCommand(CLI::App& app, int& status) {
     auto options = std::make_shared<ReportCommandOptions>();
-    CLI::App* command = app.add_subcommand(
-        "report", "write one self-contained HTML page that shows every item of a voice and plays it");
+    CLI::App* command = app.add_subcommand("report", MediaCommandSummary("report"));
     command->add_option("VOICE_DIR", options->report.directory, "directory holding audiocfg.dat")
         ->type_name("")
         ->required();

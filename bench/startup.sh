@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# How long adlib takes to start: `adlib --version` beside `sox --version`
+# (the aim: no more than 1.5 times sox's time), and the plain commands a
+# shell loop runs, `adlib info` of one clip beside `sox --i` of the same
+# file. Each round runs every command N times in a row; the rounds are
+# interleaved and their medians compared.
+#
+#   bench/startup.sh [--quick] [--build DIR] [--runs N] [--rounds N]
+#
+# --quick: 50 runs in 5 rounds, for CI.
+# --build: a build directory whose tools/adlib to time (default build-bench).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+runs=200
+rounds=7
+build=build-bench
+while [[ $# -gt 0 ]]; do
+  case "$1" in
+    --quick) runs=50; rounds=5 ;;
+    --build) build="$2"; shift ;;
+    --runs) runs="$2"; shift ;;
+    --rounds) rounds="$2"; shift ;;
+    *) echo "usage: $0 [--quick] [--build DIR] [--runs N] [--rounds N]" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+adlib="$(cd "$build" && pwd)/tools/adlib"
+[[ -x "$adlib" ]] || { echo "missing $adlib: build $build first" >&2; exit 1; }
+command -v sox >/dev/null || { echo "missing sox" >&2; exit 1; }
+clip=examples/voice/hello.wav
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/adlib_startup_bench_XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+now() { date +%s.%N; }
+# Milliseconds per run of the command, over `runs` runs in a row.
+per_run() {
+  local start end
+  start=$(now)
+  for ((k = 0; k < runs; k++)); do "$@" >/dev/null 2>&1; done
+  end=$(now)
+  awk -v from="$start" -v to="$end" -v n="$runs" 'BEGIN { printf "%.4f\n", (to - from) * 1000 / n }'
+}
+median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+names=(adlib-version sox-version adlib-info sox-info)
+for name in "${names[@]}"; do : >"$work/$name"; done
+for ((i = 0; i < rounds; i++)); do
+  per_run "$adlib" --version >>"$work/adlib-version"
+  per_run sox --version >>"$work/sox-version"
+  per_run "$adlib" info "$clip" >>"$work/adlib-info"
+  per_run sox --i "$clip" >>"$work/sox-info"
+done
+for name in "${names[@]}"; do declare "m_${name//-/_}=$(median <"$work/$name")"; done
+echo "start-up: medians of $rounds interleaved rounds of $runs runs each; libraries loaded by adlib --version: $(ldd "$adlib" | wc -l)"
+echo "adlib --version:   $(printf '%.2f' "$m_adlib_version") ms   sox --version: $(printf '%.2f' "$m_sox_version") ms   ($(ratio "$m_adlib_version" "$m_sox_version") x sox)"
+echo "adlib info CLIP:   $(printf '%.2f' "$m_adlib_info") ms   sox --i CLIP:  $(printf '%.2f' "$m_sox_info") ms   ($(ratio "$m_adlib_info" "$m_sox_info") x sox)"

@@ -1,0 +1,67 @@
+// The media commands run in the tool's media part, a second program that
+// `adlib` hands their command lines to: `adlib --help` lists every command
+// all the same, the help and exit status of a media command are its own,
+// and an `adlib` without its part says what is missing.
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "tool_runner.h"
+
+namespace adlib_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+bool MediaPartBuilt() {
+    const ToolRun run = RunTool({"conform", "--help"});
+    return run.status == 0 && !Has(run.out, "not in this build");
+}
+
+TEST(ToolMediaPart, HelpListsEveryCommand) {
+    const ToolRun help = RunTool({"--help"});
+    ASSERT_EQ(help.status, 0) << help.err;
+    for (const char* command : {"list", "resolve", "info", "decode", "check", "make-catalog", "conform", "report",
+                                "build", "add", "remove", "help"})
+        EXPECT_TRUE(Has(help.out, std::string("\n  ") + command + " ")) << command << " missing from\n" << help.out;
+}
+
+TEST(ToolMediaPart, MediaCommandsGiveTheirOwnHelpAndStatus) {
+    if (!MediaPartBuilt()) GTEST_SKIP() << "this build has no media part";
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"build", "--help"}, {"help", "build"}}) {
+        const ToolRun run = RunTool(arguments);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(Has(run.out, "Usage: adlib build")) << run.out;
+        EXPECT_TRUE(Has(run.out, "--jobs")) << run.out;
+    }
+    TempDir dir;
+    const ToolRun missing =
+        RunTool({"conform", (dir.path() / "none.wav").string(), "-o", (dir.path() / "o.wav").string()});
+    EXPECT_EQ(missing.status, 1) << missing.err;
+    EXPECT_TRUE(Has(missing.err, "adlib conform: ")) << missing.err;
+    const ToolRun usage = RunTool({"conform"});
+    EXPECT_EQ(usage.status, 2) << usage.err;
+    EXPECT_TRUE(Has(usage.err, "INPUT is required")) << usage.err;
+}
+
+TEST(ToolMediaPart, ToolWithoutItsPartSaysWhatIsMissing) {
+    if (!MediaPartBuilt()) GTEST_SKIP() << "this build has no media part";
+    // A copy of adlib alone, in a folder with no media part beside it.
+    TempDir dir;
+    const fs::path lone = dir.path() / "bin" / "adlib";
+    fs::create_directories(lone.parent_path());
+    fs::copy_file(ADLIB_TOOL_FILE, lone);
+    const ToolRun run = RunProgram(lone.string(), {"conform", "a.wav", "-o", "b.wav"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_TRUE(Has(run.err, "adlib conform: cannot start the media part of adlib, " +
+                                 (dir.path() / "libexec" / "adlib" / "adlib-media").string()))
+        << run.err;
+    const ToolRun list = RunProgram(lone.string(), {"list", ExampleVoice()});
+    EXPECT_EQ(list.status, 0) << "the plain commands need no media part: " << list.err;
+}
+
+}  // namespace
+}  // namespace adlib_test

@@ -1,0 +1,43 @@
+#include "commands/tool_app.h"
+
+#include <iostream>
+#include <string>
+
+#include "commands/command_line.h"
+#include "commands/commands.h"
+#include "commands/help_command.h"
+#include "terminal.h"
+
+namespace adlib_tool {
+
+void SetUpToolApp(CLI::App& app) {
+    // What the tool prints is bytes: a tsv listing goes back into make-catalog
+    // byte for byte and `decode -o -` writes a WAV, so Windows must not turn
+    // "\n" into "\r\n"; and a listing on standard input must not end at a
+    // Ctrl-Z byte or lose its carriage returns.
+    UseBinaryMode(stdin);
+    UseBinaryMode(stdout);
+    UseBinaryMode(stderr);
+    // CLI11 reads "/x" as the option x on Windows by default, so an absolute
+    // path such as /voices/en would vanish from the arguments; options here
+    // are spelled with dashes only. Subcommands take this over when added.
+    app.allow_windows_style_options(false);
+    app.require_subcommand(1, 1);
+    app.set_version_flag("--version", std::string("adlib ") + ADLIB_VERSION, "show the version of adlib and exit");
+    app.footer(std::string("Exit status: 0 success, 1 the operation failed, 2 usage error.\n") + kQuoteHint);
+}
+
+int RunToolCommandLine(CLI::App& app, int argc, char** argv, const int& status) {
+    if (const auto refused = RefuseMissingOrUnknownSubcommand(app, argc, argv)) return *refused;
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        const int code = app.exit(error);
+        if (code == 0) return kExitOk;
+        if (ReferenceWasLost(app)) std::cerr << kQuoteHint << "\n";
+        return kExitUsage;
+    }
+    return status;
+}
+
+}  // namespace adlib_tool
