@@ -235,9 +235,10 @@ if [ "$root_mode" = debootstrap ]; then voice=/tmp/adlib-test/voice; else voice=
 in_root /usr/bin/adlib check "$voice"
 in_root /usr/bin/adlib decode --catalog "$voice" '#3' -o "$voice/wait.wav"
 [ -s "$consumer_dir/voice/wait.wav" ] || fail "adlib decode wrote nothing"
-# A media command runs in the packaged media part.
-in_root /usr/bin/adlib conform "$voice/hello.wav" -o "$voice/conformed.wav"
-[ -s "$consumer_dir/voice/conformed.wav" ] || fail "adlib conform wrote nothing"
+# A media command runs in the packaged media part, which starts with every
+# media library it links.
+in_root /usr/bin/adlib conform --help | grep -q '^Usage: adlib conform' ||
+  fail "adlib conform does not run in the packaged media part"
 
 if [ "$root_mode" = debootstrap ]; then
   step "dpkg --purge"

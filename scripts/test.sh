@@ -62,5 +62,7 @@ bash bench/compare.sh --quick --build build-bench
 bash bench/report.sh --quick --build build-bench
 bash bench/conform.sh --quick --build build-bench
 bash bench/build.sh --quick --build build-bench
+bash bench/check_json.sh --quick --build build-bench
+bash bench/startup.sh --quick --build build-bench
 
 stage "all stages passed"

@@ -187,14 +187,14 @@ TEST(ToolMakeCatalog, CheckOpensEveryClipAgainstTheDirectory) {
     const std::string exampleListing = (fs::path(ExampleVoice()) / "audiocfg.tsv").string();
     const ToolRun clean = RunTool({"make-catalog", exampleListing, "-o", output.string(), "--check", ExampleVoice()});
     EXPECT_EQ(clean.status, 0) << clean.out << clean.err;
-    EXPECT_TRUE(Has(clean.out, "7 items: 7 ok, 0 failed\n")) << clean.out;
+    EXPECT_TRUE(Has(clean.out, "7 items: 7 ok, 0 with warnings, 0 failed\n")) << clean.out;
 
     const fs::path listing = dir.path() / "broken.tsv";
     std::ofstream(listing, std::ios::binary) << "1\thello\thello.wav\n2\tgone\tgone.wav\n";
     const ToolRun broken = RunTool({"make-catalog", listing.string(), "-o", output.string(), "--check", ExampleVoice()});
     EXPECT_EQ(broken.status, 1);
-    EXPECT_TRUE(Has(broken.out, "failed   item 1 (id 2, file gone.wav): ADLIB_ERR_OPEN_FAILED")) << broken.out;
-    EXPECT_TRUE(Has(broken.out, "2 items: 1 ok, 1 failed\n")) << broken.out;
+    EXPECT_TRUE(Has(broken.out, "failed   item 1 (id 2, name \"gone\", file gone.wav): ADLIB_ERR_OPEN_FAILED")) << broken.out;
+    EXPECT_TRUE(Has(broken.out, "2 items: 1 ok, 0 with warnings, 1 failed\n")) << broken.out;
     EXPECT_TRUE(fs::exists(output)) << "the catalogue is written before the clips are checked";
 }
 

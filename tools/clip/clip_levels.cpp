@@ -18,37 +18,45 @@ double Dbfs(double magnitude) {
     return 20.0 * std::log10(magnitude / 32768.0);
 }
 
+// Sums of squares are exact in 64 bits: 2^30 per sample leaves room for
+// 2^33 samples, days of 16 kHz audio.
+std::uint64_t SumOfSquares(const std::int16_t* from, const std::int16_t* to) {
+    std::uint64_t sum = 0;
+    for (; from < to; ++from) sum += static_cast<std::uint64_t>(static_cast<std::int64_t>(*from) * *from);
+    return sum;
+}
+
 }  // namespace
 
 Levels MeasureLevels(adlib::Samples samples) {
+    // The silent ends are found from each end inward, so the one pass over
+    // the whole clip (peak and energy) has no branch that depends on the
+    // audio and the compiler can vectorise it.
+    const std::int16_t* begin = samples.data;
+    const std::int16_t* end = samples.data + samples.size;
+    const std::int16_t* firstSound = begin;
+    while (firstSound < end && Magnitude(*firstSound) < kSilenceBelow) ++firstSound;
+    const std::int16_t* afterLastSound = end;
+    while (afterLastSound > firstSound && Magnitude(afterLastSound[-1]) < kSilenceBelow) --afterLastSound;
     int peak = 0;
-    double sumOfSquares = 0;
-    std::size_t firstSound = samples.size;
-    std::size_t lastSound = 0;
-    for (std::size_t i = 0; i < samples.size; ++i) {
-        const int magnitude = Magnitude(samples[i]);
-        peak = std::max(peak, magnitude);
-        sumOfSquares += static_cast<double>(samples[i]) * samples[i];
-        if (magnitude >= kSilenceBelow) {
-            if (firstSound == samples.size) firstSound = i;
-            lastSound = i;
-        }
-    }
+    for (const std::int16_t* at = begin; at < end; ++at) peak = std::max(peak, Magnitude(*at));
+    const std::uint64_t soundSquares = SumOfSquares(firstSound, afterLastSound);
+    const std::uint64_t sumOfSquares = SumOfSquares(begin, firstSound) + soundSquares + SumOfSquares(afterLastSound, end);
+
     Levels levels{};
     levels.peakDbfs = Dbfs(peak);
-    levels.rmsDbfs = samples.empty() ? Dbfs(0) : Dbfs(std::sqrt(sumOfSquares / static_cast<double>(samples.size)));
+    levels.rmsDbfs = samples.empty() ? Dbfs(0)
+                                     : Dbfs(std::sqrt(static_cast<double>(sumOfSquares) / static_cast<double>(samples.size)));
     levels.soundRmsDbfs = Dbfs(0);
-    if (firstSound == samples.size) {
+    if (firstSound == end) {
         levels.leadingSilenceMs = levels.trailingSilenceMs = static_cast<double>(samples.size) / kSamplesPerMs;
     } else {
-        levels.leadingSilenceMs = static_cast<double>(firstSound) / kSamplesPerMs;
-        levels.trailingSilenceMs = static_cast<double>(samples.size - 1 - lastSound) / kSamplesPerMs;
-        // A second pass over the sounding part only: the silent ends must not
-        // make a clip of normal speech look quiet.
-        double soundSquares = 0;
-        for (std::size_t i = firstSound; i <= lastSound; ++i)
-            soundSquares += static_cast<double>(samples[i]) * samples[i];
-        levels.soundRmsDbfs = Dbfs(std::sqrt(soundSquares / static_cast<double>(lastSound - firstSound + 1)));
+        levels.leadingSilenceMs = static_cast<double>(firstSound - begin) / kSamplesPerMs;
+        levels.trailingSilenceMs = static_cast<double>(end - afterLastSound) / kSamplesPerMs;
+        // Over the sounding part only: the silent ends must not make a clip
+        // of normal speech look quiet.
+        levels.soundRmsDbfs = Dbfs(
+            std::sqrt(static_cast<double>(soundSquares) / static_cast<double>(afterLastSound - firstSound)));
     }
     return levels;
 }

@@ -33,7 +33,7 @@ ItemStatus ClassifyItem(const ItemFindings& item) {
 }
 
 VoiceFindings FindVoiceFindings(const std::string& directory, const std::vector<AudioItemRecord>& records,
-                                const ClipVisitor& visit) {
+                                const ClipVisitor& visit, ClipOpening opening) {
     const std::string stored = StoredDirectory(directory);
     std::vector<std::vector<Finding>> shadowed = ShadowedFindings(records);
     VoiceFindings voice;
@@ -46,7 +46,8 @@ VoiceFindings FindVoiceFindings(const std::string& directory, const std::vector<
         const std::string completedPath = CompletePath(stored, fileName);
         const std::filesystem::path hostPath = HostPath(completedPath);
         adlib::Clip clip;
-        item.result = clip.loadFile(fileName.c_str(), true);
+        const std::string& opened = opening == ClipOpening::ThroughCatalog ? fileName : completedPath;
+        item.result = clip.loadFile(opened.c_str(), true);
         if (item.failed()) {
             item.findings.push_back({FindingKind::Refused, RefusalText(item.result, hostPath, completedPath)});
         } else {

@@ -53,11 +53,17 @@ struct VoiceFindings {
 // delivered audio without loading it again.
 using ClipVisitor = std::function<void(const ItemFindings& item, const adlib::Clip& clip)>;
 
-// Loads every record's clip whole from the loaded catalogue, whose
-// directory argument was `directory`. `visit` (may be empty) sees each item
-// in file order.
+// How a clip is opened: by its file name through the loaded catalogue, as
+// the engine does, or (with no catalogue loaded, as make-catalog --check
+// has) at its path completed against the directory.
+enum class ClipOpening { ThroughCatalog, CompletedPath };
+
+// Loads every record's clip whole, from the loaded catalogue whose
+// directory argument was `directory` or at the completed paths. `visit`
+// (may be empty) sees each item in file order.
 VoiceFindings FindVoiceFindings(const std::string& directory, const std::vector<AudioItemRecord>& records,
-                                const ClipVisitor& visit = {});
+                                const ClipVisitor& visit = {},
+                                ClipOpening opening = ClipOpening::ThroughCatalog);
 
 // "item 3 (id 4, name \"GOOD\", file sub\\good.wav)", names shown escaped.
 std::string ItemText(std::size_t index, const AudioItemRecord& record);

@@ -6,6 +6,7 @@
 #include "catalog/catalog_session.h"
 #include "catalog/text_escape.h"
 #include "clip/findings_json.h"
+#include "clip/findings_text.h"
 #include "clip/item_status.h"
 #include "clip/json_stream.h"
 #include "clip/voice_findings.h"
@@ -44,25 +45,13 @@ void PrintShortCatalog(const std::string& directory, const std::string& shortTex
 }
 
 // One line for each of an item's reasons, as soon as it is loaded.
-const char* LineLabel(FindingKind kind) {
-    switch (kind) {
-        case FindingKind::Refused: return "failed   ";
-        case FindingKind::Warning: return "warning  ";
-        case FindingKind::Shadowed: return "shadowed ";
-    }
-    return "warning  ";
-}
-
 StatusCounts PrintText(const std::string& directory, const std::vector<AudioItemRecord>& records) {
     Progress progress(records.size());
     const auto printItem = [&progress](const ItemFindings& item, const adlib::Clip&) {
         progress.at(item.index);
         if (item.status == ItemStatus::Ok) return;
         progress.end();
-        const std::string itemText = ItemText(item.index, item.record);
-        for (const Finding& finding : item.findings)
-            std::cout << LineLabel(finding.kind) << itemText << ": " << finding.text << "\n";
-        for (const LevelFlag& flag : item.flags) std::cout << "warning  " << itemText << ": " << flag.text << "\n";
+        std::cout << ItemLines(item);
     };
     const VoiceFindings voice = FindVoiceFindings(directory, records, printItem);
     progress.end();

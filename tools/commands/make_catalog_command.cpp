@@ -13,7 +13,8 @@
 #include "catalog/shadowing.h"
 #include "catalog/text_escape.h"
 #include "clip/clip_paths.h"
-#include "clip/clip_report.h"
+#include "clip/findings_text.h"
+#include "clip/voice_findings.h"
 #include "output_file.h"
 #include "count_text.h"
 
@@ -42,28 +43,15 @@ void WarnOfNames(const MakeCatalogOptions& options, const Listing& listing) {
 }
 
 // Every clip opened whole through the library at the path the engine opens
-// it at, as `check` does; the catalogue is written either way.
+// it at, and judged as `check` judges it; the catalogue is written either
+// way. No catalogue is loaded here, so the library opens the completed
+// path as it stands.
 std::size_t CheckClips(const std::vector<AudioItemRecord>& records, const std::string& directory) {
-    const std::string stored = StoredDirectory(directory);
-    std::size_t failed = 0;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        const std::string fileName(adlib::FieldText(records[i].fileName));
-        const std::string completedPath = CompletePath(stored, fileName);
-        const std::filesystem::path hostPath = HostPath(completedPath);
-        adlib::Clip clip;
-        // No catalogue is loaded here, so the library opens the completed
-        // path as it stands.
-        const adlib::Result result = clip.loadFile(completedPath.c_str(), true);
-        const std::string item = "item " + std::to_string(i) + " (id " + std::to_string(records[i].id) + ", file " +
-                                 EscapeBytes(fileName) + ")";
-        if (result != adlib::Result::ok) {
-            std::cout << "failed   " << item << ": " << RefusalText(result, hostPath, completedPath) << "\n";
-            ++failed;
-        }
-        for (const std::string& warning : ClipWarnings(hostPath)) std::cout << "warning  " << item << ": " << warning << "\n";
-    }
-    std::cout << records.size() << " items: " << records.size() - failed << " ok, " << failed << " failed\n";
-    return failed;
+    const VoiceFindings voice = FindVoiceFindings(
+        directory, records, [](const ItemFindings& item, const adlib::Clip&) { std::cout << ItemLines(item); },
+        ClipOpening::CompletedPath);
+    std::cout << StatusCountsText(voice.counts) << "\n";
+    return voice.counts.failed;
 }
 
 }  // namespace
