@@ -18,11 +18,14 @@ namespace {
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+constexpr double kPi = 3.14159265358979323846;
+
 // `seconds` of a 220 Hz tone at `amplitude`, 16 kHz.
 std::vector<std::int16_t> Tone(double seconds, double amplitude) {
     std::vector<std::int16_t> samples(static_cast<std::size_t>(seconds * 16000));
     for (std::size_t i = 0; i < samples.size(); ++i)
-        samples[i] = static_cast<std::int16_t>(std::lround(amplitude * std::sin(2 * M_PI * 220 * i / 16000.0)));
+        samples[i] = static_cast<std::int16_t>(
+            std::lround(amplitude * std::sin(2 * kPi * 220 * static_cast<double>(i) / 16000.0)));
     return samples;
 }
 
