@@ -36,7 +36,7 @@ TEST(VoiceBuild, EveryManifestFaultIsReportedAndNothingIsWritten) {
     EXPECT_EQ(run.status, 1);
     const std::string prefix = "adlib build: " + manifest.string() + ":";
     for (const char* expected :
-         {"3: the id 70000 is above 65535", "4: expected 3 or 4 tab-separated fields", "5: the source ",
+         {"3: the id 70000 is above 65535", "4: expected 3 or more tab-separated fields", "5: the source ",
           "6: the file name \"..\\outside.wav\" has a \"..\" part",
           "7: the file name \"\\\\server\\x.wav\" starts with",
           "8: the name is empty, so the file name", "9: the file welcome.wav is made from another source on line 2",
@@ -159,6 +159,10 @@ TEST_F(VoiceBuildOfRecordings, EndsWithTheCheckVerdict) {
         file << "JUNK";  // no longer RIFF/WAVE
     }
     fs::last_write_time(clip, time);
+    // A clip written within the tick of the state's own time is compared by
+    // content; this one is made to look older than the state.
+    const fs::path state = voice_ / ".adlib" / "build-state";
+    fs::last_write_time(state, fs::last_write_time(state) + std::chrono::seconds(1));
     const ToolRun run = Build(manifest_, voice_);
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(
