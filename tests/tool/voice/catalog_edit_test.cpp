@@ -125,6 +125,23 @@ TEST_F(VoiceEdit, RemoveByNameIdOrFileKeepsTheRest) {
     EXPECT_EQ(ReadFileBytes(catalog()), Bytes({0, 0}));
 }
 
+// Names and file names with bytes outside printable ASCII are given as
+// `list` shows them.
+TEST_F(VoiceEdit, ReferencesTakeEscapedBytesAsListShowsThem) {
+    const std::string source = (recordings_ / "goodbye.wav").string();
+    ASSERT_EQ(RunTool({"add", voice(), source, "--id", "10", "--name", "caf\\xE9"}).status, 0);
+    ASSERT_EQ(RunTool({"add", voice(), source, "--id", "11", "--name", "na\\xEFve"}).status, 0);
+    const ToolRun listed = RunTool({"list", voice(), "--format", "tsv"});
+    EXPECT_TRUE(Has(listed.out, "10\tcaf\\xE9\tcaf\\xE9.wav\n")) << listed.out;
+    EXPECT_TRUE(fs::exists(voiceDir_.path() / "caf\xE9.wav"));
+
+    const ToolRun run = RunTool({"remove", voice(), "@CAF\\xE9", "na\\xEFve.wav"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Has(run.out, "removed item 3 (id 10, name \"caf\\xE9\", file caf\\xE9.wav)")) << run.out;
+    EXPECT_TRUE(Has(run.out, "removed item 4 (id 11")) << run.out;
+    EXPECT_EQ(ReadFileBytes(catalog()), before_);
+}
+
 TEST_F(VoiceEdit, RemoveOfAnUnknownReferenceRemovesNothing) {
     const ToolRun run = RunTool({"remove", voice(), "#1", "@nobody", "#x1", "nothing.wav"});
     EXPECT_EQ(run.status, 1);
