@@ -197,11 +197,9 @@ int RunBuild(const BuildOptions& options) {
 
     const fs::path voice = fs::absolute(options.voiceDirectory).lexically_normal();
     BuildState state = LoadBuildState(voice);
-    if (!options.discardEdits) {
-        const std::vector<std::string> undone = CatalogEditsFault(voice, state, plan.records);
-        for (const std::string& line : undone) std::cerr << Prefix(kCommand) << line << "\n";
-        if (!undone.empty()) return kExitFailed;
-    }
+    const std::vector<std::string> undone = CatalogEditsFault(voice, state, plan.records, options.discardEdits);
+    for (const std::string& line : undone) std::cerr << Prefix(kCommand) << line << "\n";
+    if (!undone.empty() && !options.discardEdits) return kExitFailed;
     if (!MakeFolders(plan.jobs, voice)) return kExitFailed;
     const BuildLock lock(voice);
     if (!lock.failure().empty()) {

@@ -26,9 +26,11 @@ std::vector<std::string> EditsUndone(const std::optional<std::vector<CatalogItem
 
 // For `build`: compares the catalogue in `voice` with the state's record
 // and with the records about to be written. Returns the lines to print
-// (what changed and what to do), or none when the build may go on.
+// (what changed and what to do), or none when nothing would be undone.
+// With `discarding` (--discard-edits) they are a warning of what the build
+// writes over.
 std::vector<std::string> CatalogEditsFault(const std::filesystem::path& voice, const BuildState& state,
-                                           const std::vector<AudioItemRecord>& next);
+                                           const std::vector<AudioItemRecord>& next, bool discarding);
 
 }  // namespace adlib_tool
 

@@ -113,6 +113,10 @@ TEST_F(VoiceManifestEdit, EditsTheManifestLacksStopTheNextBuild) {
 
     run = Build(manifest_, voice_, {"--trim", "--discard-edits"});
     ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Has(run.err, "adlib build: warning: " + (voice_ / "audiocfg.dat").string() +
+                                 " was changed since the last build wrote it, and this build undoes that "
+                                 "(--discard-edits):\nadlib build:   id 4, name \"sorry\""))
+        << run.err;
     EXPECT_EQ(LoadedRecords(voice_).size(), 5u);
     EXPECT_EQ(Build(manifest_, voice_, {"--trim"}).status, 0);
 }
