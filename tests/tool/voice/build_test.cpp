@@ -33,6 +33,7 @@ TEST(VoiceBuild, EveryManifestFaultIsReportedAndNothingIsWritten) {
                                         "8\tcatalog\tgoodbye.wav\tAUDIOCFG.DAT\n"        // 10
                                         "9\tthis-name-is-far-longer-than-31-bytes\tgoodbye.wav\n"  // 11
                                         "10\tempty-source\t\n"                           // 12
+                                        "12\ttool\tgoodbye.wav\t.ADLIB\\build-state\n"     // 13
                                         "11\tescaped\\x09tab\tgoodbye.wav\tok.wav\n");   // fine
     const fs::path voice = dir.path() / "voice";
     const ToolRun run = Build(manifest, voice);
@@ -44,9 +45,10 @@ TEST(VoiceBuild, EveryManifestFaultIsReportedAndNothingIsWritten) {
           "7: the file name \"\\\\server\\x.wav\" starts with",
           "8: the name is empty, so the file name", "9: the file welcome.wav is made from another source on line 2",
           "10: the file name \"AUDIOCFG.DAT\" is the voice's own audiocfg.dat", "11: the name has 37 bytes",
-          "12: the source is empty"})
+          "12: the source is empty",
+          "13: the file name \".ADLIB\\build-state\" lies in .adlib, the folder of the tool's own files"})
         EXPECT_TRUE(Has(run.err, prefix + expected)) << expected << "\n" << run.err;
-    EXPECT_TRUE(Has(run.err, "adlib build: 10 errors; nothing built")) << run.err;
+    EXPECT_TRUE(Has(run.err, "adlib build: 11 errors; nothing built")) << run.err;
     EXPECT_FALSE(fs::exists(voice));
 }
 
