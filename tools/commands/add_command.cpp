@@ -147,7 +147,7 @@ int RunAdd(const AddOptions& options) {
               << edit.catalogFile.string() << " holds " << records.size() << (records.size() == 1 ? " item" : " items");
     if (edit.existed) std::cout << " (the old file is " << kCatalogBackupName << ")";
     std::cout << "\n";
-    for (const std::string& line : edited) (line.rfind("warning:", 0) == 0 ? std::cerr << Prefix(kCommand) : std::cout) << line << "\n";
+    ShowManifestEdit(edited, Prefix(kCommand));
     return kExitOk;
 }
 

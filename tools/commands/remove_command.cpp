@@ -44,6 +44,7 @@ std::string SeparatorsAlike(std::string text) {
 std::string Resolve(const std::string& reference, const std::vector<AudioItemRecord>& records,
                     std::set<std::size_t>& removed) {
     if (reference.empty()) return "an empty reference names nothing";
+    if (reference.find('\0') != std::string::npos) return "no name or file name holds \\x00";
     if (reference[0] == '@' || reference[0] == '#') {
         AudioItemRecord found{};
         std::int32_t hit = 0;
@@ -157,7 +158,7 @@ int RunRemove(const RemoveOptions& options) {
     for (std::size_t i : removed) std::cout << "removed item " << i << " (" << RecordText(old[i]) << ")\n";
     std::cout << edit.catalogFile.string() << " holds " << kept.size() << (kept.size() == 1 ? " item" : " items")
               << " (the old file is " << kCatalogBackupName << ")\n";
-    for (const std::string& line : edited) (line.rfind("warning:", 0) == 0 ? std::cerr << Prefix(kCommand) : std::cout) << line << "\n";
+    ShowManifestEdit(edited, Prefix(kCommand));
     if (options.deleteFiles) DeleteClips(edit, gone, kept);
     return kExitOk;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <system_error>
 
@@ -94,6 +95,15 @@ std::string LineNumbers(const std::vector<std::size_t>& indices) {
 }
 
 }  // namespace
+
+void ShowManifestEdit(const std::vector<std::string>& report, const std::string& prefix) {
+    for (const std::string& line : report) {
+        if (line.rfind("warning:", 0) == 0)
+            std::cerr << prefix << line << "\n";
+        else
+            std::cout << line << "\n";
+    }
+}
 
 std::string BeginManifestEdit(const fs::path& voice, bool skip, ManifestEdit& edit) {
     edit = ManifestEdit{};

@@ -56,6 +56,10 @@ void PlanRemovedLines(ManifestEdit& edit, const std::vector<AudioItemRecord>& re
 // on failure; `report` gets the lines that say what was written.
 std::string CommitManifestEdit(const ManifestEdit& edit, std::vector<std::string>& report);
 
+// Prints the report's lines: warnings on standard error behind `prefix`,
+// the others on standard output.
+void ShowManifestEdit(const std::vector<std::string>& report, const std::string& prefix);
+
 // The manifest line of an item, without its line ending: id, name, the
 // source (relative to `manifestFolder` when it lies below it, else
 // absolute), the file name where it is not the name plus ".wav" (an empty

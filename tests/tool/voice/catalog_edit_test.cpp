@@ -143,11 +143,12 @@ TEST_F(VoiceEdit, ReferencesTakeEscapedBytesAsListShowsThem) {
 }
 
 TEST_F(VoiceEdit, RemoveOfAnUnknownReferenceRemovesNothing) {
-    const ToolRun run = RunTool({"remove", voice(), "#1", "@nobody", "#x1", "nothing.wav"});
+    const ToolRun run = RunTool({"remove", voice(), "#1", "@nobody", "#x1", "nothing.wav", "@alpha\\x00x"});
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(Has(run.err, "@nobody: no catalogue item is named \"nobody\"")) << run.err;
     EXPECT_TRUE(Has(run.err, "#x1: \"#x1\" is no id")) << run.err;
     EXPECT_TRUE(Has(run.err, "nothing.wav: no catalogue item has the file name nothing.wav")) << run.err;
+    EXPECT_TRUE(Has(run.err, "@alpha\\x00x: no name or file name holds \\x00")) << run.err;
     EXPECT_EQ(ReadFileBytes(catalog()), before_);
     EXPECT_FALSE(fs::exists(voiceDir_.path() / ".adlib" / "audiocfg.dat.bak"));
 }
