@@ -63,7 +63,8 @@ int RunAdd(const AddOptions& options) {
     if (std::string failure = OpenCatalogForEdit(options.voiceDirectory, true, edit); !failure.empty())
         return Fail(failure);
     ManifestEdit manifest;
-    if (std::string failure = BeginManifestEdit(edit.voice, options.noManifest, manifest); !failure.empty())
+    if (std::string failure = BeginManifestEdit(edit.voice, options.noManifest, manifest, options.source);
+        !failure.empty())
         return Fail(failure + "; nothing added");
     const std::vector<AudioItemRecord>& old = edit.image.records;
 
@@ -125,7 +126,7 @@ int RunAdd(const AddOptions& options) {
     if (!placed) records.push_back(added);
     std::vector<AudioItemRecord> gone;
     for (std::size_t i : clashes) gone.push_back(old[i]);
-    PlanAddedLine(manifest, gone, added, options.source, options.conform, conformed.outputFormat);
+    PlanAddedLine(manifest, gone, added, clip, options.conform, conformed.outputFormat);
 
     fs::rename(pending, clip, error);
     if (error) {

@@ -9,7 +9,11 @@
 #include "adlib.hpp"
 #include "catalog/catalog_file.h"
 #include "catalog/text_escape.h"
+#include "catalog/clip_file_name.h"
+#include "commands/conform_options.h"
+#include "voice/file_hash.h"
 #include "voice/line_options.h"
+#include "voice/voice_build.h"
 
 namespace adlib_tool {
 
@@ -45,6 +49,14 @@ std::vector<std::size_t> LinesMaking(const ManifestEdit& edit, const std::vector
         if (std::find(items.begin(), items.end(), listed[i]) != items.end()) found.push_back(edit.listing.lines[i] - 1);
     std::sort(found.begin(), found.end());
     return found;
+}
+
+// A recording as a manifest line in `folder` names it: relative where it
+// lies below the folder, else absolute.
+fs::path SourceAsNamed(const fs::path& folder, const fs::path& source) {
+    const fs::path absolute = fs::absolute(source).lexically_normal();
+    const fs::path relative = absolute.lexically_relative(folder.lexically_normal());
+    return !relative.empty() && *relative.begin() != ".." ? relative : absolute;
 }
 
 std::string Composed(const ManifestEdit& edit) {
@@ -105,12 +117,17 @@ void ShowManifestEdit(const std::vector<std::string>& report, const std::string&
     }
 }
 
-std::string BeginManifestEdit(const fs::path& voice, bool skip, ManifestEdit& edit) {
+std::string BeginManifestEdit(const fs::path& voice, bool skip, ManifestEdit& edit, const fs::path& source) {
     edit = ManifestEdit{};
     edit.voice = voice;
     edit.state = LoadBuildState(voice);
     const std::optional<fs::path> manifest = ManifestPath(voice, edit.state);
     if (skip || !manifest) return {};
+    if (!source.empty()) {
+        edit.source = fs::absolute(source).lexically_normal();
+        edit.sourceStamp = StampOf(edit.source);
+        edit.sourceHash = HashFile(edit.source);
+    }
     edit.manifest = *manifest;
     const std::string unreadable = manifest->string() + ": the voice was built from this manifest, which ";
     const std::string optOut = "; --no-manifest edits the catalogue alone (the next build then stops until the "
@@ -131,11 +148,8 @@ std::string ManifestLine(const AudioItemRecord& record, const fs::path& manifest
                          const LineSettings& settings) {
     const std::string name(adlib::FieldText(record.name));
     const std::string fileName(adlib::FieldText(record.fileName));
-    const fs::path absolute = fs::absolute(source).lexically_normal();
-    const fs::path relative = absolute.lexically_relative(manifestFolder.lexically_normal());
-    const bool below = !relative.empty() && *relative.begin() != "..";
     std::string line = std::to_string(record.id) + '\t' + EscapeBytes(name) + '\t' +
-                       EscapeBytes(below ? relative.generic_string() : absolute.string());
+                       EscapeBytes(SourceAsNamed(manifestFolder, source).generic_string());
     const std::string columns = SettingColumns(settings);
     if (name.empty() || fileName != name + ".wav")
         line += '\t' + EscapeBytes(fileName);
@@ -145,12 +159,24 @@ std::string ManifestLine(const AudioItemRecord& record, const fs::path& manifest
 }
 
 void PlanAddedLine(ManifestEdit& edit, const std::vector<AudioItemRecord>& replaced, const AudioItemRecord& added,
-                   const fs::path& source, const ConformOptions& options, TargetFormat written) {
+                   const fs::path& clip, const ConformOptions& options, TargetFormat written) {
     if (!edit.active) return;
     edit.removedItems = CatalogItems(replaced);
     edit.addedItem = CatalogItems({added})[0];
     const LineSettings settings = SettingsBetween(options, edit.state.command.value_or(LineSettings{}), written);
-    const std::string line = ManifestLine(added, edit.manifest.parent_path(), source, settings);
+    const std::string line = ManifestLine(added, edit.manifest.parent_path(), edit.source, settings);
+    // What the next build will find for this line, when the state knows the
+    // build's options: then it need not convert the clip again.
+    if (edit.state.command && edit.sourceStamp && edit.sourceHash) {
+        ClipState state;
+        state.fileName = edit.addedItem->fileName;
+        state.source = RecordingKey(SourceAsNamed(edit.manifest.parent_path(), edit.source));
+        state.sourceStamp = *edit.sourceStamp;
+        state.sourceHash = *edit.sourceHash;
+        state.options = ConformOptionsText(WithLineSettings(WithLineSettings(ConformOptions{}, *edit.state.command), settings));
+        edit.addedClip = state;
+        edit.addedClipFile = clip;
+    }
     const std::vector<std::size_t> old = LinesMaking(edit, edit.removedItems);
     for (std::size_t index : old) edit.dropped[index] = true;
     edit.placed.push_back({old.empty() ? edit.lines.size() : old.front(), line});
@@ -193,13 +219,21 @@ std::string CommitManifestEdit(const ManifestEdit& edit, std::vector<std::string
     } else {
         report.push_back(edit.manifest.string() + " has no line of these items; left as it was");
     }
-    if (edit.state.catalog) {
-        BuildState state = edit.state;
-        FollowInRecord(edit, *state.catalog);
-        if (!(state == edit.state)) {
-            if (std::string failure = SaveBuildState(edit.voice, state); !failure.empty())
-                report.push_back("warning: " + failure + "; the next build may ask for --discard-edits");
+    BuildState state = edit.state;
+    if (state.catalog) FollowInRecord(edit, *state.catalog);
+    if (edit.addedClip) {
+        ClipState clip = *edit.addedClip;
+        const std::optional<FileStamp> stamp = StampOf(edit.addedClipFile);
+        const std::optional<std::string> hash = HashFile(edit.addedClipFile);
+        if (stamp && hash) {
+            clip.outputStamp = *stamp;
+            clip.outputHash = *hash;
+            state.clips[VoiceFileKey(clip.fileName)] = clip;
         }
+    }
+    if (!(state == edit.state)) {
+        if (std::string failure = SaveBuildState(edit.voice, state); !failure.empty())
+            report.push_back("warning: " + failure + "; the next build may ask for --discard-edits");
     }
     return {};
 }

@@ -3,7 +3,8 @@
 // line is appended, replaced or removed, every other line stays byte for
 // byte, and the manifest as it was is kept as MANIFEST.bak. Both files are
 // replaced atomically. The build state's record of the catalogue follows
-// the edit, so the next build sees no edit it would undo.
+// the edit, so the next build sees no edit it would undo, and `add`'s clip
+// is recorded as current for the line written.
 //
 // The steps fit a command that writes only after all its checks: begin
 // (read the state and the manifest), plan the lines, write the catalogue,
@@ -34,25 +35,36 @@ struct ManifestEdit {
     std::vector<std::pair<std::size_t, std::string>> placed;  // a line index and the text put there (index = end: appended)
     std::vector<CatalogItem> removedItems;  // what the edit takes out of the catalogue
     std::optional<CatalogItem> addedItem;   // and puts in, at the place of the first removed
+    // `add`: the recording as it was before it was conformed, and the clip
+    // made from it, which the state then knows as current.
+    std::filesystem::path source;
+    std::optional<FileStamp> sourceStamp;
+    std::optional<std::string> sourceHash;
+    std::optional<ClipState> addedClip;
+    std::filesystem::path addedClipFile;
 };
 
 // Reads the voice's build state and, when it names a manifest and `skip`
-// (--no-manifest) is false, that manifest. Returns a message when the state
-// names a manifest that cannot be read; nothing is written.
-std::string BeginManifestEdit(const std::filesystem::path& voice, bool skip, ManifestEdit& edit);
+// (--no-manifest) is false, that manifest. `add` names the recording it is
+// about to conform, whose stamp and hash are taken now, before it is read.
+// Returns a message when the state names a manifest that cannot be read;
+// nothing is written.
+std::string BeginManifestEdit(const std::filesystem::path& voice, bool skip, ManifestEdit& edit,
+                              const std::filesystem::path& source = {});
 
-// `add`: a line for `added`, made from `source` with `options` (which
-// gave the clip the format `written`), in place of the first line of
-// `replaced` (the items it replaces); their other lines go. Appended when
-// they have none.
+// `add`: a line for `added`, whose clip `clip` was made from the source
+// named at the beginning with `options` (which gave it the format
+// `written`), in place of the first line of `replaced` (the items it
+// replaces); their other lines go. Appended when they have none.
 void PlanAddedLine(ManifestEdit& edit, const std::vector<AudioItemRecord>& replaced, const AudioItemRecord& added,
-                   const std::filesystem::path& source, const ConformOptions& options, TargetFormat written);
+                   const std::filesystem::path& clip, const ConformOptions& options, TargetFormat written);
 
 // `remove`: the lines of `removed` go.
 void PlanRemovedLines(ManifestEdit& edit, const std::vector<AudioItemRecord>& removed);
 
-// After the catalogue is written: writes MANIFEST.bak and the manifest
-// and brings the state's record of the catalogue along. Returns a message
+// After the catalogue (and `add`'s clip) is in place: writes MANIFEST.bak
+// and the manifest and brings the state along: its record of the
+// catalogue, and the added clip as current. Returns a message
 // on failure; `report` gets the lines that say what was written.
 std::string CommitManifestEdit(const ManifestEdit& edit, std::vector<std::string>& report);
 

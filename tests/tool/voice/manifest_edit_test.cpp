@@ -66,14 +66,20 @@ TEST_F(VoiceManifestEdit, AddAndRemoveEditTheManifestAndTheNextBuildKeepsTheirWo
                                                 "2\tgoodbye\tprompts/sorry.wav");
     EXPECT_EQ(ReadText(manifest_), replaced);
 
-    // The next build writes the same catalogue and the same clips: the
-    // lines make them as add did.
+    // The next build finds the catalogue and the clips as it would write
+    // them; and made again, the clips are what add made: the lines say how.
     const auto catalog = ReadFileBytes(voice_ / "audiocfg.dat");
     const auto thanks = ReadFileBytes(voice_ / "thanks.wav");
     const auto goodbye = ReadFileBytes(voice_ / "goodbye.wav");
     run = Build(manifest_, voice_, {"--trim"});
     ASSERT_EQ(run.status, 0) << run.err << run.out;
+    EXPECT_TRUE(Has(run.out, "nothing to convert: all 4 clips are up to date")) << run.out;
     EXPECT_TRUE(Has(run.out, "audiocfg.dat unchanged: 4 items")) << run.out;
+    fs::remove(voice_ / "thanks.wav");
+    fs::remove(voice_ / "goodbye.wav");
+    run = Build(manifest_, voice_, {"--trim"});
+    ASSERT_EQ(run.status, 0) << run.err << run.out;
+    EXPECT_TRUE(Has(run.out, "converted 2 clips")) << run.out;
     EXPECT_EQ(ReadFileBytes(voice_ / "audiocfg.dat"), catalog);
     EXPECT_EQ(ReadFileBytes(voice_ / "thanks.wav"), thanks);
     EXPECT_EQ(ReadFileBytes(voice_ / "goodbye.wav"), goodbye);
