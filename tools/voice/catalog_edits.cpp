@@ -49,8 +49,8 @@ std::vector<std::string> EditsUndone(const std::optional<std::vector<CatalogItem
         const long dropped = CountIn(is, item) - CountIn(will, item);
         if (added <= 0 || dropped <= 0 || reported[item] >= std::min(added, dropped)) continue;
         ++reported[item];
-        undone.push_back("item " + std::to_string(i) + " (" + ItemText(item) + ") was added" +
-                         (recorded ? " since" : "") + "; the manifest lacks it");
+        undone.push_back("item " + std::to_string(i) + " (" + ItemText(item) + ")" +
+                         (recorded ? " was added since; the manifest lacks it" : " is not in the manifest"));
     }
     if (recorded) {
         for (const auto& entry : was) {

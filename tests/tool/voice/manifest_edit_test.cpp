@@ -145,5 +145,30 @@ TEST_F(VoiceManifestEdit, AManifestThatIsGoneStopsAddUnlessTold) {
     EXPECT_EQ(Run({"add", "--id", "8", "--name", "extra", Source("welcome.wav"), "--no-manifest"}).status, 0);
 }
 
+// A catalogue made some other way, with no build state to say what a build
+// wrote: the build stops rather than drop its items.
+TEST(VoiceManifestEditWithoutRecord, ABuildOverAnotherCataloguesItemsStops) {
+    TempDir dir;
+    const fs::path recordings = CopyRecordings(dir);
+    const fs::path voice = dir.path() / "voice";
+    fs::create_directory(voice);
+    const fs::path listing = WriteText(dir.path() / "hand.tsv", "9\tkeep\tkeep.wav\n1\twelcome\twelcome.wav\n");
+    ASSERT_EQ(RunTool({"make-catalog", listing.string(), "-o", voice.string()}).status, 0);
+    const auto catalog = ReadFileBytes(voice / "audiocfg.dat");
+
+    ToolRun run = Build(recordings / "voice.manifest", voice);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(Has(run.err, (voice / "audiocfg.dat").string() + " was not written by a build of this voice (there is "
+                                                                "no record of it), and this build would drop:\n"))
+        << run.err;
+    EXPECT_TRUE(Has(run.err, "  item 0 (id 9, name \"keep\", file keep.wav) is not in the manifest\n")) << run.err;
+    EXPECT_FALSE(Has(run.err, "welcome")) << run.err;
+    EXPECT_EQ(ReadFileBytes(voice / "audiocfg.dat"), catalog);
+
+    run = Build(recordings / "voice.manifest", voice, {"--discard-edits"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(LoadedRecords(voice).size(), 6u);
+}
+
 }  // namespace
 }  // namespace adlib_test
