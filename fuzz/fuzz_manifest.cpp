@@ -4,7 +4,8 @@
 // fit with their NUL, a manifest's file names inside the voice), each
 // record comes with its line (and a manifest's with its source), errors
 // name lines that exist, and a catalogue record shown by ListingLine reads
-// back to the same bytes.
+// back to the same bytes, as a manifest line's settings written out read
+// back to the same settings.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 
 #include "catalog/catalog_listing.h"
 #include "catalog/clip_file_name.h"
+#include "catalog/manifest_settings.h"
 
 namespace {
 
@@ -39,6 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     lineCount += !text.empty() && text.back() != '\n';
     Require(listing.lines.size() == listing.records.size());
     Require(listing.sources.size() == (manifest ? listing.records.size() : 0));
+    Require(listing.settings.size() == listing.sources.size());
     Require(listing.records.size() <= 65535);
     for (const adlib_tool::ListingError& error : listing.errors) Require(error.line >= 1 && error.line <= lineCount);
 
@@ -52,6 +55,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (manifest) {
             Require(!listing.sources[i].empty() && listing.sources[i].find('\0') == std::string::npos);
             Require(adlib_tool::VoiceFileNameFault(record.fileName).empty());
+            // A line's settings written out read back the same, as `add`
+            // writes them into a manifest.
+            const adlib_tool::LineSettings& settings = listing.settings[i];
+            const std::string line = "1\tn\ts\t" + adlib_tool::SettingColumns(settings) + "\n";
+            const adlib_tool::Listing read = adlib_tool::ParseListing(line, adlib_tool::ListingKind::Manifest);
+            Require(read.errors.empty() && read.settings.size() == 1 && read.settings[0] == settings);
         }
         // Shown and read back, as `list --format tsv | make-catalog` does.
         const adlib_tool::Listing again = adlib_tool::ParseListing(adlib_tool::ListingLine(record));

@@ -70,7 +70,8 @@ TEST(ToolCatalog, UnprintableBytesAreEscapedAndRoundTrip) {
 TEST(ToolCatalog, MakeCatalogWritesTheRecordsItReads) {
     TempDir dir;
     const fs::path listing = dir.Write("l.tsv", Bytes{});
-    const std::string text = "# comment\r\n\n007\tHello\tsub\\hello.wav\r\n12\t\\xE4\\x5c\tb\\x2E.wav\n";
+    // Behind a UTF-8 byte-order mark, as some editors save text.
+    const std::string text = "\xEF\xBB\xBF" "007\tHello\tsub\\hello.wav\r\n# comment\r\n\n12\t\\xE4\\x5c\tb\\x2E.wav\n";
     std::ofstream(listing, std::ios::binary) << text;
     const ToolRun made = RunTool({"make-catalog", listing.string(), "-o", (dir.path() / "audiocfg.dat").string()});
     ASSERT_EQ(made.status, 0) << made.err;
@@ -121,6 +122,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadListing{"EmptyFileName", "2\tn\t\n", ":1: the file name is empty"},
         BadListing{"RawControlByte", "2\tn\x01\tf.wav\n", ":1: control byte 0x01 at column 4"},
         BadListing{"EscapedNul", "2\tn\\x00\tf.wav\n", ":1: the name holds \\x00"},
+        // No escape gives a NUL either, so the hint offers none.
+        BadListing{"RawNul", std::string("2\tn\0x\tf.wav\n", 12),
+                   ":1: a NUL byte at column 4: no field can hold one (a name or file name ends at its first NUL); "
+                   "delete it\n"},
+        BadListing{"Utf16", std::string("\xFF\xFE" "1\0\t\0n\0\t\0f\0\n\0", 14),
+                   ":1: the file is UTF-16 text (it starts with a UTF-16 byte-order mark); save it as UTF-8"},
         BadListing{"ErrorOnLastLineOnly", kGood + kGood + "x\ty\tz\n", ":5: the id \"x\" is not a decimal number"}),
     [](const ::testing::TestParamInfo<BadListing>& info) { return std::string(info.param.what); });
 

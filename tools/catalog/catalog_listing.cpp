@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "catalog/clip_file_name.h"
+#include "catalog/manifest_settings.h"
 #include "catalog/text_escape.h"
 
 namespace adlib_tool {
@@ -20,12 +21,22 @@ std::string FieldOf(const char* field, std::size_t size) {
     return std::string(field, nul ? static_cast<const char*>(nul) - field : size);
 }
 
-// A raw control byte in a line, described; empty when there is none.
+// A raw control byte in a line, described; empty when there is none. The
+// hint names a form the reader takes: \xNN for a control byte, but a NUL
+// has none, since a name or file name ends at its first NUL.
 std::string ControlByteFault(std::string_view line) {
+    static const char kHex[] = "0123456789ABCDEF";
     for (std::size_t i = 0; i < line.size(); ++i) {
         const auto byte = static_cast<unsigned char>(line[i]);
+        if (byte == 0) {
+            std::string text = "a NUL byte at column " + std::to_string(i + 1) +
+                               ": no field can hold one (a name or file name ends at its first NUL); delete it";
+            std::size_t nuls = 0;
+            for (char c : line) nuls += c == '\0';
+            if (nuls * 3 >= line.size()) text += ". This line looks like UTF-16 text: save the file as UTF-8";
+            return text;
+        }
         if (byte != '\t' && (byte < 0x20 || byte == 0x7F)) {
-            static const char kHex[] = "0123456789ABCDEF";
             std::string text = "control byte 0x";
             text += kHex[byte >> 4];
             text += kHex[byte & 0x0F];
@@ -99,6 +110,14 @@ Listing ParseListing(std::string_view text, ListingKind kind) {
     std::size_t lineNumber = 0;
     std::size_t start = 0;
     bool reportedTooMany = false;
+    // A byte-order mark, which some editors put before UTF-8 text, is no
+    // part of the first line.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") start = 3;
+    if (text.substr(0, 2) == "\xFF\xFE" || text.substr(0, 2) == "\xFE\xFF") {
+        listing.errors.push_back({1, "the file is UTF-16 text (it starts with a UTF-16 byte-order mark); save it as "
+                                     "UTF-8"});
+        return listing;
+    }
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
         if (end == std::string_view::npos) end = text.size();
@@ -127,8 +146,9 @@ Listing ParseListing(std::string_view text, ListingKind kind) {
             fail("expected 3 tab-separated fields (id, name, fileName)");
             continue;
         }
-        if (manifest && fields.size() != 3 && fields.size() != 4) {
-            fail("expected 3 or 4 tab-separated fields (id, name, source, and fileName if not name.wav)");
+        if (manifest && fields.size() < 3) {
+            fail("expected 3 or more tab-separated fields (id, name, source, then fileName if not name.wav, "
+                 "then settings)");
             continue;
         }
         const std::string name = UnescapeBytes(fields[1]);
@@ -141,10 +161,10 @@ Listing ParseListing(std::string_view text, ListingKind kind) {
                 fault = "the source is empty";
             else if (source.find('\0') != std::string::npos)
                 fault = "the source holds \\x00, which no file name can";
-            else if (fields.size() == 4)
+            else if (fields.size() >= 4 && !fields[3].empty())
                 fileName = UnescapeBytes(fields[3]);
             else if (name.empty())
-                fault = "the name is empty, so the file name (a fourth field) must be given";
+                fault = "the name is empty, so the file name (the fourth field) must be given";
             else
                 fileName = name + ".wav";
         } else {
@@ -153,6 +173,12 @@ Listing ParseListing(std::string_view text, ListingKind kind) {
         AudioItemRecord record{};
         if (fault.empty()) fault = RecordFault(fields[0], name, fileName, record);
         if (fault.empty() && manifest) fault = VoiceFileNameFault(fileName);
+        LineSettings settings;
+        for (std::size_t column = 4; manifest && fault.empty() && column < fields.size(); ++column) {
+            if (fields[column].empty()) continue;  // a trailing or doubled tab
+            if (std::string setting = ParseSettingColumn(fields[column], settings); !setting.empty())
+                fault = "field " + std::to_string(column + 1) + ": " + setting;
+        }
         if (!fault.empty()) {
             fail(fault);
             continue;
@@ -162,9 +188,17 @@ Listing ParseListing(std::string_view text, ListingKind kind) {
             reportedTooMany = true;
             continue;
         }
+        if (manifest && fields.size() >= 4 && LooksLikeSetting(fields[3]))
+            listing.warnings.push_back(
+                {lineNumber, "the fourth field \"" + EscapeBytes(fields[3]) +
+                                 "\" is taken as the clip's file name; to give settings with the default file name, "
+                                 "leave the fourth field empty"});
         listing.records.push_back(record);
         listing.lines.push_back(lineNumber);
-        if (manifest) listing.sources.push_back(std::move(source));
+        if (manifest) {
+            listing.sources.push_back(std::move(source));
+            listing.settings.push_back(std::move(settings));
+        }
     }
     return listing;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "adlib.h"
+#include "catalog/manifest_settings.h"
 
 namespace adlib_tool {
 
@@ -33,6 +34,7 @@ struct Listing {
     std::vector<AudioItemRecord> records;
     std::vector<std::size_t> lines;  // the line of each record
     std::vector<std::string> sources;  // a manifest's: the recording of each record, unescaped
+    std::vector<LineSettings> settings;  // a manifest's: what each line sets (manifest_settings.h)
     std::vector<ListingError> errors;
     // Lines that are legal but likely a slip: a comment line that holds an
     // item whose id was written as a '#' reference ("#7<TAB>name<TAB>file"),
@@ -40,15 +42,18 @@ struct Listing {
     std::vector<ListingError> warnings;
 };
 
-// Reads a listing. Blank lines and lines whose first byte is '#' are
-// skipped; a line may end in CR LF. Every other line must hold an id from
+// Reads a listing. A UTF-8 byte-order mark at the start is skipped (a
+// UTF-16 one is an error); blank lines and lines whose first byte is '#'
+// are skipped; a line may end in CR LF. Every other line must hold an id from
 // 0 to 65535 in decimal digits, a name of at most 31 bytes and a file name
 // of 1 to 255 bytes, counted after unescaping, with no raw control byte
 // and no \x00; at most 65535 items. Each fault is one error.
 //
 // A manifest line has a source (not empty, no \x00) in the third column
-// and the file name in an optional fourth; without it the file name is the
-// name plus ".wav", so the name must then not be empty. A manifest's file
+// and the file name in an optional fourth; without it, or with it empty,
+// the file name is the name plus ".wav", so the name must then not be
+// empty. Any further columns are key=value settings (manifest_settings.h);
+// empty ones are skipped. A manifest's file
 // names are also where its clips are written, so each must pass
 // VoiceFileNameFault (clip_file_name.h).
 Listing ParseListing(std::string_view text, ListingKind kind = ListingKind::Catalog);

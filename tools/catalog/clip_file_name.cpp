@@ -7,9 +7,11 @@
 namespace adlib_tool {
 
 const char kCatalogFileName[] = "audiocfg.dat";
-const char kCatalogBackupName[] = "audiocfg.dat.bak";
-const char kBuildStateName[] = ".adlib-build-state";
+const char kToolFolderName[] = ".adlib";
+const char kCatalogBackupName[] = ".adlib/audiocfg.dat.bak";
+const char kBuildStateName[] = ".adlib/build-state";
 const char kBuildLockName[] = ".adlib-build-lock";
+const char kOlderBuildStateName[] = ".adlib-build-state";
 
 namespace {
 
@@ -49,8 +51,12 @@ std::string VoiceFileNameFault(const std::string& fileName) {
         if (part == "." || part == "..")
             return shown + " has a \"" + part + "\" part; clips go inside the voice's folder";
     }
+    if (VoiceFileKey(PartsOf(fileName)[0]) == kToolFolderName)
+        return shown + " lies in " + kToolFolderName + ", the folder of the tool's own files";
     const std::string key = VoiceFileKey(fileName);
-    for (const char* own : {kCatalogFileName, kCatalogBackupName, kBuildStateName, kBuildLockName}) {
+    // The older names stay reserved: a voice built before may still hold
+    // those files.
+    for (const char* own : {kCatalogFileName, kBuildLockName, kOlderBuildStateName, "audiocfg.dat.bak"}) {
         if (key == VoiceFileKey(own)) return shown + " is the voice's own " + own;
     }
     return {};

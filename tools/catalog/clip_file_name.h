@@ -9,16 +9,24 @@
 
 namespace adlib_tool {
 
-// The files a voice's folder holds besides its clips.
+// The files a voice's folder holds besides its clips: the catalogue, which
+// an engine loads, and the tool's own files, all in one hidden folder that
+// a voice is shipped without. The names of those files are relative to the
+// voice's folder, so `voice / kBuildStateName` is the file.
 extern const char kCatalogFileName[];   // audiocfg.dat
-extern const char kCatalogBackupName[]; // audiocfg.dat.bak
-extern const char kBuildStateName[];    // .adlib-build-state
+extern const char kToolFolderName[];    // .adlib
+extern const char kCatalogBackupName[]; // .adlib/audiocfg.dat.bak
+extern const char kBuildStateName[];    // .adlib/build-state
 extern const char kBuildLockName[];     // .adlib-build-lock
+// Where builds before the .adlib folder kept their state: read once, then
+// replaced by kBuildStateName.
+extern const char kOlderBuildStateName[];  // .adlib-build-state
 
 // Why a clip may not be written at this file name; empty when it may. It
 // must be relative (no leading separator, no drive, no ':'), made of
 // non-empty parts that are not "." or "..", separated by backslashes (or
-// '/'), and not one of the voice's own files.
+// '/'), and neither one of the voice's own files nor inside its .adlib
+// folder.
 std::string VoiceFileNameFault(const std::string& fileName);
 
 // Two names are the same clip file when their keys match: separators and

@@ -20,6 +20,7 @@
 #include "voice/catalog_edit.h"
 #include "count_text.h"
 #include "commands/media_command_names.h"
+#include "voice/manifest_edit.h"
 
 namespace adlib_tool {
 namespace {
@@ -63,6 +64,10 @@ int RunAdd(const AddOptions& options) {
     CatalogEdit edit;
     if (std::string failure = OpenCatalogForEdit(options.voiceDirectory, true, edit); !failure.empty())
         return Fail(failure);
+    ManifestEdit manifest;
+    if (std::string failure = BeginManifestEdit(edit.voice, options.noManifest, manifest, options.source);
+        !failure.empty())
+        return Fail(failure + "; nothing added");
     const std::vector<AudioItemRecord>& old = edit.image.records;
 
     // The records with this id or name; with --replace they go, and the new
@@ -121,6 +126,9 @@ int RunAdd(const AddOptions& options) {
         }
     }
     if (!placed) records.push_back(added);
+    std::vector<AudioItemRecord> gone;
+    for (std::size_t i : clashes) gone.push_back(old[i]);
+    PlanAddedLine(manifest, gone, added, clip, options.conform, conformed.outputFormat);
 
     fs::rename(pending, clip, error);
     if (error) {
@@ -128,6 +136,9 @@ int RunAdd(const AddOptions& options) {
         return Fail("cannot move the clip to " + clip.string() + "; nothing added");
     }
     if (std::string failure = CommitCatalog(edit, records); !failure.empty()) return Fail(failure);
+    std::vector<std::string> edited;
+    if (std::string failure = CommitManifestEdit(manifest, edited); !failure.empty())
+        return Fail(failure + "; the catalogue holds the new item, so the next build stops until the manifest has it");
     if (std::string warning = DroppedBytesWarning(edit); !warning.empty())
         std::cerr << Prefix(kCommand) << warning << "\n";
 
@@ -139,6 +150,7 @@ int RunAdd(const AddOptions& options) {
               << edit.catalogFile.string() << " holds " << Counted(records.size(), "item", "items");
     if (edit.existed) std::cout << " (the old file is " << kCatalogBackupName << ")";
     std::cout << "\n";
+    ShowManifestEdit(edited, Prefix(kCommand));
     return kExitOk;
 }
 
@@ -157,12 +169,18 @@ void AddAddCommand(CLI::App& app, int& status) {
         ->type_name("FILENAME");
     command->add_flag("--replace", add->replace,
                       "replace the items with this id or name, and write over a clip file that no item keeps");
+    command->add_flag("--no-manifest", add->noManifest,
+                      "leave the manifest the voice was built from as it is (the next build then stops\n"
+                      "until the manifest has the item, or --discard-edits drops it)");
     AddConformOptions(*command, add->conform);
     command->footer(
         "The record is appended (with --replace it takes the place of the first item replaced);\n"
         "every other record is kept byte for byte. The old audiocfg.dat is kept as\n"
-        "audiocfg.dat.bak and the new one is renamed into place. Without an audiocfg.dat in\n"
-        "VOICE_DIR a new catalogue is started.\n\n"
+        ".adlib/audiocfg.dat.bak and the new one is renamed into place. Without an audiocfg.dat in\n"
+        "VOICE_DIR a new catalogue is started. When the voice was built from a manifest, its line\n"
+        "for the item is appended (or put in place of the replaced items' lines), with the\n"
+        "settings where they differ from the build's options; the old manifest is kept as\n"
+        "MANIFEST.bak. Relative sources in it are relative to the manifest's folder.\n\n"
         "Example:\n  adlib add build/voice --id 20 --name thanks recordings/thanks.flac --loudness -20\n\n" +
         std::string(kConformOptionsHelp));
     command->callback([add, &status] { status = RunAdd(*add); });

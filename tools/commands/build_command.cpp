@@ -29,6 +29,8 @@
 #include "voice/build_lock.h"
 #include "voice/build_progress.h"
 #include "voice/build_state.h"
+#include "voice/catalog_edits.h"
+#include "voice/line_options.h"
 #include "voice/stop_signal.h"
 #include "voice/voice_build.h"
 #include "commands/media_command_names.h"
@@ -65,6 +67,7 @@ BuildPlan PlanBuild(const Listing& listing, const fs::path& manifestFolder, cons
         const std::size_t line = listing.lines[i];
         const auto fail = [&](const std::string& message) { errors.push_back({line, message}); };
         fs::path source = fs::path(listing.sources[i]);
+        const std::string sourceKey = RecordingKey(source);
         if (source.is_relative()) source = manifestFolder / source;
         source = source.lexically_normal();
         const std::string fileName(adlib::FieldText(listing.records[i].fileName));
@@ -97,11 +100,15 @@ BuildPlan PlanBuild(const Listing& listing, const fs::path& manifestFolder, cons
             if (plan.jobs[known->second].source != source)
                 fail("the file " + EscapeBytes(fileName) + " is made from another source on line " +
                      std::to_string(lineOfJob[key]) + "; one clip file has one recording");
+            else if (const std::string how = MergeSharedClip(plan.jobs[known->second].settings, listing.settings[i]);
+                     !how.empty())
+                fail("the file " + EscapeBytes(fileName) + " is made " + how + " on line " +
+                     std::to_string(lineOfJob[key]) + "; one clip file is made one way");
             continue;
         }
         jobByFile[key] = plan.jobs.size();
         lineOfJob[key] = line;
-        plan.jobs.push_back({fileName, source, output});
+        plan.jobs.push_back({fileName, source, output, sourceKey, listing.settings[i]});
     }
     return plan;
 }
@@ -155,6 +162,19 @@ int RunBuild(const BuildOptions& options) {
     std::error_code error;
     if (fs::exists(options.voiceDirectory, error) && !fs::is_directory(options.voiceDirectory, error))
         errors.push_back({0, options.voiceDirectory + " exists and is not a folder"});
+    // An item behind an earlier one with its id or name is never reached.
+    for (const Shadowing& shadowing : FindShadowed(plan.records)) {
+        const std::string what = shadowing.byName ? "name" : "id";
+        const std::string message = "the " + what + " is already on line " +
+                                    std::to_string(listing.lines[shadowing.shadowedBy]) +
+                                    (shadowing.byName ? " (letter case aside)" : "") + "; lookups find only that item";
+        if (options.allowShadowed)
+            std::cerr << Prefix(kCommand) << options.manifest << ":" << listing.lines[shadowing.index]
+                      << ": warning: " << message << "\n";
+        else
+            errors.push_back({listing.lines[shadowing.index], message + ", so this one can never be played "
+                                                                        "(--allow-shadowed builds it anyway)"});
+    }
     if (!errors.empty()) {
         std::stable_sort(errors.begin(), errors.end(),
                          [](const ListingError& a, const ListingError& b) { return a.line < b.line; });
@@ -170,15 +190,15 @@ int RunBuild(const BuildOptions& options) {
         std::cerr << Prefix(kCommand) << options.manifest << ": the manifest lists no clips\n";
         return kExitFailed;
     }
-    for (const Shadowing& shadowing : FindShadowed(plan.records))
-        std::cerr << Prefix(kCommand) << options.manifest << ":" << listing.lines[shadowing.index] << ": warning: "
-                  << (shadowing.byName ? "name" : "id") << " already on line " << listing.lines[shadowing.shadowedBy]
-                  << "; lookups find only that item\n";
     for (const ListingError& warning : listing.warnings)
         std::cerr << Prefix(kCommand) << options.manifest << ":" << warning.line << ": warning: " << warning.message
                   << "\n";
 
     const fs::path voice = fs::absolute(options.voiceDirectory).lexically_normal();
+    BuildState state = LoadBuildState(voice);
+    const std::vector<std::string> undone = CatalogEditsFault(voice, state, plan.records, options.discardEdits);
+    for (const std::string& line : undone) std::cerr << Prefix(kCommand) << line << "\n";
+    if (!undone.empty() && !options.discardEdits) return kExitFailed;
     if (!MakeFolders(plan.jobs, voice)) return kExitFailed;
     const BuildLock lock(voice);
     if (!lock.failure().empty()) {
@@ -188,8 +208,6 @@ int RunBuild(const BuildOptions& options) {
     std::vector<fs::path> clips;
     for (const ClipJob& job : plan.jobs) clips.push_back(job.output);
     RemoveLeftoverTemporaries(clips);
-    const fs::path stateFile = voice / kBuildStateName;
-    BuildState state = ReadBuildState(stateFile);
 
     std::vector<ClipResult> results;
     bool interrupted = false;
@@ -202,13 +220,14 @@ int RunBuild(const BuildOptions& options) {
         interrupted = StopOnSignal::requested();
         // Every clip that is there is recorded, whatever happens next.
         const BuildState before = state;
+        RecordBuild(state, voice, options.manifest, CommandSettings(options.conform));
         for (std::size_t i = 0; i < results.size(); ++i) {
             if (results[i].outcome == ClipOutcome::Converted || results[i].outcome == ClipOutcome::UpToDate)
-                state[VoiceFileKey(plan.jobs[i].fileName)] = results[i].state;
+                state.clips[VoiceFileKey(plan.jobs[i].fileName)] = results[i].state;
         }
-        if (state == before) {
+        if (state == before && !before.fromOlderBuild) {
             // Nothing new to remember.
-        } else if (const std::string failure = WriteBuildState(stateFile, state); !failure.empty())
+        } else if (const std::string failure = SaveBuildState(voice, state); !failure.empty())
             std::cerr << Prefix(kCommand) << "warning: " << failure
                       << "; the next build converts these clips again\n";
     }
@@ -256,6 +275,8 @@ int RunBuild(const BuildOptions& options) {
         }
         std::cout << "wrote " << catalogFile.string() << ": " << Counted(plan.records.size(), "item", "items") << "\n";
     }
+    if (const std::string failure = RecordCatalog(state, voice, plan.records); !failure.empty())
+        std::cerr << Prefix(kCommand) << "warning: " << failure << "; the next build may ask for --discard-edits\n";
     return RunCheck(CheckOptions{options.voiceDirectory, "text", options.strict});
 }
 
@@ -275,18 +296,30 @@ void AddBuildCommand(CLI::App& app, int& status) {
         ->check(CLI::Range(1u, 1024u));
     AddConformOptions(*command, build->conform);
     AddStrictFlag(*command, build->strict);
+    command->add_flag("--discard-edits", build->discardEdits,
+                      "write the manifest's catalogue over edits made to audiocfg.dat since the last build\n"
+                      "(by hand, make-catalog, add or remove with --no-manifest)");
+    command->add_flag("--allow-shadowed", build->allowShadowed,
+                      "build items whose id or name an earlier line already has (lookups never reach them)");
     command->footer(
         "The manifest reads like `list --format tsv`: blank lines and lines starting with # are\n"
         "skipped, \\xNN stands for one byte, and each line holds an id (0-65535), a name (at\n"
         "most 31 bytes), the recording (any file conform reads; a relative path is relative to\n"
-        "the manifest's folder) and, optionally, the clip's file name in the catalogue (default:\n"
-        "the name plus .wav; backslashes make subfolders). Every line is checked first and all\n"
-        "faults are reported together; with any fault nothing is built.\n\n"
+        "the manifest's folder) and, optionally, the clip's file name in the catalogue (default,\n"
+        "also when the field is empty: the name plus .wav; backslashes make subfolders). Fields\n"
+        "after it are the line's own settings, key=value, over the command's options:\n"
+        "  trim=on|off  loudness=off|LUFS  channel=mix|left|right|N  format=pcm16|mulaw|alaw\n"
+        "  dither=on|off  text=WORDS (what the prompt says; kept in the build state)\n"
+        "e.g. `9<TAB>beep<TAB>beep.flac<TAB><TAB>loudness=off`. Every line is checked first and\n"
+        "all faults are reported together; with any fault nothing is built. An id or a name\n"
+        "(letter case aside) that an earlier line has is a fault: lookups never reach it.\n\n"
         "Clips are conformed in parallel into VOICE_DIR, then audiocfg.dat is written in\n"
         "manifest order (a temporary file renamed into place), and the voice is checked as\n"
-        "`adlib check` does: its summary and exit status end the build. VOICE_DIR/.adlib-build-state\n"
-        "remembers each clip's recording (size, time, XXH3-128 content hash), the options and the\n"
-        "clip written, so the next build converts only what changed (delete it to convert all).\n"
+        "`adlib check` does: its summary and exit status end the build. VOICE_DIR/.adlib/build-state\n"
+        "remembers each clip's recording (relative to the manifest's folder; size, time, XXH3-128\n"
+        "content hash), its options and the clip written, so the next build converts only what\n"
+        "changed (delete it to convert all), and the catalogue written: a build over a catalogue\n"
+        "edited since, whose edits the manifest lacks, stops and names them (--discard-edits).\n"
         "Ctrl-C stops after the clips in progress: they are kept and remembered, audiocfg.dat\n"
         "is not written, and the same build goes on from there.\n\n"
         "Example:\n  adlib build examples/recordings/voice.manifest -o build/voice\n\n" +

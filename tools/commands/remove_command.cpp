@@ -18,6 +18,7 @@
 #include "voice/catalog_edit.h"
 #include "count_text.h"
 #include "commands/media_command_names.h"
+#include "voice/manifest_edit.h"
 
 namespace adlib_tool {
 namespace {
@@ -45,6 +46,7 @@ std::string SeparatorsAlike(std::string text) {
 std::string Resolve(const std::string& reference, const std::vector<AudioItemRecord>& records,
                     std::set<std::size_t>& removed) {
     if (reference.empty()) return "an empty reference names nothing";
+    if (reference.find('\0') != std::string::npos) return "no name or file name holds \\x00";
     if (reference[0] == '@' || reference[0] == '#') {
         AudioItemRecord found{};
         std::int32_t hit = 0;
@@ -116,13 +118,19 @@ int RunRemove(const RemoveOptions& options) {
         std::cerr << Prefix(kCommand) << failure << "\n";
         return kExitFailed;
     }
+    ManifestEdit manifest;
+    if (std::string failure = BeginManifestEdit(edit.voice, options.noManifest, manifest); !failure.empty()) {
+        std::cerr << Prefix(kCommand) << failure << "; nothing removed\n";
+        return kExitFailed;
+    }
     const std::vector<AudioItemRecord>& old = edit.image.records;
     std::set<std::size_t> removed;
     std::size_t unresolved = 0;
     {
         const auto catalog = LoadCatalog(kCommand, options.voiceDirectory);
         if (!catalog) return kExitFailed;
-        for (const std::string& reference : options.references) {
+        for (const std::string& typed : options.references) {
+            const std::string reference = UnescapeBytes(typed);  // as `list` shows names and file names
             if (std::string failure = Resolve(reference, old, removed); !failure.empty()) {
                 std::cerr << Prefix(kCommand) << EscapeBytes(reference) << ": " << failure << "\n";
                 ++unresolved;
@@ -136,8 +144,15 @@ int RunRemove(const RemoveOptions& options) {
     std::vector<AudioItemRecord> kept;
     std::vector<AudioItemRecord> gone;
     for (std::size_t i = 0; i < old.size(); ++i) (removed.count(i) ? gone : kept).push_back(old[i]);
+    PlanRemovedLines(manifest, gone);
     if (std::string failure = CommitCatalog(edit, kept); !failure.empty()) {
         std::cerr << Prefix(kCommand) << failure << "\n";
+        return kExitFailed;
+    }
+    std::vector<std::string> edited;
+    if (std::string failure = CommitManifestEdit(manifest, edited); !failure.empty()) {
+        std::cerr << Prefix(kCommand) << failure << "; the catalogue is without the items, so the next build "
+                  << "stops until the manifest is too\n";
         return kExitFailed;
     }
     if (std::string warning = DroppedBytesWarning(edit); !warning.empty())
@@ -145,6 +160,7 @@ int RunRemove(const RemoveOptions& options) {
     for (std::size_t i : removed) std::cout << "removed item " << i << " (" << RecordText(old[i]) << ")\n";
     std::cout << edit.catalogFile.string() << " holds " << Counted(kept.size(), "item", "items")
               << " (the old file is " << kCatalogBackupName << ")\n";
+    ShowManifestEdit(edited, Prefix(kCommand));
     if (options.deleteFiles) DeleteClips(edit, gone, kept);
     return kExitOk;
 }
@@ -157,12 +173,17 @@ void AddRemoveCommand(CLI::App& app, int& status) {
     command->add_flag("--delete-files", remove->deleteFiles,
                       "also delete the removed items' clip files (inside VOICE_DIR and played by no\n"
                       "other item)");
+    command->add_flag("--no-manifest", remove->noManifest,
+                      "leave the manifest the voice was built from as it is (the next build then stops\n"
+                      "until the manifest lacks the items too, or --discard-edits brings them back)");
     command->footer(
         "@name and '#id' remove the item that the library finds for them (the first with that\n"
         "name, in any letter case, or id); a file name removes every item that names that file.\n"
-        "When any reference names no item, nothing is removed. Every other record is kept byte\n"
-        "for byte; the old audiocfg.dat is kept as audiocfg.dat.bak and the new one is renamed\n"
-        "into place.\n\n"
+        "\\xNN in a reference is one byte, as `list` shows names and file names. When any\n"
+        "reference names no item, nothing is removed. Every other record is kept byte for byte;\n"
+        "the old audiocfg.dat is kept as .adlib/audiocfg.dat.bak and the new one is renamed into\n"
+        "place. When the voice was built from a manifest, the items' lines go from it too (the\n"
+        "old manifest is kept as MANIFEST.bak).\n\n"
         "Example:\n  adlib remove build/voice @hello '#7' --delete-files\n\n" + std::string(kQuoteHint));
     command->callback([remove, &status] { status = RunRemove(*remove); });
 }

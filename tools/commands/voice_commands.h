@@ -23,6 +23,8 @@ struct BuildOptions {
     std::optional<unsigned> jobs;  // default: the number of cores
     ConformOptions conform;
     bool strict = false;  // the closing check exits 1 on a warning, too
+    bool discardEdits = false;   // write over a catalogue edited since the last build
+    bool allowShadowed = false;  // build items that an earlier id or name hides
 };
 int RunBuild(const BuildOptions& options);
 void AddBuildCommand(CLI::App& app, int& status);
@@ -34,6 +36,7 @@ struct AddOptions {
     std::optional<std::string> fileName;  // default: the name plus ".wav"
     std::string source;
     bool replace = false;
+    bool noManifest = false;  // leave the voice's manifest alone
     ConformOptions conform;
 };
 int RunAdd(const AddOptions& options);
@@ -43,6 +46,7 @@ struct RemoveOptions {
     std::string voiceDirectory;
     std::vector<std::string> references;
     bool deleteFiles = false;
+    bool noManifest = false;  // leave the voice's manifest alone
 };
 int RunRemove(const RemoveOptions& options);
 void AddRemoveCommand(CLI::App& app, int& status);

@@ -1,25 +1,28 @@
 #include "voice/build_state.h"
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <system_error>
-#include <vector>
 
 #if !defined(_WIN32)
 #include <sys/stat.h>
 #endif
 
+#include "adlib.hpp"
 #include "catalog/catalog_file.h"
 #include "catalog/clip_file_name.h"
 #include "catalog/text_escape.h"
 
 namespace adlib_tool {
+
+namespace fs = std::filesystem;
+
 namespace {
 
-const char kVersionLine[] = "# adlib build state 1";
-const char kColumnsLine[] =
-    "# fileName\tsource\tsourceSize\tsourceTime\tsourceHash\toptions\toutputSize\toutputTime\toutputHash";
+const char kVersionLine[] = "# adlib build state 2";
+const char kOlderVersionLine[] = "# adlib build state 1";
 
 std::vector<std::string> Fields(const std::string& line) {
     std::vector<std::string> fields(1);
@@ -39,31 +42,80 @@ bool ParseNumber(const std::string& text, Number& value) {
     return !text.empty() && in && in.peek() == std::char_traits<char>::eof();
 }
 
-}  // namespace
+// The fields of a clip line, "key=value" each. To keep something more
+// about a clip, give ClipState a member and add a row here; a state
+// without that field still reads (the member keeps its default) unless the
+// row is required.
+struct ClipField {
+    const char* key;
+    bool required;
+    std::function<std::string(const ClipState&)> write;
+    std::function<bool(const std::string&, ClipState&)> read;  // the value as stored
+};
 
-std::optional<FileStamp> StampOf(const std::filesystem::path& file) {
-#if !defined(_WIN32)
-    // One system call where std::filesystem takes two: a rebuild stamps
-    // every recording and every clip.
-    struct stat status;
-    if (::stat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-    return FileStamp{static_cast<std::uint64_t>(status.st_size),
-                     static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
-#else
-    std::error_code error;
-    const auto size = std::filesystem::file_size(file, error);
-    if (error) return std::nullopt;
-    const auto time = std::filesystem::last_write_time(file, error);
-    if (error) return std::nullopt;
-    return FileStamp{static_cast<std::uint64_t>(size), static_cast<std::int64_t>(time.time_since_epoch().count())};
-#endif
+ClipField Text(const char* key, bool required, std::string ClipState::*member) {
+    return {key, required, [member](const ClipState& clip) { return EscapeBytes(clip.*member); },
+            [member](const std::string& value, ClipState& clip) {
+                clip.*member = UnescapeBytes(value);
+                return true;
+            }};
 }
 
-BuildState ReadBuildState(const std::filesystem::path& file) {
-    BuildState state;
-    std::ifstream in(file, std::ios::binary);
+template <typename Number>
+ClipField Count(const char* key, Number FileStamp::*member, FileStamp ClipState::*stamp) {
+    return {key, true, [member, stamp](const ClipState& clip) { return std::to_string(clip.*stamp.*member); },
+            [member, stamp](const std::string& value, ClipState& clip) {
+                return ParseNumber(value, clip.*stamp.*member);
+            }};
+}
+
+const std::vector<ClipField>& ClipFields() {
+    static const std::vector<ClipField> fields = {
+        Text("file", true, &ClipState::fileName),
+        Text("source", true, &ClipState::source),
+        Count("sourceSize", &FileStamp::size, &ClipState::sourceStamp),
+        Count("sourceTime", &FileStamp::time, &ClipState::sourceStamp),
+        Text("sourceHash", true, &ClipState::sourceHash),
+        Text("options", true, &ClipState::options),
+        Count("outputSize", &FileStamp::size, &ClipState::outputStamp),
+        Count("outputTime", &FileStamp::time, &ClipState::outputStamp),
+        Text("outputHash", true, &ClipState::outputHash),
+        Text("text", false, &ClipState::text),
+    };
+    return fields;
+}
+
+std::optional<ClipState> ReadClipLine(const std::vector<std::string>& fields) {
+    std::map<std::string, std::string> values;
+    for (std::size_t i = 1; i < fields.size(); ++i) {
+        const std::size_t equals = fields[i].find('=');
+        if (equals != std::string::npos) values[fields[i].substr(0, equals)] = fields[i].substr(equals + 1);
+    }
+    ClipState clip;
+    for (const ClipField& field : ClipFields()) {
+        const auto value = values.find(field.key);
+        if (value == values.end()) {
+            if (field.required) return std::nullopt;
+        } else if (!field.read(value->second, clip)) {
+            return std::nullopt;
+        }
+    }
+    return clip;
+}
+
+std::string ClipLine(const ClipState& clip) {
+    std::string line = "clip";
+    for (const ClipField& field : ClipFields()) {
+        const std::string value = field.write(clip);
+        if (field.required || !value.empty()) line += std::string("\t") + field.key + "=" + value;
+    }
+    return line + "\n";
+}
+
+// The state as builds before the .adlib folder wrote it: sources absolute,
+// no manifest and no catalogue.
+void ReadOlderLines(std::istream& in, BuildState& state) {
     std::string line;
-    if (!std::getline(in, line) || line != kVersionLine) return state;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#') continue;
         const std::vector<std::string> fields = Fields(line);
@@ -77,21 +129,153 @@ BuildState ReadBuildState(const std::filesystem::path& file) {
         if (!ParseNumber(fields[2], clip.sourceStamp.size) || !ParseNumber(fields[3], clip.sourceStamp.time) ||
             !ParseNumber(fields[6], clip.outputStamp.size) || !ParseNumber(fields[7], clip.outputStamp.time))
             continue;
-        state[VoiceFileKey(clip.fileName)] = clip;
+        state.clips[VoiceFileKey(clip.fileName)] = clip;
     }
+}
+
+void ReadLines(std::istream& in, BuildState& state) {
+    std::string line;
+    std::size_t itemsDue = 0;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        const std::vector<std::string> fields = Fields(line);
+        const std::string& kind = fields[0];
+        if (kind == "clip") {
+            if (std::optional<ClipState> clip = ReadClipLine(fields)) state.clips[VoiceFileKey(clip->fileName)] = *clip;
+        } else if (kind == "manifest" && fields.size() == 2) {
+            state.manifest = UnescapeBytes(fields[1]);
+        } else if (kind == "command") {
+            LineSettings command;
+            bool sound = true;
+            for (std::size_t i = 1; i < fields.size(); ++i) sound = sound && ParseSettingColumn(fields[i], command).empty();
+            if (sound) state.command = command;
+        } else if (kind == "catalog" && fields.size() == 2 && ParseNumber(fields[1], itemsDue)) {
+            state.catalog.emplace();
+        } else if (kind == "item" && fields.size() == 4 && state.catalog && itemsDue > 0) {
+            CatalogItem item;
+            if (!ParseNumber(fields[1], item.id)) continue;
+            item.name = UnescapeBytes(fields[2]);
+            item.fileName = UnescapeBytes(fields[3]);
+            state.catalog->push_back(item);
+            --itemsDue;
+        }
+    }
+    // A catalogue cut short is no record of what was written.
+    if (itemsDue > 0) state.catalog.reset();
+}
+
+}  // namespace
+
+std::optional<FileStamp> StampOf(const fs::path& file) {
+#if !defined(_WIN32)
+    // One system call where std::filesystem takes two: a rebuild stamps
+    // every recording and every clip.
+    struct stat status;
+    if (::stat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    return FileStamp{static_cast<std::uint64_t>(status.st_size),
+                     static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
+#else
+    std::error_code error;
+    const auto size = fs::file_size(file, error);
+    if (error) return std::nullopt;
+    const auto time = fs::last_write_time(file, error);
+    if (error) return std::nullopt;
+    return FileStamp{static_cast<std::uint64_t>(size), static_cast<std::int64_t>(time.time_since_epoch().count())};
+#endif
+}
+
+std::vector<CatalogItem> CatalogItems(const std::vector<AudioItemRecord>& records) {
+    std::vector<CatalogItem> items;
+    items.reserve(records.size());
+    for (const AudioItemRecord& record : records)
+        items.push_back({record.id, std::string(adlib::FieldText(record.name)),
+                         std::string(adlib::FieldText(record.fileName))});
+    return items;
+}
+
+BuildState LoadBuildState(const fs::path& voice) {
+    BuildState state;
+    const fs::path file = voice / kBuildStateName;
+    std::ifstream in(file, std::ios::binary);
+    std::string version;
+    if (in) {
+        if (std::getline(in, version) && version == kVersionLine) ReadLines(in, state);
+    } else {
+        const fs::path older = voice / kOlderBuildStateName;
+        std::ifstream olderIn(older, std::ios::binary);
+        if (!olderIn) return state;
+        if (std::getline(olderIn, version) && version == kOlderVersionLine) ReadOlderLines(olderIn, state);
+        state.fromOlderBuild = true;
+        if (const std::optional<FileStamp> stamp = StampOf(older)) state.writtenTime = stamp->time;
+        return state;
+    }
+    if (const std::optional<FileStamp> stamp = StampOf(file)) state.writtenTime = stamp->time;
     return state;
 }
 
-std::string WriteBuildState(const std::filesystem::path& file, const BuildState& state) {
-    std::string text = std::string(kVersionLine) + "\n" + kColumnsLine + "\n";
-    for (const auto& entry : state) {
-        const ClipState& clip = entry.second;
-        text += EscapeBytes(clip.fileName) + '\t' + EscapeBytes(clip.source) + '\t' +
-                std::to_string(clip.sourceStamp.size) + '\t' + std::to_string(clip.sourceStamp.time) + '\t' +
-                clip.sourceHash + '\t' + EscapeBytes(clip.options) + '\t' + std::to_string(clip.outputStamp.size) +
-                '\t' + std::to_string(clip.outputStamp.time) + '\t' + clip.outputHash + '\n';
+std::string MakeToolFolder(const fs::path& voice) {
+    const fs::path folder = voice / kToolFolderName;
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(folder, error);
+    if (fs::is_symlink(status))
+        return folder.string() + " is a link; the tool keeps its own files in a folder inside the voice";
+    if (fs::exists(status)) {
+        if (!fs::is_directory(status)) return folder.string() + " exists and is not a folder";
+        return {};
     }
-    return WriteFileReplacing(file, text);
+    fs::create_directory(folder, error);
+    if (error) return folder.string() + ": cannot create the folder: " + error.message();
+    return {};
+}
+
+std::string SaveBuildState(const fs::path& voice, const BuildState& state) {
+    std::string text = std::string(kVersionLine) + "\n";
+    if (!state.manifest.empty()) text += "manifest\t" + EscapeBytes(state.manifest) + "\n";
+    if (state.command) {
+        const std::string columns = SettingColumns(*state.command);
+        text += "command" + columns + "\n";
+    }
+    if (state.catalog) {
+        text += "catalog\t" + std::to_string(state.catalog->size()) + "\n";
+        for (const CatalogItem& item : *state.catalog)
+            text += "item\t" + std::to_string(item.id) + '\t' + EscapeBytes(item.name) + '\t' +
+                    EscapeBytes(item.fileName) + '\n';
+    }
+    for (const auto& entry : state.clips) text += ClipLine(entry.second);
+    if (std::string failure = MakeToolFolder(voice); !failure.empty()) return failure;
+    if (std::string failure = WriteFileReplacing(voice / kBuildStateName, text); !failure.empty()) return failure;
+    std::error_code ignored;
+    fs::remove(voice / kOlderBuildStateName, ignored);
+    return {};
+}
+
+void RecordBuild(BuildState& state, const fs::path& voice, const fs::path& manifest, const LineSettings& command) {
+    // Relative to the voice, so that a studio folder that holds both can
+    // move; absolute where no relative path leads there.
+    const fs::path absolute = fs::absolute(manifest).lexically_normal();
+    const fs::path relative = absolute.lexically_relative(fs::absolute(voice).lexically_normal());
+    state.manifest = relative.empty() ? absolute.string() : relative.generic_string();
+    state.command = command;
+}
+
+std::string RecordCatalog(BuildState& state, const fs::path& voice, const std::vector<AudioItemRecord>& records) {
+    std::vector<CatalogItem> items = CatalogItems(records);
+    if (state.catalog == items) return {};
+    state.catalog = std::move(items);
+    return SaveBuildState(voice, state);
+}
+
+std::optional<fs::path> ManifestPath(const fs::path& voice, const BuildState& state) {
+    if (state.manifest.empty()) return std::nullopt;
+    const fs::path manifest(state.manifest);
+    return (manifest.is_absolute() ? manifest : fs::absolute(voice) / manifest).lexically_normal();
+}
+
+fs::path RecordingPath(const fs::path& voice, const BuildState& state, const ClipState& clip) {
+    const fs::path source(clip.source);
+    if (source.is_absolute()) return source;
+    const std::optional<fs::path> manifest = ManifestPath(voice, state);
+    return ((manifest ? manifest->parent_path() : fs::absolute(voice)) / source).lexically_normal();
 }
 
 }  // namespace adlib_tool

@@ -1,10 +1,18 @@
-// What `adlib build` remembers in a voice's folder (.adlib-build-state):
-// for each clip it wrote, the recording it came from (path, size, time of
-// last change, content hash), the conform options, and the clip as written
-// (size, time, content hash). A clip whose recording, options and file all
-// match needs no conversion. The file is a TSV with strings escaped as in
-// listings; a file that is missing, of another version or unreadable
-// simply means every clip is converted again.
+// What `adlib build` remembers in a voice's folder (VOICE/.adlib/build-state,
+// kBuildStateName): the manifest it was built from, the build's command
+// options, the catalogue as the build wrote it, and for each clip it wrote
+// the recording it came from (path, size, time of last change, content
+// hash), the options it was conformed with, the prompt's words and the clip
+// as written (size, time, content hash). A clip whose recording, options and
+// file all match needs no conversion.
+//
+// The file is text: a version line, then one record a line, its first
+// field naming it ("manifest", "command", "catalog", "item", "clip"); a clip
+// line holds key=value fields, so a field can be added without moving the
+// others (add it to the table in build_state.cpp). Strings are escaped as in
+// listings. A state that is missing, of another version or unreadable
+// simply means every clip is converted again; the state of older builds
+// (VOICE/.adlib-build-state) is read once and replaced.
 #ifndef ADLIB_TOOLS_VOICE_BUILD_STATE_H
 #define ADLIB_TOOLS_VOICE_BUILD_STATE_H
 
@@ -13,6 +21,10 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "adlib.h"
+#include "catalog/manifest_settings.h"
 
 namespace adlib_tool {
 
@@ -26,25 +38,92 @@ std::optional<FileStamp> StampOf(const std::filesystem::path& file);
 
 struct ClipState {
     std::string fileName;  // the record's file name, as written into the catalogue
-    std::string source;    // the recording's absolute path
+    // The recording: relative to the manifest's folder where the manifest
+    // names it so (RecordingPath resolves it), else absolute.
+    std::string source;
     FileStamp sourceStamp;
     std::string sourceHash;
-    std::string options;   // ConformOptionsText of the conform options
+    std::string options;   // ConformOptionsText of the options it was made with (command and line)
     FileStamp outputStamp;
     std::string outputHash;
+    std::string text;      // the prompt's words (a line's text=); empty when not given
     bool operator==(const ClipState& other) const {
         return fileName == other.fileName && source == other.source && sourceStamp == other.sourceStamp &&
                sourceHash == other.sourceHash && options == other.options && outputStamp == other.outputStamp &&
-               outputHash == other.outputHash;
+               outputHash == other.outputHash && text == other.text;
     }
 };
 
-// Keyed by VoiceFileKey of the file name.
-using BuildState = std::map<std::string, ClipState>;
+// A catalogue item as the library sees it: the id and the strings up to
+// their NUL (bytes behind it do not count).
+struct CatalogItem {
+    std::uint16_t id = 0;
+    std::string name;
+    std::string fileName;
+    bool operator==(const CatalogItem& other) const {
+        return id == other.id && name == other.name && fileName == other.fileName;
+    }
+    bool operator<(const CatalogItem& other) const {
+        if (id != other.id) return id < other.id;
+        if (name != other.name) return name < other.name;
+        return fileName < other.fileName;
+    }
+};
+std::vector<CatalogItem> CatalogItems(const std::vector<AudioItemRecord>& records);
 
-BuildState ReadBuildState(const std::filesystem::path& file);
-// Atomically (a temporary file renamed); returns a message on failure.
-std::string WriteBuildState(const std::filesystem::path& file, const BuildState& state);
+struct BuildState {
+    std::map<std::string, ClipState> clips;  // keyed by VoiceFileKey of the file name
+    // The manifest of the last build, relative to the voice's folder (or
+    // absolute where no relative path leads there); empty when none is
+    // known. `add` and `remove` edit it too.
+    std::string manifest;
+    // The build's conform options from its command line, as line settings
+    // (a format only when one was chosen); none when not known.
+    std::optional<LineSettings> command;
+    // The catalogue as the last build wrote it (or an `add` or `remove`
+    // that edited the manifest too): a build that finds another stops
+    // rather than undo edits made since. None when not known.
+    std::optional<std::vector<CatalogItem>> catalog;
+    // The time of last change of the state file when it was read: a file
+    // whose recorded time is not older may have changed again within the
+    // same tick of the file system's clock, so its content is compared.
+    std::optional<std::int64_t> writtenTime;
+    bool fromOlderBuild = false;  // read from .adlib-build-state: write it anew
+    bool operator==(const BuildState& other) const {
+        return clips == other.clips && manifest == other.manifest && command == other.command &&
+               catalog == other.catalog;
+    }
+};
+
+// The state of the voice in `voice`: its .adlib/build-state, else the
+// older .adlib-build-state, else an empty one.
+BuildState LoadBuildState(const std::filesystem::path& voice);
+
+// Writes the state into the voice's .adlib folder (made if needed), atomically,
+// and removes an older .adlib-build-state. Returns a message on failure.
+std::string SaveBuildState(const std::filesystem::path& voice, const BuildState& state);
+
+// What a build remembers of itself: the manifest (as ManifestPath finds
+// it from `voice`) and the conform options of its command line.
+void RecordBuild(BuildState& state, const std::filesystem::path& voice, const std::filesystem::path& manifest,
+                 const LineSettings& command);
+
+// Once the catalogue is written (or found as it should be): remembers it
+// and saves the state when that changed it. Returns a message on failure.
+std::string RecordCatalog(BuildState& state, const std::filesystem::path& voice,
+                          const std::vector<AudioItemRecord>& records);
+
+// The manifest the state names, as a path; none when it names none.
+std::optional<std::filesystem::path> ManifestPath(const std::filesystem::path& voice, const BuildState& state);
+
+// Where a clip's recording is: its source resolved against the folder of
+// the manifest the state names.
+std::filesystem::path RecordingPath(const std::filesystem::path& voice, const BuildState& state,
+                                    const ClipState& clip);
+
+// Makes the voice's .adlib folder; returns a message when it cannot, or
+// when something other than a folder stands there.
+std::string MakeToolFolder(const std::filesystem::path& voice);
 
 }  // namespace adlib_tool
 

@@ -6,6 +6,7 @@
 #include "catalog/clip_file_name.h"
 #include "catalog/text_escape.h"
 #include "count_text.h"
+#include "voice/build_state.h"
 
 namespace adlib_tool {
 
@@ -41,6 +42,8 @@ std::string DroppedBytesWarning(const CatalogEdit& edit) {
 
 std::string CommitCatalog(const CatalogEdit& edit, const std::vector<AudioItemRecord>& records) {
     if (edit.existed) {
+        if (std::string failure = MakeToolFolder(edit.voice); !failure.empty())
+            return failure + "; audiocfg.dat left as it was";
         if (std::string failure = WriteFileReplacing(edit.voice / kCatalogBackupName, edit.image.bytes);
             !failure.empty())
             return failure + " (the backup); audiocfg.dat left as it was";

@@ -1,6 +1,6 @@
 // Rewriting a voice's audiocfg.dat in place, for `add` and `remove`: the
 // records kept are copied as they are (every byte of their fields, junk
-// behind a NUL included), the old file is kept as audiocfg.dat.bak, and the
+// behind a NUL included), the old file is kept as .adlib/audiocfg.dat.bak, and the
 // new one is written beside it and renamed into place.
 #ifndef ADLIB_TOOLS_VOICE_CATALOG_EDIT_H
 #define ADLIB_TOOLS_VOICE_CATALOG_EDIT_H
@@ -30,7 +30,7 @@ std::string OpenCatalogForEdit(const std::string& voiceDirectory, bool mayBeNew,
 // library counts, or a count that promised more): a warning, or empty.
 std::string DroppedBytesWarning(const CatalogEdit& edit);
 
-// Keeps the old file as audiocfg.dat.bak, then writes `records`. Returns a
+// Keeps the old file as .adlib/audiocfg.dat.bak, then writes `records`. Returns a
 // message on failure; the old audiocfg.dat is then still in place.
 std::string CommitCatalog(const CatalogEdit& edit, const std::vector<AudioItemRecord>& records);
 

@@ -7,33 +7,46 @@
 #include "catalog/clip_file_name.h"
 #include "commands/conform_options.h"
 #include "voice/file_hash.h"
+#include "voice/line_options.h"
 #include "voice/stop_signal.h"
 
 namespace adlib_tool {
 namespace {
 
 // A file matches what the state recorded when its size and time do, or,
-// when only its time moved (a copy, a checkout, a touch), its content does.
-// On a match `stamp` is the file's current stamp.
+// when its time moved (a copy, a checkout, a touch), its content does. A
+// recorded time that is not older than the state itself proves nothing:
+// the file may have been written again within the same tick of the file
+// system's clock, so its content decides. On a match `now` is the file's
+// current stamp.
 bool Matches(const std::filesystem::path& file, const FileStamp& recorded, const std::string& recordedHash,
-             FileStamp& stamp) {
-    const std::optional<FileStamp> now = StampOf(file);
-    if (!now || now->size != recorded.size) return false;
-    stamp = *now;
-    if (now->time == recorded.time) return true;
+             const std::optional<std::int64_t>& stateTime, FileStamp& now) {
+    const std::optional<FileStamp> stamp = StampOf(file);
+    if (!stamp || stamp->size != recorded.size) return false;
+    now = *stamp;
+    if (stamp->time == recorded.time && stateTime && recorded.time < *stateTime) return true;
     const std::optional<std::string> hash = HashFile(file);
     return hash && *hash == recordedHash;
 }
 
-// The previous state's entry when the clip needs no conversion.
+// The previous state's entry, brought up to date, when the clip needs no
+// conversion. A source recorded relative to the manifest's folder is the
+// same recording when the folder moved with its manifest; one recorded by
+// an older build is absolute.
 std::optional<ClipState> StillCurrent(const ClipJob& job, const std::string& optionsKey, const BuildState& previous) {
-    const auto found = previous.find(VoiceFileKey(job.fileName));
-    if (found == previous.end()) return std::nullopt;
+    const auto found = previous.clips.find(VoiceFileKey(job.fileName));
+    if (found == previous.clips.end()) return std::nullopt;
     ClipState state = found->second;
-    if (state.source != job.source.string() || state.options != optionsKey) return std::nullopt;
-    if (!Matches(job.source, state.sourceStamp, state.sourceHash, state.sourceStamp)) return std::nullopt;
-    if (!Matches(job.output, state.outputStamp, state.outputHash, state.outputStamp)) return std::nullopt;
+    if (state.source != job.sourceKey && state.source != job.source.string()) return std::nullopt;
+    if (state.options != optionsKey) return std::nullopt;
+    FileStamp sourceNow, outputNow;
+    if (!Matches(job.source, state.sourceStamp, state.sourceHash, previous.writtenTime, sourceNow)) return std::nullopt;
+    if (!Matches(job.output, state.outputStamp, state.outputHash, previous.writtenTime, outputNow)) return std::nullopt;
+    state.sourceStamp = sourceNow;
+    state.outputStamp = outputNow;
     state.fileName = job.fileName;
+    state.source = job.sourceKey;
+    state.text = job.settings.text.value_or("");
     return state;
 }
 
@@ -62,16 +75,25 @@ ClipResult Convert(const ClipJob& job, const ConformOptions& options, const std:
         return result;
     }
     result.outcome = ClipOutcome::Converted;
-    result.state = ClipState{job.fileName, job.source.string(), *sourceStamp, *sourceHash, optionsKey, *outputStamp,
-                             *outputHash};
+    result.state.fileName = job.fileName;
+    result.state.source = job.sourceKey;
+    result.state.sourceStamp = *sourceStamp;
+    result.state.sourceHash = *sourceHash;
+    result.state.options = optionsKey;
+    result.state.outputStamp = *outputStamp;
+    result.state.outputHash = *outputHash;
+    result.state.text = job.settings.text.value_or("");
     return result;
 }
 
 }  // namespace
 
+std::string RecordingKey(const std::filesystem::path& asNamed) {
+    return asNamed.is_relative() ? asNamed.lexically_normal().generic_string() : asNamed.lexically_normal().string();
+}
+
 std::vector<ClipResult> RunClipJobs(const std::vector<ClipJob>& jobs, const ConformOptions& options,
                                     const BuildState& previous, unsigned workers, BuildProgress& progress) {
-    const std::string optionsKey = ConformOptionsText(options);
     std::vector<ClipResult> results(jobs.size());
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
@@ -80,13 +102,15 @@ std::vector<ClipResult> RunClipJobs(const std::vector<ClipJob>& jobs, const Conf
             const std::size_t index = next++;
             if (index >= jobs.size()) return;
             const ClipJob& job = jobs[index];
+            const ConformOptions lineOptions = WithLineSettings(options, job.settings);
+            const std::string optionsKey = ConformOptionsText(lineOptions);
             if (std::optional<ClipState> current = StillCurrent(job, optionsKey, previous)) {
                 results[index].outcome = ClipOutcome::UpToDate;
                 results[index].state = std::move(*current);
                 progress.upToDate();
                 continue;
             }
-            results[index] = Convert(job, options, optionsKey);
+            results[index] = Convert(job, lineOptions, optionsKey);
             if (results[index].outcome == ClipOutcome::Converted)
                 progress.converted(job.fileName);
             else

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/manifest_settings.h"
 #include "media/conform.h"
 #include "voice/build_progress.h"
 #include "voice/build_state.h"
@@ -20,7 +21,17 @@ struct ClipJob {
     std::string fileName;            // as the catalogue names it
     std::filesystem::path source;    // the recording, absolute
     std::filesystem::path output;    // where the clip is written
+    // The recording as the state keeps it: relative to the manifest's
+    // folder when the manifest names it so, so that moving the folder with
+    // its manifest changes nothing.
+    std::string sourceKey;
+    LineSettings settings;           // the line's own settings, over the command's options
 };
+
+// How the state keeps a recording that a manifest line names: a relative
+// path as it stands (normalised, '/' between parts), an absolute one
+// whole.
+std::string RecordingKey(const std::filesystem::path& asNamed);
 
 enum class ClipOutcome { NotStarted, UpToDate, Converted, Failed };
 
@@ -30,7 +41,8 @@ struct ClipResult {
     ClipState state;     // for UpToDate and Converted: what the state file keeps
 };
 
-// Runs the jobs on `workers` threads. Before each job a worker looks at
+// Runs the jobs on `workers` threads, each with `options` and its line's
+// settings. Before each job a worker looks at
 // StopOnSignal; once a stop is asked for, jobs not yet started stay
 // NotStarted while those in progress finish.
 std::vector<ClipResult> RunClipJobs(const std::vector<ClipJob>& jobs, const ConformOptions& options,

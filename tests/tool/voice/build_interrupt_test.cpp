@@ -82,6 +82,40 @@ TEST_F(VoiceBuildStopped, KillLeavesThePreviousCatalogueLoadable) {
         EXPECT_EQ(entry.path().filename().string().find(".conform-"), std::string::npos) << entry.path();
 }
 
+// A build of another manifest killed part way has written some clips of
+// its own, of the same sizes as this voice's, and remembered none of them:
+// the next build of the voice's manifest makes those clips again.
+TEST_F(VoiceBuildStopped, ARebuildAfterAKilledBuildOfAnotherManifestMakesItsClipsAgain) {
+    ASSERT_EQ(Build(many_, voice_).status, 0);
+    std::vector<std::vector<unsigned char>> clips;
+    for (int i = 0; i < 200; ++i) clips.push_back(ReadFileBytes(voice_ / "many" / ("clip" + std::to_string(i) + ".wav")));
+
+    // Other takes of the same length: the recordings conformed with dither,
+    // which the build copies sample for sample into clips of the same size.
+    const fs::path takes = dir_.path() / "takes";
+    fs::create_directory(takes);
+    const char* sources[] = {"welcome.wav", "goodbye.wav", "prompts/wait.flac", "prompts/sorry.wav",
+                             "numbers/three.wav"};
+    std::string other;
+    for (int s = 0; s < 5; ++s) {
+        const ToolRun conformed = RunTool({"conform", (recordings_ / sources[s]).string(), "-o",
+                                           (takes / ("take" + std::to_string(s) + ".wav")).string(), "--dither"});
+        ASSERT_EQ(conformed.status, 0) << conformed.err;
+    }
+    for (int i = 0; i < 200; ++i)
+        other += std::to_string(i) + "\tclip" + std::to_string(i) + "\ttake" + std::to_string(i % 5) +
+                 ".wav\tmany\\clip" + std::to_string(i) + ".wav\n";
+    const fs::path log = dir_.path() / "other.log";
+    EXPECT_EQ(InterruptedBuild(WriteText(takes / "other.manifest", other), voice_, log, "KILL"), 128 + 9)
+        << ReadText(log);
+
+    const ToolRun run = Build(many_, voice_);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Has(run.out, "converted ")) << run.out;
+    for (int i = 0; i < 200; ++i)
+        EXPECT_EQ(ReadFileBytes(voice_ / "many" / ("clip" + std::to_string(i) + ".wav")), clips[i]) << i;
+}
+
 // Two builds in one voice would write the same files: the second is refused.
 TEST_F(VoiceBuildStopped, OneBuildAtATime) {
     const fs::path log = dir_.path() / "second.log";

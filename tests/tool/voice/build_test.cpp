@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "catalog_fixture.h"
@@ -30,20 +33,22 @@ TEST(VoiceBuild, EveryManifestFaultIsReportedAndNothingIsWritten) {
                                         "8\tcatalog\tgoodbye.wav\tAUDIOCFG.DAT\n"        // 10
                                         "9\tthis-name-is-far-longer-than-31-bytes\tgoodbye.wav\n"  // 11
                                         "10\tempty-source\t\n"                           // 12
+                                        "12\ttool\tgoodbye.wav\t.ADLIB\\build-state\n"     // 13
                                         "11\tescaped\\x09tab\tgoodbye.wav\tok.wav\n");   // fine
     const fs::path voice = dir.path() / "voice";
     const ToolRun run = Build(manifest, voice);
     EXPECT_EQ(run.status, 1);
     const std::string prefix = "adlib build: " + manifest.string() + ":";
     for (const char* expected :
-         {"3: the id 70000 is above 65535", "4: expected 3 or 4 tab-separated fields", "5: the source ",
+         {"3: the id 70000 is above 65535", "4: expected 3 or more tab-separated fields", "5: the source ",
           "6: the file name \"..\\outside.wav\" has a \"..\" part",
           "7: the file name \"\\\\server\\x.wav\" starts with",
           "8: the name is empty, so the file name", "9: the file welcome.wav is made from another source on line 2",
           "10: the file name \"AUDIOCFG.DAT\" is the voice's own audiocfg.dat", "11: the name has 37 bytes",
-          "12: the source is empty"})
+          "12: the source is empty",
+          "13: the file name \".ADLIB\\build-state\" lies in .adlib, the folder of the tool's own files"})
         EXPECT_TRUE(Has(run.err, prefix + expected)) << expected << "\n" << run.err;
-    EXPECT_TRUE(Has(run.err, "adlib build: 10 errors; nothing built")) << run.err;
+    EXPECT_TRUE(Has(run.err, "adlib build: 11 errors; nothing built")) << run.err;
     EXPECT_FALSE(fs::exists(voice));
 }
 
@@ -123,6 +128,95 @@ TEST_F(VoiceBuildOfRecordings, RebuildConvertsOnlyWhatChanged) {
     EXPECT_EQ(ReadFileBytes(voice_ / "audiocfg.dat"), catalogBytes);
 }
 
+// One byte of a file flipped in the middle, as an edit in place (gain, EQ,
+// denoise) or another take of the same length leaves it: same size, other
+// content.
+void ChangeInPlace(const fs::path& file) {
+    std::fstream stream(file, std::ios::binary | std::ios::in | std::ios::out);
+    const auto middle = static_cast<std::streamoff>(fs::file_size(file) / 2);
+    stream.seekg(middle);
+    const int byte = stream.get();
+    stream.seekp(middle);
+    stream.put(static_cast<char>(byte ^ 0x40));
+}
+
+TEST_F(VoiceBuildOfRecordings, SameSizeChangesOfARecordingOrAClipAreConvertedAgain) {
+    ASSERT_EQ(Build(manifest_, voice_).status, 0);
+    const auto goodbye = ReadFileBytes(voice_ / "goodbye.wav");
+    const auto sorry = ReadFileBytes(voice_ / "prompts" / "sorry.wav");
+
+    ChangeInPlace(recordings_ / "prompts" / "sorry.wav");
+    ToolRun run = Build(manifest_, voice_);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Has(run.out, "converted 1 clip in")) << run.out;
+    EXPECT_TRUE(Has(run.err, "converted prompts\\sorry.wav")) << run.err;
+    EXPECT_NE(ReadFileBytes(voice_ / "prompts" / "sorry.wav"), sorry);
+
+    // A clip written over with other audio of its size is made again from
+    // its recording.
+    ChangeInPlace(voice_ / "goodbye.wav");
+    run = Build(manifest_, voice_);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Has(run.out, "converted 1 clip in")) << run.out;
+    EXPECT_EQ(ReadFileBytes(voice_ / "goodbye.wav"), goodbye);
+}
+
+// The build state keeps sources relative to the manifest's folder, so a
+// studio folder moved with its manifest and voice is still up to date, and
+// `add` still finds the manifest.
+TEST(VoiceBuildMoved, AStudioFolderMovedWithItsManifestConvertsNothing) {
+    TempDir dir;
+    const fs::path studio = dir.path() / "studio";
+    fs::copy(ADLIB_EXAMPLE_RECORDINGS_DIR, studio, fs::copy_options::recursive);
+    ASSERT_EQ(Build(studio / "voice.manifest", studio / "out" / "voice").status, 0);
+
+    const fs::path moved = dir.path() / "moved";
+    fs::rename(studio, moved);
+    const ToolRun run = Build(moved / "voice.manifest", moved / "out" / "voice");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Has(run.out, "nothing to convert: all 5 clips are up to date")) << run.out;
+
+    const std::string manifest = ReadText(moved / "voice.manifest");
+    const ToolRun add = RunTool({"add", (moved / "out" / "voice").string(), "--id", "9", "--name", "again",
+                                 (moved / "prompts" / "sorry.wav").string()});
+    ASSERT_EQ(add.status, 0) << add.err;
+    EXPECT_EQ(ReadText(moved / "voice.manifest"), manifest + "9\tagain\tprompts/sorry.wav\n");
+}
+
+TEST_F(VoiceBuildOfRecordings, TheToolsFilesAreInOneFolderAndAnOlderStateIsTakenOver) {
+    ASSERT_EQ(Build(manifest_, voice_).status, 0);
+    std::set<std::string> top;
+    for (const auto& entry : fs::directory_iterator(voice_)) top.insert(entry.path().filename().string());
+    top.erase(".adlib-build-lock");  // where the lock lies is not this test's concern
+    EXPECT_EQ(top, (std::set<std::string>{".adlib", "audiocfg.dat", "goodbye.wav", "numbers", "prompts",
+                                          "welcome.wav"}));
+
+    // The state as builds before the .adlib folder kept it: beside the
+    // catalogue, sources absolute, nine columns.
+    const fs::path state = voice_ / ".adlib" / "build-state";
+    std::istringstream lines(ReadText(state));
+    std::string older = "# adlib build state 1\n# fileName\tsource\tsourceSize\tsourceTime\tsourceHash\toptions"
+                        "\toutputSize\toutputTime\toutputHash\n";
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("clip\t", 0) != 0) continue;
+        std::map<std::string, std::string> field;
+        std::istringstream columns(line);
+        for (std::string column; std::getline(columns, column, '\t');)
+            field[column.substr(0, column.find('='))] = column.substr(column.find('=') + 1);
+        older += field["file"] + "\t" + (recordings_ / field["source"]).string() + "\t" + field["sourceSize"] + "\t" +
+                 field["sourceTime"] + "\t" + field["sourceHash"] + "\t" + field["options"] + "\t" +
+                 field["outputSize"] + "\t" + field["outputTime"] + "\t" + field["outputHash"] + "\n";
+    }
+    fs::remove(state);
+    WriteText(voice_ / ".adlib-build-state", older);
+
+    const ToolRun run = Build(manifest_, voice_);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Has(run.out, "nothing to convert: all 5 clips are up to date")) << run.out;
+    EXPECT_FALSE(fs::exists(voice_ / ".adlib-build-state"));
+    EXPECT_TRUE(Has(ReadText(state), "source=prompts/wait.flac")) << ReadText(state);
+}
+
 TEST_F(VoiceBuildOfRecordings, AFailedClipLeavesTheCatalogueAndKeepsTheOthers) {
     ASSERT_EQ(Build(manifest_, voice_).status, 0);
     const auto catalogBytes = ReadFileBytes(voice_ / "audiocfg.dat");
@@ -159,6 +253,10 @@ TEST_F(VoiceBuildOfRecordings, EndsWithTheCheckVerdict) {
         file << "JUNK";  // no longer RIFF/WAVE
     }
     fs::last_write_time(clip, time);
+    // A clip written within the tick of the state's own time is compared by
+    // content; this one is made to look older than the state.
+    const fs::path state = voice_ / ".adlib" / "build-state";
+    fs::last_write_time(state, fs::last_write_time(state) + std::chrono::seconds(1));
     const ToolRun run = Build(manifest_, voice_);
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(

@@ -1,5 +1,5 @@
 // adlib add and remove: one record in or out, every other record kept byte
-// for byte, the old file kept as audiocfg.dat.bak.
+// for byte, the old file kept as .adlib/audiocfg.dat.bak.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -62,7 +62,7 @@ TEST_F(VoiceEdit, AddAppendsAndKeepsEveryOtherRecord) {
     EXPECT_EQ(after[0], 4);
     for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(RecordBytes(after, i), RecordBytes(before_, i)) << i;
     EXPECT_EQ(RecordBytes(after, 3), RecordBytes(MakeRecord(7, "welcome", "greetings\\welcome.wav")));
-    EXPECT_EQ(ReadFileBytes(voiceDir_.path() / "audiocfg.dat.bak"), before_);
+    EXPECT_EQ(ReadFileBytes(voiceDir_.path() / ".adlib" / "audiocfg.dat.bak"), before_);
     EXPECT_GT(DeliveredSamples(voiceDir_.path(), "@welcome"), 8000);
     EXPECT_EQ(RunTool({"check", voice()}).status, 0);
 }
@@ -86,7 +86,7 @@ TEST_F(VoiceEdit, AddRefusesATakenIdNameOrFileWithoutReplace) {
         EXPECT_EQ(run.status, 1) << c.expected;
         EXPECT_TRUE(Has(run.err, c.expected)) << run.err;
         EXPECT_EQ(ReadFileBytes(catalog()), before_) << c.expected;
-        EXPECT_FALSE(fs::exists(voiceDir_.path() / "audiocfg.dat.bak"));
+        EXPECT_FALSE(fs::exists(voiceDir_.path() / ".adlib" / "audiocfg.dat.bak"));
     }
     // A stray file no item plays is not written over either.
     WriteText(voiceDir_.path() / "stray.wav", "keep me");
@@ -105,7 +105,7 @@ TEST_F(VoiceEdit, ReplaceTakesThePlaceOfTheItemsWithThatIdOrName) {
     ASSERT_EQ(after.size(), 2u + 2 * 290);
     EXPECT_EQ(RecordBytes(after, 0), RecordBytes(MakeRecord(2, "Alpha", "a.wav")));
     EXPECT_EQ(RecordBytes(after, 1), RecordBytes(before_, 2));
-    EXPECT_EQ(ReadFileBytes(voiceDir_.path() / "audiocfg.dat.bak"), before_);
+    EXPECT_EQ(ReadFileBytes(voiceDir_.path() / ".adlib" / "audiocfg.dat.bak"), before_);
     EXPECT_GT(DeliveredSamples(voiceDir_.path(), "#2"), 8000);  // goodbye, no longer 1600 samples
 }
 
@@ -116,7 +116,7 @@ TEST_F(VoiceEdit, RemoveByNameIdOrFileKeepsTheRest) {
     ASSERT_EQ(after.size(), 2u + 2 * 290);
     EXPECT_EQ(RecordBytes(after, 0), RecordBytes(before_, 1));
     EXPECT_EQ(RecordBytes(after, 1), RecordBytes(before_, 2));
-    EXPECT_EQ(ReadFileBytes(voiceDir_.path() / "audiocfg.dat.bak"), before_);
+    EXPECT_EQ(ReadFileBytes(voiceDir_.path() / ".adlib" / "audiocfg.dat.bak"), before_);
     EXPECT_TRUE(fs::exists(voiceDir_.path() / "a.wav"));
 
     // A file name removes every item that plays it.
@@ -125,14 +125,32 @@ TEST_F(VoiceEdit, RemoveByNameIdOrFileKeepsTheRest) {
     EXPECT_EQ(ReadFileBytes(catalog()), Bytes({0, 0}));
 }
 
+// Names and file names with bytes outside printable ASCII are given as
+// `list` shows them.
+TEST_F(VoiceEdit, ReferencesTakeEscapedBytesAsListShowsThem) {
+    const std::string source = (recordings_ / "goodbye.wav").string();
+    ASSERT_EQ(RunTool({"add", voice(), source, "--id", "10", "--name", "caf\\xE9"}).status, 0);
+    ASSERT_EQ(RunTool({"add", voice(), source, "--id", "11", "--name", "na\\xEFve"}).status, 0);
+    const ToolRun listed = RunTool({"list", voice(), "--format", "tsv"});
+    EXPECT_TRUE(Has(listed.out, "10\tcaf\\xE9\tcaf\\xE9.wav\n")) << listed.out;
+    EXPECT_TRUE(fs::exists(voiceDir_.path() / "caf\xE9.wav"));
+
+    const ToolRun run = RunTool({"remove", voice(), "@CAF\\xE9", "na\\xEFve.wav"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Has(run.out, "removed item 3 (id 10, name \"caf\\xE9\", file caf\\xE9.wav)")) << run.out;
+    EXPECT_TRUE(Has(run.out, "removed item 4 (id 11")) << run.out;
+    EXPECT_EQ(ReadFileBytes(catalog()), before_);
+}
+
 TEST_F(VoiceEdit, RemoveOfAnUnknownReferenceRemovesNothing) {
-    const ToolRun run = RunTool({"remove", voice(), "#1", "@nobody", "#x1", "nothing.wav"});
+    const ToolRun run = RunTool({"remove", voice(), "#1", "@nobody", "#x1", "nothing.wav", "@alpha\\x00x"});
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(Has(run.err, "@nobody: no catalogue item is named \"nobody\"")) << run.err;
     EXPECT_TRUE(Has(run.err, "#x1: \"#x1\" is no id")) << run.err;
     EXPECT_TRUE(Has(run.err, "nothing.wav: no catalogue item has the file name nothing.wav")) << run.err;
+    EXPECT_TRUE(Has(run.err, "@alpha\\x00x: no name or file name holds \\x00")) << run.err;
     EXPECT_EQ(ReadFileBytes(catalog()), before_);
-    EXPECT_FALSE(fs::exists(voiceDir_.path() / "audiocfg.dat.bak"));
+    EXPECT_FALSE(fs::exists(voiceDir_.path() / ".adlib" / "audiocfg.dat.bak"));
 }
 
 TEST_F(VoiceEdit, DeleteFilesDeletesOnlyClipsNoItemStillPlays) {

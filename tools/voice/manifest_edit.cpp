@@ -1,0 +1,241 @@
+#include "voice/manifest_edit.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <system_error>
+
+#include "adlib.hpp"
+#include "catalog/catalog_file.h"
+#include "catalog/text_escape.h"
+#include "catalog/clip_file_name.h"
+#include "commands/conform_options.h"
+#include "voice/file_hash.h"
+#include "voice/line_options.h"
+#include "voice/voice_build.h"
+
+namespace adlib_tool {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kByteOrderMark[] = "\xEF\xBB\xBF";
+
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end + 1;
+        lines.push_back(text.substr(start, end - start));
+        start = end;
+    }
+    return lines;
+}
+
+std::string EndingOf(const std::string& line) {
+    if (line.size() >= 2 && line.compare(line.size() - 2, 2, "\r\n") == 0) return "\r\n";
+    if (!line.empty() && line.back() == '\n') return "\n";
+    return {};
+}
+
+// The indices of the lines that made `items`, in line order.
+std::vector<std::size_t> LinesMaking(const ManifestEdit& edit, const std::vector<CatalogItem>& items) {
+    std::vector<std::size_t> found;
+    const std::vector<CatalogItem> listed = CatalogItems(edit.listing.records);
+    for (std::size_t i = 0; i < listed.size(); ++i)
+        if (std::find(items.begin(), items.end(), listed[i]) != items.end()) found.push_back(edit.listing.lines[i] - 1);
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// A recording as a manifest line in `folder` names it: relative where it
+// lies below the folder, else absolute.
+fs::path SourceAsNamed(const fs::path& folder, const fs::path& source) {
+    const fs::path absolute = fs::absolute(source).lexically_normal();
+    const fs::path relative = absolute.lexically_relative(folder.lexically_normal());
+    return !relative.empty() && *relative.begin() != ".." ? relative : absolute;
+}
+
+std::string Composed(const ManifestEdit& edit) {
+    // New lines take the ending the file's lines have.
+    const std::string ending = !edit.lines.empty() && EndingOf(edit.lines[0]) == "\r\n" ? "\r\n" : "\n";
+    std::string text;
+    for (std::size_t i = 0; i <= edit.lines.size(); ++i) {
+        const bool last = i == edit.lines.size();
+        for (const auto& put : edit.placed) {
+            if (put.first != i) continue;
+            if (!last && edit.dropped[i]) {
+                if (i == 0 && edit.lines[0].compare(0, 3, kByteOrderMark) == 0) text += kByteOrderMark;
+                text += put.second + EndingOf(edit.lines[i]);
+            } else {
+                if (!text.empty() && text.back() != '\n') text += ending;
+                text += put.second + ending;
+            }
+        }
+        if (last) break;
+        if (!edit.dropped[i]) {
+            text += edit.lines[i];
+        } else if (i == 0 && edit.lines[0].compare(0, 3, kByteOrderMark) == 0 &&
+                   std::none_of(edit.placed.begin(), edit.placed.end(), [](const auto& put) { return put.first == 0; })) {
+            text += kByteOrderMark;
+        }
+    }
+    return text;
+}
+
+// The state's record of the catalogue, edited as the catalogue was.
+void FollowInRecord(const ManifestEdit& edit, std::vector<CatalogItem>& record) {
+    std::optional<std::size_t> place;
+    for (const CatalogItem& item : edit.removedItems) {
+        const auto found = std::find(record.begin(), record.end(), item);
+        if (found == record.end()) continue;
+        const std::size_t at = static_cast<std::size_t>(found - record.begin());
+        if (!place || at < *place) place = at;
+        record.erase(found);
+    }
+    if (edit.addedItem)
+        record.insert(place ? record.begin() + static_cast<std::ptrdiff_t>(*place) : record.end(), *edit.addedItem);
+}
+
+std::string LineNumbers(const std::vector<std::size_t>& indices) {
+    std::string text = indices.size() == 1 ? "line " : "lines ";
+    for (std::size_t i = 0; i < indices.size(); ++i) text += (i ? ", " : "") + std::to_string(indices[i] + 1);
+    return text;
+}
+
+}  // namespace
+
+void ShowManifestEdit(const std::vector<std::string>& report, const std::string& prefix) {
+    for (const std::string& line : report) {
+        if (line.rfind("warning:", 0) == 0)
+            std::cerr << prefix << line << "\n";
+        else
+            std::cout << line << "\n";
+    }
+}
+
+std::string BeginManifestEdit(const fs::path& voice, bool skip, ManifestEdit& edit, const fs::path& source) {
+    edit = ManifestEdit{};
+    edit.voice = voice;
+    edit.state = LoadBuildState(voice);
+    const std::optional<fs::path> manifest = ManifestPath(voice, edit.state);
+    if (skip || !manifest) return {};
+    if (!source.empty()) {
+        edit.source = fs::absolute(source).lexically_normal();
+        edit.sourceStamp = StampOf(edit.source);
+        edit.sourceHash = HashFile(edit.source);
+    }
+    edit.manifest = *manifest;
+    const std::string unreadable = manifest->string() + ": the voice was built from this manifest, which ";
+    const std::string optOut = "; --no-manifest edits the catalogue alone (the next build then stops until the "
+                               "manifest agrees)";
+    std::error_code error;
+    if (!fs::is_regular_file(*manifest, error)) return unreadable + "is no longer there" + optOut;
+    std::ifstream in(*manifest, std::ios::binary);
+    edit.before.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in && !in.eof()) return unreadable + "cannot be read" + optOut;
+    edit.listing = ParseListing(edit.before, ListingKind::Manifest);
+    edit.lines = LinesOf(edit.before);
+    edit.dropped.assign(edit.lines.size(), false);
+    edit.active = true;
+    return {};
+}
+
+std::string ManifestLine(const AudioItemRecord& record, const fs::path& manifestFolder, const fs::path& source,
+                         const LineSettings& settings) {
+    const std::string name(adlib::FieldText(record.name));
+    const std::string fileName(adlib::FieldText(record.fileName));
+    std::string line = std::to_string(record.id) + '\t' + EscapeBytes(name) + '\t' +
+                       EscapeBytes(SourceAsNamed(manifestFolder, source).generic_string());
+    const std::string columns = SettingColumns(settings);
+    if (name.empty() || fileName != name + ".wav")
+        line += '\t' + EscapeBytes(fileName);
+    else if (!columns.empty())
+        line += '\t';
+    return line + columns;
+}
+
+void PlanAddedLine(ManifestEdit& edit, const std::vector<AudioItemRecord>& replaced, const AudioItemRecord& added,
+                   const fs::path& clip, const ConformOptions& options, TargetFormat written) {
+    if (!edit.active) return;
+    edit.removedItems = CatalogItems(replaced);
+    edit.addedItem = CatalogItems({added})[0];
+    const LineSettings settings = SettingsBetween(options, edit.state.command.value_or(LineSettings{}), written);
+    const std::string line = ManifestLine(added, edit.manifest.parent_path(), edit.source, settings);
+    // What the next build will find for this line, when the state knows the
+    // build's options: then it need not convert the clip again.
+    if (edit.state.command && edit.sourceStamp && edit.sourceHash) {
+        ClipState state;
+        state.fileName = edit.addedItem->fileName;
+        state.source = RecordingKey(SourceAsNamed(edit.manifest.parent_path(), edit.source));
+        state.sourceStamp = *edit.sourceStamp;
+        state.sourceHash = *edit.sourceHash;
+        state.options = ConformOptionsText(WithLineSettings(WithLineSettings(ConformOptions{}, *edit.state.command), settings));
+        edit.addedClip = state;
+        edit.addedClipFile = clip;
+    }
+    const std::vector<std::size_t> old = LinesMaking(edit, edit.removedItems);
+    for (std::size_t index : old) edit.dropped[index] = true;
+    edit.placed.push_back({old.empty() ? edit.lines.size() : old.front(), line});
+}
+
+void PlanRemovedLines(ManifestEdit& edit, const std::vector<AudioItemRecord>& removed) {
+    if (!edit.active) return;
+    edit.removedItems = CatalogItems(removed);
+    for (std::size_t index : LinesMaking(edit, edit.removedItems)) edit.dropped[index] = true;
+}
+
+std::string CommitManifestEdit(const ManifestEdit& edit, std::vector<std::string>& report) {
+    if (!edit.active) return {};
+    const std::string after = Composed(edit);
+    std::error_code error;
+    // A manifest reached through a link is edited where it lies.
+    fs::path real = fs::canonical(edit.manifest, error);
+    if (error) real = edit.manifest;
+    fs::path backup = real;
+    backup += ".bak";
+    if (after != edit.before) {
+        if (std::string failure = WriteFileReplacing(backup, edit.before); !failure.empty())
+            return failure + " (the manifest's backup); " + edit.manifest.string() + " left as it was";
+        if (std::string failure = WriteFileReplacing(real, after); !failure.empty())
+            return failure + "; " + edit.manifest.string() + " left as it was";
+        std::vector<std::size_t> removed, replaced;
+        for (std::size_t i = 0; i < edit.lines.size(); ++i) {
+            if (!edit.dropped[i]) continue;
+            const bool put = std::any_of(edit.placed.begin(), edit.placed.end(),
+                                         [i](const auto& placed) { return placed.first == i; });
+            (put ? replaced : removed).push_back(i);
+        }
+        std::string done;
+        if (!replaced.empty()) done += "replaced " + LineNumbers(replaced);
+        if (!removed.empty()) done += std::string(done.empty() ? "" : ", ") + "removed " + LineNumbers(removed);
+        for (const auto& put : edit.placed)
+            if (put.first == edit.lines.size()) done += std::string(done.empty() ? "" : ", ") + "appended a line";
+        report.push_back("edited " + edit.manifest.string() + ": " + done + " (the old one is " +
+                         backup.filename().string() + ")");
+    } else {
+        report.push_back(edit.manifest.string() + " has no line of these items; left as it was");
+    }
+    BuildState state = edit.state;
+    if (state.catalog) FollowInRecord(edit, *state.catalog);
+    if (edit.addedClip) {
+        ClipState clip = *edit.addedClip;
+        const std::optional<FileStamp> stamp = StampOf(edit.addedClipFile);
+        const std::optional<std::string> hash = HashFile(edit.addedClipFile);
+        if (stamp && hash) {
+            clip.outputStamp = *stamp;
+            clip.outputHash = *hash;
+            state.clips[VoiceFileKey(clip.fileName)] = clip;
+        }
+    }
+    if (!(state == edit.state)) {
+        if (std::string failure = SaveBuildState(edit.voice, state); !failure.empty())
+            report.push_back("warning: " + failure + "; the next build may ask for --discard-edits");
+    }
+    return {};
+}
+
+}  // namespace adlib_tool

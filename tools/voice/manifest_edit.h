@@ -1,0 +1,84 @@
+// `add` and `remove` on a voice built from a manifest edit that manifest
+// too, so that the next build keeps their work rather than undo it: a
+// line is appended, replaced or removed, every other line stays byte for
+// byte, and the manifest as it was is kept as MANIFEST.bak. Both files are
+// replaced atomically. The build state's record of the catalogue follows
+// the edit, so the next build sees no edit it would undo, and `add`'s clip
+// is recorded as current for the line written.
+//
+// The steps fit a command that writes only after all its checks: begin
+// (read the state and the manifest), plan the lines, write the catalogue,
+// then commit.
+#ifndef ADLIB_TOOLS_VOICE_MANIFEST_EDIT_H
+#define ADLIB_TOOLS_VOICE_MANIFEST_EDIT_H
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "adlib.h"
+#include "catalog/catalog_listing.h"
+#include "media/conform.h"
+#include "voice/build_state.h"
+
+namespace adlib_tool {
+
+struct ManifestEdit {
+    bool active = false;             // the state names a manifest and the command edits it
+    std::filesystem::path voice;
+    BuildState state;
+    std::filesystem::path manifest;  // as the state names it (relative sources start from its folder)
+    std::string before;              // its bytes as read
+    Listing listing;                 // `before`, parsed
+    std::vector<std::string> lines;  // `before` cut into lines, each with its line ending
+    std::vector<bool> dropped;       // per line: removed by the edit
+    std::vector<std::pair<std::size_t, std::string>> placed;  // a line index and the text put there (index = end: appended)
+    std::vector<CatalogItem> removedItems;  // what the edit takes out of the catalogue
+    std::optional<CatalogItem> addedItem;   // and puts in, at the place of the first removed
+    // `add`: the recording as it was before it was conformed, and the clip
+    // made from it, which the state then knows as current.
+    std::filesystem::path source;
+    std::optional<FileStamp> sourceStamp;
+    std::optional<std::string> sourceHash;
+    std::optional<ClipState> addedClip;
+    std::filesystem::path addedClipFile;
+};
+
+// Reads the voice's build state and, when it names a manifest and `skip`
+// (--no-manifest) is false, that manifest. `add` names the recording it is
+// about to conform, whose stamp and hash are taken now, before it is read.
+// Returns a message when the state names a manifest that cannot be read;
+// nothing is written.
+std::string BeginManifestEdit(const std::filesystem::path& voice, bool skip, ManifestEdit& edit,
+                              const std::filesystem::path& source = {});
+
+// `add`: a line for `added`, whose clip `clip` was made from the source
+// named at the beginning with `options` (which gave it the format
+// `written`), in place of the first line of `replaced` (the items it
+// replaces); their other lines go. Appended when they have none.
+void PlanAddedLine(ManifestEdit& edit, const std::vector<AudioItemRecord>& replaced, const AudioItemRecord& added,
+                   const std::filesystem::path& clip, const ConformOptions& options, TargetFormat written);
+
+// `remove`: the lines of `removed` go.
+void PlanRemovedLines(ManifestEdit& edit, const std::vector<AudioItemRecord>& removed);
+
+// After the catalogue (and `add`'s clip) is in place: writes MANIFEST.bak
+// and the manifest and brings the state along: its record of the
+// catalogue, and the added clip as current. Returns a message
+// on failure; `report` gets the lines that say what was written.
+std::string CommitManifestEdit(const ManifestEdit& edit, std::vector<std::string>& report);
+
+// Prints the report's lines: warnings on standard error behind `prefix`,
+// the others on standard output.
+void ShowManifestEdit(const std::vector<std::string>& report, const std::string& prefix);
+
+// The manifest line of an item, without its line ending: id, name, the
+// source (relative to `manifestFolder` when it lies below it, else
+// absolute), the file name where it is not the name plus ".wav" (an empty
+// field where settings follow), then the settings.
+std::string ManifestLine(const AudioItemRecord& record, const std::filesystem::path& manifestFolder,
+                         const std::filesystem::path& source, const LineSettings& settings);
+
+}  // namespace adlib_tool
+
+#endif
