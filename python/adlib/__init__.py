@@ -16,7 +16,7 @@ an install puts it or a hint to it), else the system's loader.
 """
 
 from ._native import AudioClip, AudioItemRecord, LibraryNotFound, library_path, load_library
-from ._voice import SAMPLE_RATE, ClipStream, Item, Resolved, Voice, load_file, stream_file
+from ._voice import SAMPLE_RATE, ClipStream, Item, Resolved, TruncatedClipWarning, Voice, load_file, stream_file
 from .errors import (
     AlreadyLoaded,
     Error,
@@ -36,6 +36,7 @@ __all__ = [
     "Item",
     "Resolved",
     "ClipStream",
+    "TruncatedClipWarning",
     "load_file",
     "stream_file",
     "load_library",
