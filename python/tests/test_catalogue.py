@@ -43,6 +43,10 @@ def test_misses_raise_key_error_and_bad_indices_index_error(voice):
     # A file name resolves to itself, also "@" or "#" in later places.
     assert voice.find("a@b#c.wav").path == str(EXAMPLE_VOICE).encode() + b"\\a@b#c.wav"
     assert voice.find("C:\\clips\\x.wav").path == b"C:\\clips\\x.wav"
+    # The host's names: on POSIX the library opens every backslash as "/".
+    if os.name == "posix":
+        assert voice.find("a@b#c.wav").host_path == f"{EXAMPLE_VOICE}/a@b#c.wav"
+        assert voice.find("\\\\srv\\voice\\a.wav").host_path == "/srv/voice/a.wav"
     for index in (7, -8):
         with pytest.raises(IndexError):
             voice[index]
