@@ -76,12 +76,28 @@ adlib_debian_package(COMPONENT development PACKAGE libadlib-dev SECTION libdevel
   DESCRIPTION "${ADLIB_PACKAGE_ABOUT}\n\nThis package holds the C header and its C++ companion, the link for
 the linker, the CMake package (find_package(adlib)) and the pkg-config file."
   DEPENDS_ON runtime)
+# The tool's description names every subcommand, one a line (the lines
+# that start with a space are shown as they stand); scripts/test-packages.sh
+# checks it against `adlib --help`. No semicolon in these texts: CMake
+# would split the argument there.
 if(TARGET adlib_tool)
   adlib_debian_package(COMPONENT tools PACKAGE adlib-tools SECTION sound
     SUMMARY "audio manager of a text-to-speech engine - command-line tool"
-    DESCRIPTION "${ADLIB_PACKAGE_ABOUT}\n\nThis package holds the adlib command, which lists and checks a voice's
-catalogue and decodes its clips through the library, so what it shows is
-what the engine gets."
+    DESCRIPTION "${ADLIB_PACKAGE_ABOUT}\n\nThis package holds the adlib command, which looks into a voice through
+the library, so what it shows is what the engine gets, and makes and
+edits voices. Its subcommands:
+ list: the catalogue in file order
+ resolve: the file name and path each clip reference opens
+ info: a clip's format, length, levels and silence, or why it is refused
+ decode: a clip as 16 kHz 16-bit WAV or raw PCM
+ check: load every item and report failures and warnings
+ make-catalog: build audiocfg.dat from a listing
+ conform: turn a recording into a clip the library accepts
+ build: build a checked voice from a manifest of recordings
+ add: conform one recording and add its item to a voice
+ remove: take items, and their files if asked, out of a voice
+ report: write an HTML page for reviewing a voice
+ help: the help of adlib or of one subcommand"
     DEPENDS_ON runtime)
 endif()
 if(EXISTS "${PROJECT_SOURCE_DIR}/python/CMakeLists.txt")
@@ -139,10 +155,14 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${ADLIB_LIBRARY_DIR}")
 # A shlibs file lets packages built against libadlib1 depend on it.
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
-# The loader's cache is refreshed by dpkg's ldconfig trigger. (CPack also
-# writes postinst and postrm scripts that call ldconfig themselves, which
-# is redundant but harmless.)
+# The loader's cache is refreshed by dpkg's ldconfig trigger alone. CPack
+# also writes postinst and postrm scripts that call ldconfig, with no way to
+# turn them off; its post-build step takes them out again (CMake 3.19 and
+# later; an older CPack leaves them, redundant but harmless).
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA "${PROJECT_SOURCE_DIR}/cmake/packaging/triggers")
+if(NOT CMAKE_VERSION VERSION_LESS 3.19)
+  set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/packaging/ldconfig_trigger_only.cmake")
+endif()
 
 # The packages' architecture is the target's, also when cross-building.
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")

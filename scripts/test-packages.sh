@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Builds adlib's Debian packages (libadlib1, libadlib-dev, adlib-tools) with
-# CPack and checks them as a user gets them:
+# Builds adlib's Debian packages (libadlib1, libadlib-dev, adlib-tools,
+# python3-adlib) with CPack and checks them as a user gets them:
 #   - each package holds what it should (dpkg -c is printed) and depends on
-#     what it should; lintian reports no error (its warnings are printed);
+#     what it should; libadlib1 has no maintainer script, only dpkg's
+#     ldconfig trigger; adlib-tools' description names every subcommand;
+#     lintian reports no error and no maintscript-calls-ldconfig (its other
+#     warnings are printed);
 #   - they install with dpkg -i into a fresh Debian root made by debootstrap,
 #     the tool's other dependencies coming from the Debian mirror, and are
 #     purged again at the end;
@@ -84,7 +87,7 @@ for deb in "$runtime_deb" "$dev_deb" "$tools_deb" "$python_deb"; do
   [ "$(dpkg-deb -f "$deb" Version)" = "$version-1" ] || fail "$package has the wrong version"
 done
 # The runtime package holds the shared library and nothing else of it.
-[ "$(files_of "$runtime_deb" | grep -v '^/usr/share/doc/')" = \
+[ "$(files_of "$runtime_deb" | grep -v '^/usr/share/doc/' | LC_ALL=C sort)" = \
   "$(printf '/%s\n' "$libdir/libadlib.so.1" "$libdir/libadlib.so.1.0.0")" ] ||
   fail "libadlib1 must hold exactly libadlib.so.1 and libadlib.so.1.0.0"
 expect_file "$dev_deb" "/$libdir/libadlib.so"
@@ -99,9 +102,17 @@ expect_no_file "$tools_deb" 'libadlib\.so'
 depends_of "$dev_deb" | grep -q "libadlib1 (= $version-1)" || fail "libadlib-dev must depend on libadlib1 (= $version-1)"
 depends_of "$tools_deb" | grep -q "libadlib1 (= $version-1)" || fail "adlib-tools must depend on libadlib1 (= $version-1)"
 depends_of "$runtime_deb" | grep -q 'libc6' || fail "libadlib1 has no shared-library dependencies"
+# The loader's cache is dpkg's ldconfig trigger's work: no maintainer script.
+control_of() { dpkg-deb --ctrl-tarfile "$1" | tar -t | sed 's|^\./||' | grep -v '^$'; }
+for script in postinst postrm preinst prerm; do
+  if control_of "$runtime_deb" | grep -qx "$script"; then fail "libadlib1 carries a $script"; fi
+done
+dpkg-deb -I "$runtime_deb" triggers | grep -qx 'activate-noawait ldconfig' ||
+  fail "libadlib1 lacks the ldconfig trigger"
 expect_file "$python_deb" /usr/lib/python3/dist-packages/adlib/__init__.py
 expect_file "$python_deb" /usr/lib/python3/dist-packages/adlib/py.typed
 expect_no_file "$python_deb" '_library_path\.py'
+expect_file "$python_deb" /usr/lib/python3/dist-packages/adlib/_version.py
 depends_of "$python_deb" | grep -q "libadlib1 (= $version-1)" || fail "python3-adlib must depend on libadlib1 (= $version-1)"
 depends_of "$python_deb" | grep -q "python3-numpy" || fail "python3-adlib must depend on python3-numpy"
 echo "-- Depends"
@@ -117,25 +128,42 @@ for binary in "$scratch/tools/usr/bin/adlib" "$scratch/tools/usr/libexec/adlib/a
   if readelf -d "$binary" | grep -qE 'RPATH|RUNPATH'; then fail "$binary has a run path"; fi
   if readelf -S "$binary" | grep -q '\.symtab'; then fail "$binary is not stripped"; fi
 done
-# The module from its package finds the packaged library through the
-# loader, as it does when both are installed in /usr.
-dpkg-deb -x "$python_deb" "$scratch/python"
-PYTHONPATH="$scratch/python/usr/lib/python3/dist-packages" LD_LIBRARY_PATH="$scratch/tools/$libdir" \
+# adlib-tools' description names every subcommand the packaged tool lists.
+subcommands=$(LD_LIBRARY_PATH="$scratch/tools/$libdir" "$scratch/tools/usr/bin/adlib" --help |
+  sed -n '/^Subcommands:/,/^$/p' | sed -n 's/^  \([a-z][a-z-]*\) .*/\1/p')
+[ -n "$subcommands" ] || fail "adlib --help lists no subcommands"
+description=$(dpkg-deb -f "$tools_deb" Description)
+for subcommand in $subcommands; do
+  grep -q "^ *$subcommand:" <<<"$description" || fail "adlib-tools' description does not name $subcommand"
+done
+echo "adlib-tools' description names:" $subcommands
+# The module from its package finds the packaged library without help, as
+# it does when both are installed in /usr: below its own prefix
+# (usr/lib/<multiarch>), with no LD_LIBRARY_PATH and no ADLIB_LIBRARY. Its
+# version is the packages' version.
+dpkg-deb -x "$python_deb" "$scratch/tools"
+env -u ADLIB_LIBRARY -u LD_LIBRARY_PATH PYTHONPATH="$scratch/tools/usr/lib/python3/dist-packages" \
   /usr/bin/python3 -c '
 import sys, adlib
 with adlib.Voice(sys.argv[1]) as voice:
     samples = voice.load("#3")
     assert len(voice) == 7 and samples.size > 0, (len(voice), samples.size)
-print("python3-adlib: loaded", len(voice), "items from the packaged library")
-' examples/voice || fail "python3-adlib does not load the packaged library"
+assert adlib.library_path() == sys.argv[2], adlib.library_path()
+assert adlib.__version__ == sys.argv[3], adlib.__version__
+print("python3-adlib", adlib.__version__ + ": loaded", len(voice), "items from", adlib.library_path())
+' examples/voice "$scratch/tools/$libdir/libadlib.so.1" "$version" || fail "python3-adlib does not find the packaged library"
 rm -rf "$scratch"
 
 step "lintian"
 # lintian warns about running as root; that is not about the packages.
 lintian_status=0
-lintian --fail-on error "$runtime_deb" "$dev_deb" "$tools_deb" "$python_deb" 2>&1 |
-  grep -v 'running with root privileges' || lintian_status=${PIPESTATUS[0]}
+lintian --fail-on error "$runtime_deb" "$dev_deb" "$tools_deb" "$python_deb" >"$build_dir/lintian.log" 2>&1 ||
+  lintian_status=$?
+grep -v 'running with root privileges' "$build_dir/lintian.log" || true
 [ "$lintian_status" -eq 0 ] || fail "lintian reports errors"
+if grep -q 'maintscript-calls-ldconfig' "$build_dir/lintian.log"; then
+  fail "lintian: a maintainer script calls ldconfig"
+fi
 echo "lintian: no errors"
 
 # ---- a root to install into

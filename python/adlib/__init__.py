@@ -16,7 +16,7 @@ an install puts it or a hint to it), else the system's loader.
 """
 
 from ._native import AudioClip, AudioItemRecord, LibraryNotFound, library_path, load_library
-from ._voice import SAMPLE_RATE, ClipStream, Item, Resolved, Voice, load_file, stream_file
+from ._voice import SAMPLE_RATE, ClipStream, Item, Resolved, TruncatedClipWarning, Voice, load_file, stream_file
 from .errors import (
     AlreadyLoaded,
     Error,
@@ -28,7 +28,27 @@ from .errors import (
     UnsupportedFormat,
 )
 
-__version__ = "1.0.0"
+
+def _version() -> str:
+    # Written by the build (the wheel, the CMake install, the Debian
+    # package); a source checkout reads project() in the CMakeLists.txt above.
+    try:
+        from ._version import VERSION
+        return VERSION
+    except ImportError:
+        import re
+        from pathlib import Path
+
+        cmake = Path(__file__).resolve().parents[2] / "CMakeLists.txt"
+        try:
+            found = re.search(r"^project\(\s*adlib\s+VERSION\s+([0-9][0-9.]*)", cmake.read_text(), re.M)
+        except OSError:
+            found = None
+        return found.group(1) if found else "unknown"
+
+
+__version__ = _version()
+"""The version set in the top-level project(): the library's, the tool's and the packages'."""
 
 __all__ = [
     "SAMPLE_RATE",
@@ -36,6 +56,7 @@ __all__ = [
     "Item",
     "Resolved",
     "ClipStream",
+    "TruncatedClipWarning",
     "load_file",
     "stream_file",
     "load_library",

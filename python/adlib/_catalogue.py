@@ -14,6 +14,7 @@ import threading
 from typing import Any, List, Optional
 
 from . import errors
+from ._measure import host_path
 
 # Codes after which the library has not stored the directory it was given.
 _DIRECTORY_KEPT_BEFORE = (errors.AlreadyLoaded.code, errors.InvalidPath.code)
@@ -79,7 +80,7 @@ class CatalogueState:
             if code not in _DIRECTORY_KEPT_BEFORE:
                 self.directory = directory if directory.endswith(b"\\") else directory + b"\\"
             if code != errors.OK:
-                path = self.directory + b"audiocfg.dat" if code not in _DIRECTORY_KEPT_BEFORE else None
+                path = host_path(self.directory + b"audiocfg.dat") if code not in _DIRECTORY_KEPT_BEFORE else None
                 raise errors.error_for(code, shown, path)
             token = object()
             self.owner, self.owner_directory = token, shown

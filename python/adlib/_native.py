@@ -11,9 +11,10 @@ import ctypes.util
 import importlib
 import os
 import sys
+import sysconfig
 import threading
 from pathlib import Path
-from typing import List, Optional, Union
+from typing import List, Optional, Tuple, Union
 
 __all__ = [
     "AudioItemRecord",
@@ -115,6 +116,49 @@ def _package_candidates() -> List[str]:
     return found
 
 
+def _library_folders() -> List[str]:
+    """Where an install below a prefix puts the library, relative to it."""
+    if sys.platform == "win32" or sys.platform == "cygwin":
+        return ["bin"]
+    multiarch = getattr(sys.implementation, "_multiarch", None) or sysconfig.get_config_var("MULTIARCH")
+    folders = [f"lib/{multiarch}"] if multiarch else []
+    return folders + ["lib64", "lib"]
+
+
+def _prefixes() -> List[Path]:
+    """The prefix of the install this module came from (the folder above the
+    lib/ that holds its site-packages or dist-packages), then sys.prefix:
+    a library installed with it lies below the same prefix."""
+    here = Path(os.path.dirname(os.path.abspath(__file__)))
+    found = []
+    for parent in here.parents:
+        if parent.name.lower() in ("lib", "lib64"):
+            found.append(parent.parent)
+            break
+    found.append(Path(sys.prefix))
+    unique: List[Path] = []
+    for prefix in found:
+        if prefix not in unique:
+            unique.append(prefix)
+    return unique
+
+
+def _prefix_candidates() -> Tuple[List[str], List[str]]:
+    """The library below the install's prefixes; and, where there is none,
+    the places looked at, for the error."""
+    found, looked = [], []
+    for prefix in _prefixes():
+        for folder in _library_folders():
+            for name in _file_names()[:1]:
+                path = prefix / folder / name
+                if path.is_file():
+                    found.append(str(path))
+        if not found:
+            looked.append(f"the install's prefix {prefix}: no {_file_names()[0]} in "
+                          + ", ".join(_library_folders()))
+    return found, looked
+
+
 def _system_candidates() -> List[str]:
     names = []
     located = ctypes.util.find_library("adlib")
@@ -146,8 +190,12 @@ def load_library(path: Optional[StrPath] = None) -> ctypes.CDLL:
     """Load the library once per process and return its handle.
 
     The search order: ``path`` if given, else the ``ADLIB_LIBRARY``
-    environment variable; then the package's own folder (where an install
-    places the library or a hint to it); then the system's loader. The first
+    environment variable (when given, nothing else is tried); then the
+    package's own folder (where an install places the library or a hint to
+    it); then the prefix of the install the package belongs to, and
+    sys.prefix (``lib/<multiarch>``, ``lib64``, ``lib``; ``bin`` on
+    Windows); then the system's loader (``ctypes.util.find_library``, then
+    the versioned name). The first
     call decides: later calls return the same library, and one naming
     another file raises ``RuntimeError``, since a second copy would hold a
     second catalogue.
@@ -171,7 +219,9 @@ def load_library(path: Optional[StrPath] = None) -> ctypes.CDLL:
         elif os.environ.get("ADLIB_LIBRARY"):
             candidates = [(os.environ["ADLIB_LIBRARY"], "ADLIB_LIBRARY")]
         else:
+            in_prefix, looked = _prefix_candidates()
             candidates = [(c, "the package's folder") for c in _package_candidates()]
+            candidates += [(c, "the install's prefix") for c in in_prefix]
             candidates += [(c, "the system's loader") for c in _system_candidates()]
         attempts = []
         if explicit is None and not os.environ.get("ADLIB_LIBRARY"):
@@ -179,6 +229,7 @@ def load_library(path: Optional[StrPath] = None) -> ctypes.CDLL:
             if not any(source == "the package's folder" for _, source in candidates):
                 attempts.append(f"the package's folder {os.path.dirname(os.path.abspath(__file__))}: "
                                 "no library and no install hint (_library_path.py)")
+            attempts.extend(looked)
         for candidate, source in candidates:
             try:
                 handle = _open(candidate)

@@ -3,8 +3,11 @@
 from __future__ import annotations
 
 import ctypes
+import operator
 import os
 import sys
+import threading
+import warnings
 import weakref
 from dataclasses import dataclass, field
 from typing import TYPE_CHECKING, Any, Dict, Iterator, List, Optional, Sequence, Tuple, Union, overload
@@ -18,9 +21,11 @@ if TYPE_CHECKING:
 
 from . import errors
 from ._catalogue import state
+from ._measure import TruncatedClipWarning, host_path, measure, size_text
 from ._native import PATH_BUFFER, AudioClip, AudioItemRecord, StrPath, load_library
 
-__all__ = ["SAMPLE_RATE", "Item", "Resolved", "Voice", "ClipStream", "load_file", "stream_file"]
+__all__ = ["SAMPLE_RATE", "Item", "Resolved", "Voice", "ClipStream", "TruncatedClipWarning", "load_file",
+           "stream_file"]
 
 SAMPLE_RATE = 16000
 """Samples per second of every clip the library delivers (mono, 16-bit)."""
@@ -82,6 +87,11 @@ class Resolved:
     def path_str(self) -> str:
         return self.path.decode(self.encoding)
 
+    @property
+    def host_path(self) -> str:
+        """``path`` as the host names the file (on POSIX "/" for every backslash)."""
+        return host_path(self.path)
+
 
 def _host_bytes(path: StrPath) -> bytes:
     """A host path as the narrow string the library takes."""
@@ -93,16 +103,31 @@ def _host_bytes(path: StrPath) -> bytes:
     return os.fsencode(raw)
 
 
-def _reference_bytes(reference: Any, encoding: str) -> bytes:
-    if isinstance(reference, bytes):
-        raw = reference
+def _without_nul(raw: bytes, what: str, given: Any) -> bytes:
+    # The library takes NUL-terminated strings: a NUL would cut the name short.
+    if b"\0" in raw:
+        raise ValueError(f"{what} holds no NUL byte: {given!r}")
+    return raw
+
+
+def _reference_bytes(reference: Any, encoding: str, what: str = "a clip reference") -> bytes:
+    if isinstance(reference, (bytes, bytearray)):
+        raw = bytes(reference)
     elif isinstance(reference, str):
         raw = reference.encode(encoding)
     else:
-        raise TypeError(f"a clip reference is str or bytes, not {type(reference).__name__}")
-    if b"\0" in raw:
-        raise ValueError(f"a clip reference holds no NUL byte: {reference!r}")
-    return raw
+        raise TypeError(f"{what} is str or bytes, not {type(reference).__name__}")
+    return _without_nul(raw, what, reference)
+
+
+def _integer(value: Any, what: str) -> int:
+    """An int, or anything that stands for one (numpy integers): operator.index."""
+    if isinstance(value, bool):
+        raise TypeError(f"{what} is an int, not bool")
+    try:
+        return operator.index(value)
+    except TypeError:
+        raise TypeError(f"{what} is an int, not {type(value).__name__}") from None
 
 
 def _completed_path(name: bytes) -> bytes:
@@ -121,11 +146,16 @@ def _resolve(library: ctypes.CDLL, reference: bytes) -> Optional[bytes]:
     return buffer.value
 
 
-def _failed_path(library: ctypes.CDLL, code: int, name: bytes, by_reference: bool) -> Optional[bytes]:
+def _opened_path(library: ctypes.CDLL, name: bytes, by_reference: bool) -> Optional[str]:
+    """The host path the library opens for ``name``, or None if it names no item."""
+    resolved = _resolve(library, name) if by_reference else name
+    return None if resolved is None else host_path(_completed_path(resolved))
+
+
+def _failed_path(library: ctypes.CDLL, code: int, name: bytes, by_reference: bool) -> Optional[str]:
     if code == errors.NameUnresolved.code:
         return None
-    resolved = _resolve(library, name) if by_reference else name
-    return None if resolved is None else _completed_path(resolved)
+    return _opened_path(library, name, by_reference)
 
 
 def _begin_read(token: Optional[object], directory: Any) -> None:
@@ -136,12 +166,47 @@ def _begin_read(token: Optional[object], directory: Any) -> None:
         raise ValueError(f"the Voice of {directory!r} is closed")
 
 
+def _warn_overstated(path: Optional[str], measured: Any) -> None:
+    warnings.warn(
+        f"{path}: declares {size_text(measured.declared_bytes)} of samples but holds "
+        f"{size_text(measured.held_bytes)}; delivered the {size_text(measured.held_pcm)} of PCM "
+        "that the file holds",
+        TruncatedClipWarning, stacklevel=4)
+
+
+def _held_part(library: ctypes.CDLL, loader: Any, name: bytes, shown: Any, by_reference: bool,
+               length: int) -> Samples:
+    """The first ``length`` bytes of PCM, read as one streamed request: the
+    library expands them as one block, as a whole load would."""
+    clip = AudioClip()
+    code = loader(name, ctypes.byref(clip), 0)
+    try:
+        if code != errors.OK:
+            raise errors.error_for(code, shown, _failed_path(library, code, name, by_reference))
+        length = min(length, clip.pcmLength)
+        samples = np.empty((length + 1) // 2, dtype=_PCM)
+        if length:
+            code = library.ADLIB_GetAudioSegment(ctypes.byref(clip), length, samples.ctypes.data)
+            if code != errors.OK:
+                raise errors.error_for(code, shown, None, "a segment request was refused")
+        return samples[: length // 2]
+    finally:
+        library.ADLIB_ClearAudio(ctypes.byref(clip))
+
+
 def _whole(library: ctypes.CDLL, name: bytes, by_reference: bool, shown: Any,
            token: Optional[object] = None, directory: Any = None) -> Samples:
     loader = library.ADLIB_LoadAudioEx if by_reference else library.ADLIB_LoadAudio
     clip = AudioClip()
     _begin_read(token, directory)
     try:
+        # A whole load is asked for only where the file can fill it.
+        path = _opened_path(library, name, by_reference)
+        measured = measure(path) if path is not None else None
+        if measured is not None and measured.overstated:
+            samples = _held_part(library, loader, name, shown, by_reference, measured.held_pcm)
+            _warn_overstated(path, measured)
+            return samples
         code = loader(name, ctypes.byref(clip), 1)
         try:
             if code != errors.OK:
@@ -158,8 +223,7 @@ def _whole(library: ctypes.CDLL, name: bytes, by_reference: bool, shown: Any,
 
 
 def _check_segment(segment_bytes: int) -> int:
-    if isinstance(segment_bytes, bool) or not isinstance(segment_bytes, int):
-        raise TypeError(f"segment_bytes is an int, not {type(segment_bytes).__name__}")
+    segment_bytes = _integer(segment_bytes, "segment_bytes")
     if not 2 <= segment_bytes <= 0xFFFFFFFE or segment_bytes % 2:
         raise ValueError(
             f"segment_bytes {segment_bytes}: a segment holds whole 16-bit samples, "
@@ -168,8 +232,11 @@ def _check_segment(segment_bytes: int) -> int:
     return segment_bytes
 
 
-def _clear(library: ctypes.CDLL, clip: AudioClip) -> None:
-    library.ADLIB_ClearAudio(ctypes.byref(clip))
+def _clear(library: ctypes.CDLL, clip: AudioClip, lock: threading.Lock) -> None:
+    # Under the stream's lock: a request in progress on another thread
+    # finishes before the file is closed under it.
+    with lock:
+        library.ADLIB_ClearAudio(ctypes.byref(clip))
 
 
 class ClipStream(Iterator["Samples"]):
@@ -182,6 +249,15 @@ class ClipStream(Iterator["Samples"]):
     the stream is garbage-collected. An odd ``pcm_length`` leaves its last
     byte, half a sample, out of the last array.
 
+    A stream may be shared among threads: its requests and its close take
+    turns, each segment goes to one caller, ``close()`` waits for a request
+    in progress, and nothing is read after it.
+
+    A file whose "data" chunk declares more than the file holds streams
+    what it holds: ``pcm_length`` is then less than ``declared_length``
+    (the library's pcmLength), and opening it warns
+    (``TruncatedClipWarning``).
+
     >>> with Voice("examples/voice") as voice, voice.stream("@hello", segment_bytes=4096) as segments:
     ...     sizes = [segment.nbytes for segment in segments]
     >>> sizes[:2], sum(sizes) == segments.pcm_length, segments.closed
@@ -192,9 +268,11 @@ class ClipStream(Iterator["Samples"]):
                  segment_bytes: int, token: Optional[object] = None, directory: Any = None) -> None:
         self._segment = _check_segment(segment_bytes)
         self._library = library
+        self._lock = threading.Lock()
         self.reference = shown
         self.format_tag = 0
         self.pcm_length = 0
+        self.declared_length = 0
         self._remaining = 0
         self._finalizer: Optional[weakref.finalize] = None
         clip = AudioClip()
@@ -202,18 +280,24 @@ class ClipStream(Iterator["Samples"]):
         _begin_read(token, directory)
         try:
             code = loader(name, ctypes.byref(clip), 0)
-            path = _failed_path(library, code, name, by_reference) if code != errors.OK else None
+            path = _opened_path(library, name, by_reference) if code != errors.NameUnresolved.code else None
         finally:
             state.end_read()
         if code != errors.OK:
-            _clear(library, clip)
+            _clear(library, clip, self._lock)
             raise errors.error_for(code, shown, path)
         self._clip = clip
-        self._finalizer = weakref.finalize(self, _clear, library, clip)
+        self._finalizer = weakref.finalize(self, _clear, library, clip, self._lock)
         self.format_tag = clip.formatTag
         """WAVE format tag of the file: 1 PCM, 6 A-law, 7 mu-law."""
-        self.pcm_length = clip.pcmLength
-        """Bytes of 16 kHz 16-bit PCM the clip yields."""
+        self.declared_length = clip.pcmLength
+        """The library's pcmLength: bytes of PCM the clip's header declares."""
+        measured = measure(path) if path is not None else None
+        self.pcm_length = self.declared_length
+        """Bytes of 16 kHz 16-bit PCM the stream yields."""
+        if measured is not None and measured.pcm_length == clip.pcmLength and measured.overstated:
+            self.pcm_length = measured.held_pcm
+            _warn_overstated(path, measured)
         self._remaining = self.pcm_length
         if self.format_tag != _FORMAT_PCM16 and self._segment % 4:
             self.close()
@@ -232,31 +316,45 @@ class ClipStream(Iterator["Samples"]):
         return self._finalizer is None or not self._finalizer.alive
 
     def close(self) -> None:
-        """Close the clip's file; further iteration ends at once."""
+        """Close the clip's file; further iteration ends at once. Waits for
+        a request in progress on another thread."""
+        with self._lock:
+            self._remaining = 0
         if self._finalizer is not None:
             self._finalizer()
-        self._remaining = 0
 
     def __iter__(self) -> "ClipStream":
         return self
 
     def __next__(self) -> Samples:
-        if self._remaining == 0 or self.closed:
-            self.close()
-            raise StopIteration
-        request = min(self._segment, self._remaining)
-        if self.format_tag != _FORMAT_PCM16:
-            request -= request % 4
-        segment = np.empty((request + 1) // 2, dtype=_PCM)
         try:
-            code = self._library.ADLIB_GetAudioSegment(ctypes.byref(self._clip), request, segment.ctypes.data)
+            return self._next()
         except BaseException:
             self.close()
             raise
+
+    def _next(self) -> Samples:
+        with self._lock:
+            if self._remaining == 0 or self.closed:
+                finished = True
+            else:
+                finished = False
+                request = min(self._segment, self._remaining)
+                if self.format_tag != _FORMAT_PCM16:
+                    request -= request % 4
+                segment = np.empty((request + 1) // 2, dtype=_PCM)
+                code = self._library.ADLIB_GetAudioSegment(ctypes.byref(self._clip), request, segment.ctypes.data)
+                if code == errors.OK:
+                    self._remaining -= request
+                else:
+                    self._remaining = 0
+        # Closing takes the lock itself, so it happens outside.
+        if finished:
+            self.close()
+            raise StopIteration
         if code != errors.OK:
             self.close()
             raise errors.error_for(code, self.reference, None, "a segment request was refused")
-        self._remaining -= request
         if self._remaining == 0:
             self.close()
         return segment[: request // 2] if request % 2 else segment
@@ -298,7 +396,8 @@ class Voice(Sequence[Item]):
         self._library = load_library(library)
         self.directory = directory
         self.encoding = encoding
-        self._token = state.open(self._library, _host_bytes(directory), directory)
+        raw = _without_nul(_host_bytes(directory), "a voice's directory", directory)
+        self._token = state.open(self._library, raw, directory)
         self._count = int(self._library.ADLIB_GetAudioItemCount())
         self._indices: Optional[Dict[bytes, int]] = None
         self._finalizer = weakref.finalize(self, state.close_later, self._library, self._token)
@@ -339,7 +438,7 @@ class Voice(Sequence[Item]):
     def __getitem__(self, index: Union[int, slice]) -> Union[Item, List[Item]]:
         if isinstance(index, slice):
             return [self[i] for i in range(*index.indices(self._count))]
-        position = index.__index__()
+        position = _integer(index, "an item index")
         if position < 0:
             position += self._count
         if not 0 <= position < self._count:
@@ -375,8 +474,7 @@ class Voice(Sequence[Item]):
 
     def by_id(self, id: int) -> Item:
         """The first item whose id is ``id`` (ADLIB_GetAudioItemByID); KeyError if none."""
-        if isinstance(id, bool) or not isinstance(id, int):
-            raise TypeError(f"an item id is an int, not {type(id).__name__}")
+        id = _integer(id, "an item id")
         if not 0 <= id <= 0xFFFF:
             raise KeyError(id)
         record = AudioItemRecord()
@@ -391,9 +489,7 @@ class Voice(Sequence[Item]):
     def by_name(self, name: Union[str, bytes]) -> Item:
         """The first item named ``name``, ASCII letters in any case
         (ADLIB_GetAudioItemByName); KeyError if none."""
-        raw = name.encode(self.encoding) if isinstance(name, str) else bytes(name)
-        if b"\0" in raw:
-            raise KeyError(name)
+        raw = _reference_bytes(name, self.encoding, "an item name")
         record = AudioItemRecord()
         self._begin()
         try:
@@ -425,7 +521,7 @@ class Voice(Sequence[Item]):
     def _target(self, reference: Reference) -> Tuple[bytes, bool]:
         if isinstance(reference, Item):
             # An item's own file, not "#id": an earlier item may share its id.
-            return reference.file_name, False
+            return _without_nul(reference.file_name, "an item's file name", reference), False
         if isinstance(reference, os.PathLike):
             return _absolute_file_name(reference), False
         return _reference_bytes(reference, self.encoding), True

@@ -24,16 +24,16 @@ class Error(Exception):
 
     ``code`` is the result code, ``reference`` what the caller asked for (a
     clip reference, a file name or a catalogue directory, as given) and
-    ``path`` the path that the library completed and tried to open, in its
-    own notation (bytes, backslashes as separators), or None where no path
-    was reached.
+    ``path`` the path that the library completed and tried to open, as the
+    host names it (a str: on POSIX ``/srv/voice/a.wav``, where the library
+    writes ``\\\\srv\\voice\\a.wav``), or None where no path was reached.
     """
 
     code: int = -1
     symbol: str = "ADLIB_ERR_UNKNOWN"
     meaning: str = "an unknown result code"
 
-    def __init__(self, reference: Any = None, path: Optional[bytes] = None, code: Optional[int] = None,
+    def __init__(self, reference: Any = None, path: Optional[str] = None, code: Optional[int] = None,
                  detail: Optional[str] = None) -> None:
         if code is not None:
             self.code = code
@@ -47,7 +47,7 @@ class Error(Exception):
         if self.reference is not None:
             text += f": {self.reference!r}"
         if self.path is not None:
-            text += f" (path {self.path.decode('latin-1')!r})"
+            text += f" (path {self.path})"
         return text
 
     def __str__(self) -> str:
@@ -58,7 +58,7 @@ class Error(Exception):
         return (_rebuild, (type(self), self.reference, self.path, self.code, self.detail))
 
 
-def _rebuild(cls: Type[Error], reference: Any, path: Optional[bytes], code: int, detail: Optional[str]) -> Error:
+def _rebuild(cls: Type[Error], reference: Any, path: Optional[str], code: int, detail: Optional[str]) -> Error:
     return cls(reference, path, code, detail)
 
 
@@ -124,7 +124,7 @@ _BY_CODE: Dict[int, Type[Error]] = {
 }
 
 
-def error_for(code: int, reference: Any = None, path: Optional[bytes] = None, detail: Optional[str] = None) -> Error:
+def error_for(code: int, reference: Any = None, path: Optional[str] = None, detail: Optional[str] = None) -> Error:
     """The exception for a non-zero result code (a plain Error for an unknown one)."""
     cls = _BY_CODE.get(code)
     if cls is None:

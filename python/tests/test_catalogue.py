@@ -4,6 +4,7 @@ from __future__ import annotations
 
 import ctypes
 import gc
+import os
 import threading
 
 import pytest
@@ -42,6 +43,10 @@ def test_misses_raise_key_error_and_bad_indices_index_error(voice):
     # A file name resolves to itself, also "@" or "#" in later places.
     assert voice.find("a@b#c.wav").path == str(EXAMPLE_VOICE).encode() + b"\\a@b#c.wav"
     assert voice.find("C:\\clips\\x.wav").path == b"C:\\clips\\x.wav"
+    # The host's names: on POSIX the library opens every backslash as "/".
+    if os.name == "posix":
+        assert voice.find("a@b#c.wav").host_path == f"{EXAMPLE_VOICE}/a@b#c.wav"
+        assert voice.find("\\\\srv\\voice\\a.wav").host_path == "/srv/voice/a.wav"
     for index in (7, -8):
         with pytest.raises(IndexError):
             voice[index]
@@ -77,7 +82,7 @@ def test_names_that_are_not_utf8_stay_bytes(tmp_path):
         assert list(voice.load(second)) == list(voice.load(b"@\xff\xfe\x80")) == [1, 2]
         with pytest.raises(adlib.OpenFailed) as refused:
             voice.load(first)
-        assert refused.value.path == str(directory).encode() + b"\\caf\xe9.wav"
+        assert refused.value.path == os.fsdecode(os.fsencode(directory) + b"/caf\xe9.wav")  # the host's path
 
 
 def test_a_second_voice_is_refused_while_the_first_is_open(tmp_path):
@@ -172,3 +177,32 @@ def test_the_records_have_the_headers_layout():
     assert adlib.AudioItemRecord.fileName.offset == 34
     pointer = ctypes.sizeof(ctypes.c_void_p)
     assert adlib.AudioClip.position.offset == 2 * pointer + 8
+
+
+def test_arguments_of_the_wrong_kind_or_with_a_nul_are_refused(voice, tmp_path):
+    np = pytest.importorskip("numpy")
+    # numpy integers serve wherever an int does.
+    assert voice[np.int64(0)] == voice[0] and voice[np.int32(-1)] == voice[6]
+    assert voice.by_id(np.uint16(7)) == voice.by_id(7)
+    assert next(voice.stream("@wait", segment_bytes=np.int64(4096))).nbytes == 4096
+    cases = [
+        (lambda: voice["x"], TypeError),
+        (lambda: voice[1.0], TypeError),
+        (lambda: voice.by_id("7"), TypeError),
+        (lambda: voice.by_id(True), TypeError),
+        (lambda: voice.by_name(7), TypeError),
+        (lambda: voice.by_name(None), TypeError),
+        (lambda: voice.stream("@wait", segment_bytes=4096.0), TypeError),
+        # A NUL would cut the string the library gets short.
+        (lambda: voice.by_name("hello\0junk"), ValueError),
+        (lambda: voice.find("@hello\0junk"), ValueError),
+        (lambda: voice.load("hello.wav\0junk"), ValueError),
+        (lambda: voice.load(adlib.Item(0, 1, b"hello", b"hello.wav\0x")), ValueError),
+        (lambda: adlib.load_file(str(EXAMPLE_VOICE / "hello.wav") + "\0junk"), ValueError),
+    ]
+    for call, error in cases:
+        with pytest.raises(error):
+            call()
+    voice.close()
+    with pytest.raises(ValueError, match="NUL"):
+        adlib.Voice(str(EXAMPLE_VOICE) + "\0junk")

@@ -6,6 +6,11 @@ from __future__ import annotations
 import numpy as np
 import pytest
 
+try:
+    import resource
+except ImportError:  # not on Windows
+    resource = None  # type: ignore[assignment]
+
 import adlib
 from conftest import EXAMPLE_VOICE, TEST_DATA, decode_raw, write_wave
 
@@ -74,11 +79,31 @@ def test_an_odd_pcm_length_leaves_its_half_sample_out(tmp_path):
     assert decode_raw(str(path)) == b"\x01\x00\x02\x00\x03"
 
 
-def test_a_data_size_beyond_the_file_ends_in_zeros(tmp_path):
-    path = write_wave(tmp_path / "short.wav", 7, b"\x00\x80", data_size=6)
-    samples = adlib.load_file(path)
-    assert len(samples) == 4 * 6 // 2 and not samples[8:].any() and samples[:4].any()
-    assert np.concatenate(list(adlib.stream_file(path, 8))).tobytes() == decode_raw(str(path), segment=8)
+@pytest.mark.parametrize("tag, data, declared, message", [
+    (7, bytes(range(200)), 4_000_000_000, "declares 4.0 GB of samples but holds 200 bytes"),  # 244 bytes in all
+    (1, bytes(range(200)), 0xFFFFFFF0, "declares 4.3 GB of samples but holds 200 bytes"),
+    (6, b"\x00\x80", 6, "declares 6 bytes of samples but holds 2 bytes"),
+    (1, b"\x01\x00\x02", 5000, "declares 5.0 kB of samples but holds 3 bytes"),
+])
+def test_a_file_that_declares_more_than_it_holds_delivers_what_it_holds(tmp_path, voice, tag, data, declared,
+                                                                       message):
+    # What the same bytes give under an honest header: the library's own
+    # delivery, never the zeros it would add for the rest of the claim.
+    honest = adlib.load_file(write_wave(tmp_path / "honest.wav", tag, data))
+    path = write_wave(tmp_path / "claims.wav", tag, data, data_size=declared)
+    before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss if resource else 0
+    with pytest.warns(adlib.TruncatedClipWarning, match=f"{path}: {message}"):
+        samples = adlib.load_file(path)
+    assert samples.tobytes() == honest.tobytes() and len(samples) == len(data) * (4 if tag != 1 else 1) // 2
+    with pytest.warns(adlib.TruncatedClipWarning, match=message):
+        assert voice.load(path).tobytes() == honest.tobytes()
+    with pytest.warns(adlib.TruncatedClipWarning, match=message):
+        stream = adlib.stream_file(path, 8)
+    assert stream.pcm_length < stream.declared_length
+    streamed = list(stream)
+    assert sum(piece.nbytes for piece in streamed) == len(samples) * 2 and stream.closed
+    if resource:
+        assert resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before < 64 << 10  # KiB: no block of the claim
 
 
 def test_stream_bookkeeping(voice):

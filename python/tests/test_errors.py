@@ -26,16 +26,16 @@ def broken(tmp_path):
 
 def test_clip_errors_carry_code_reference_and_completed_path(broken):
     long_name = "x" * 300
-    directory = os.fsencode(broken)
+    directory = str(broken)
     cases = [
         ("@nobody", adlib.NameUnresolved, 24, None),
         ("#99", adlib.NameUnresolved, 24, None),
-        ("missing.wav", adlib.OpenFailed, 47, directory + b"\\missing.wav"),
-        ("sub", adlib.OpenFailed, 47, directory + b"\\sub"),       # a directory is no file
-        (long_name, adlib.InvalidPath, 27, directory + b"\\" + long_name.encode()),
-        ("no-data.wav", adlib.NoDataChunk, 7, directory + b"\\no-data.wav"),
-        ("cd-rate.wav", adlib.UnsupportedFormat, 13, directory + b"\\cd-rate.wav"),
-        ("#3", adlib.UnsupportedFormat, 13, directory + b"\\text.wav"),
+        ("missing.wav", adlib.OpenFailed, 47, directory + "/missing.wav"),
+        ("sub", adlib.OpenFailed, 47, directory + "/sub"),       # a directory is no file
+        (long_name, adlib.InvalidPath, 27, directory + "/" + long_name),
+        ("no-data.wav", adlib.NoDataChunk, 7, directory + "/no-data.wav"),
+        ("cd-rate.wav", adlib.UnsupportedFormat, 13, directory + "/cd-rate.wav"),
+        ("#3", adlib.UnsupportedFormat, 13, directory + "/text.wav"),
     ]
     (broken / "sub").mkdir()
     write_catalogue(broken, [(3, b"text", b"text.wav")])
@@ -61,7 +61,7 @@ def test_file_errors_name_the_path_given(broken):
         with pytest.raises(cls) as raised:
             adlib.load_file(broken / name)
         assert raised.value.reference == broken / name
-        assert raised.value.path.endswith(name.encode())
+        assert raised.value.path == str(broken / name)
     with pytest.raises(adlib.InvalidPath):
         adlib.load_file(broken / ("y" * 300))
 
@@ -71,7 +71,7 @@ def test_voice_errors_carry_the_directory(tmp_path):
     cases = [
         ("", adlib.InvalidPath, 27, None),
         ("d" * 248, adlib.InvalidPath, 27, None),
-        (missing, adlib.OpenFailed, 47, os.fsencode(missing) + b"\\audiocfg.dat"),
+        (missing, adlib.OpenFailed, 47, str(missing / "audiocfg.dat")),
     ]
     for directory, cls, code, path in cases:
         with pytest.raises(cls) as raised:
@@ -81,9 +81,11 @@ def test_voice_errors_carry_the_directory(tmp_path):
 
 @pytest.mark.skipif(not sys.platform.startswith("linux"), reason="limits the address space as Linux does")
 def test_a_block_that_cannot_be_allocated_raises_no_memory(tmp_path):
-    # A data size that claims 4 GiB: the whole load asks for that block,
-    # which an address-space limit refuses. In a process of its own.
+    # A file of 4 GiB of samples (sparse, so it costs no disk): the whole
+    # load asks for that block, which an address-space limit refuses. In a
+    # process of its own.
     huge = write_wave(tmp_path / "huge.wav", 1, b"", data_size=0xFFFFFFF0)
+    os.truncate(huge, huge.stat().st_size + 0xFFFFFFF0)
     script = textwrap.dedent(f"""
         import resource, sys
         sys.path.insert(0, {str(REPO / "python")!r})

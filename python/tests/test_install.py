@@ -4,11 +4,14 @@ beside the library; and how the library is found."""
 from __future__ import annotations
 
 import ctypes.util
+import glob
 import os
 import shutil
 import subprocess
 import sys
 import textwrap
+import zipfile
+from pathlib import Path
 
 import pytest
 
@@ -75,19 +78,77 @@ def test_the_cmake_install_places_a_module_that_finds_the_installed_library(tmp_
     assert (site / "adlib" / "py.typed").is_file()
 
 
-def test_pip_installs_the_package_offline_into_a_venv(tmp_path):
-    source = tmp_path / "source"
-    shutil.copytree(REPO / "python", source, ignore=shutil.ignore_patterns("tests", "build", "*.egg-info",
-                                                                            "__pycache__"))
-    venv = tmp_path / "venv"
+def _bare_venv(tmp_path) -> str:
+    """A venv with pip alone, taken from Debian's pip wheel: no setuptools,
+    no wheel, no system site packages."""
+    wheels = sorted(glob.glob("/usr/share/python-wheels/pip-*.whl"))
+    if not wheels:
+        pytest.skip("no pip wheel in /usr/share/python-wheels (python3-pip-whl)")
+    venv = tmp_path / "bare"
+    subprocess.run([sys.executable, "-m", "venv", "--without-pip", str(venv)], check=True)
+    python = str(venv / "bin" / "python")
+    subprocess.run([python, f"{wheels[-1]}/pip", "install", "--quiet", "--no-index", wheels[-1]],
+                   check=True, env=_pip_env())
+    lacking = subprocess.run([python, "-c", "import setuptools"], capture_output=True)
+    assert lacking.returncode != 0, "the bare venv has setuptools"
+    lacking = subprocess.run([python, "-c", "import wheel"], capture_output=True)
+    assert lacking.returncode != 0, "the bare venv has wheel"
+    return python
+
+
+def _debian_venv(tmp_path) -> str:
+    venv = tmp_path / "debian"
     made = subprocess.run([sys.executable, "-m", "venv", "--system-site-packages", str(venv)],
                           capture_output=True, text=True)
     if made.returncode != 0:
         pytest.skip(f"no venv with pip here (python3-venv): {made.stderr.strip()}")
-    python = str(venv / "bin" / "python")
-    env = {key: value for key, value in os.environ.items() if not key.startswith("PIP_")}
-    subprocess.run([python, "-m", "pip", "install", "--quiet", "--no-index", "--no-build-isolation", str(source)],
-                   check=True, env=env, cwd=tmp_path)
-    module, found, count = run_python(python, PROBE, ADLIB_LIBRARY=os.environ["ADLIB_LIBRARY"])
-    assert module.startswith(str(venv)) and int(count) > 0
-    assert any(venv.glob("lib/python3*/site-packages/adlib/py.typed"))
+    return str(venv / "bin" / "python")
+
+
+def _pip_env() -> dict:
+    return {key: value for key, value in os.environ.items() if not key.startswith("PIP_")}
+
+
+def _site_packages(python: str) -> str:
+    return run_python(python, "import sysconfig; print(sysconfig.get_paths()['purelib'])")[0]
+
+
+@pytest.mark.skipif(not os.environ.get("ADLIB_WHEEL"), reason="needs the CMake build's wheel (ADLIB_WHEEL)")
+@pytest.mark.parametrize("make_venv", [_debian_venv, _bare_venv], ids=["debian-venv", "bare-venv"])
+def test_pip_installs_the_wheel_and_the_source_offline(tmp_path, make_venv):
+    wheel = Path(os.environ["ADLIB_WHEEL"])
+    assert wheel.name == f"adlib-{adlib.__version__}-py3-none-any.whl" and zipfile.is_zipfile(wheel)
+    python = make_venv(tmp_path)
+    venv = Path(python).parents[1]
+    # numpy is Debian's; the bare venv sees it only when the probe runs.
+    numpy_path = {} if make_venv is _debian_venv else {"PYTHONPATH": os.path.dirname(os.path.dirname(
+        __import__("numpy").__file__))}
+    for source in (str(wheel), str(REPO / "python")):
+        subprocess.run([python, "-m", "pip", "install", "--quiet", "--no-index", "--no-deps",
+                        "--force-reinstall", source], check=True, env=_pip_env(), cwd=tmp_path)
+        site = _site_packages(python)
+        assert os.path.isfile(os.path.join(site, "adlib", "py.typed"))
+        module, found, count = run_python(python, PROBE, ADLIB_LIBRARY=os.environ["ADLIB_LIBRARY"], **numpy_path)
+        assert module.startswith(str(venv)) and int(count) > 0
+        version = run_python(python, "import adlib; print(adlib.__version__)", **numpy_path)
+        assert version == [adlib.__version__]
+    # The library installed below the same prefix is found without help.
+    if os.environ.get("ADLIB_BUILD_DIR"):
+        subprocess.run([os.environ.get("ADLIB_CMAKE", "cmake"), "--install", os.environ["ADLIB_BUILD_DIR"],
+                        "--prefix", str(venv), "--component", "runtime"], check=True, stdout=subprocess.DEVNULL)
+        module, found, count = run_python(python, PROBE, **numpy_path)
+        assert found.startswith(str(venv / "lib")) and int(count) > 0
+
+
+def test_the_module_finds_the_library_below_its_own_prefix(tmp_path):
+    # As the Debian packages lay them out: the module in
+    # PREFIX/lib/python3/dist-packages, the library in PREFIX/lib/<multiarch>.
+    prefix = tmp_path / "usr"
+    site = prefix / "lib" / "python3" / "dist-packages"
+    shutil.copytree(REPO / "python" / "adlib", site / "adlib", ignore=shutil.ignore_patterns("__pycache__"))
+    multiarch = getattr(sys.implementation, "_multiarch", None) or "lib"
+    folder = prefix / "lib" / multiarch if multiarch != "lib" else prefix / "lib"
+    folder.mkdir(parents=True, exist_ok=True)
+    shutil.copy(os.environ["ADLIB_LIBRARY"], folder / "libadlib.so.1")
+    module, found, count = run_python(sys.executable, PROBE, PYTHONPATH=str(site))
+    assert found == str(folder / "libadlib.so.1") and int(count) > 0
