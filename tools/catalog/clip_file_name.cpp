@@ -26,13 +26,21 @@ std::vector<std::string> PartsOf(const std::string& fileName) {
     return parts;
 }
 
+std::string CaseFolded(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
 }  // namespace
 
 std::string VoiceFileKey(const std::string& fileName) {
     std::string key = fileName;
     for (char& c : key) {
         if (c == '/') c = '\\';
+#if defined(_WIN32)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+#endif
     }
     return key;
 }
@@ -49,9 +57,11 @@ std::string VoiceFileNameFault(const std::string& fileName) {
         if (part == "." || part == "..")
             return shown + " has a \"" + part + "\" part; clips go inside the voice's folder";
     }
-    const std::string key = VoiceFileKey(fileName);
+    // The voice's own names in any letter case: a voice copied to a system
+    // that folds case must not find a clip over its catalogue there.
+    const std::string key = CaseFolded(VoiceFileKey(fileName));
     for (const char* own : {kCatalogFileName, kCatalogBackupName, kBuildStateName, kBuildLockName}) {
-        if (key == VoiceFileKey(own)) return shown + " is the voice's own " + own;
+        if (key == CaseFolded(VoiceFileKey(own))) return shown + " is the voice's own " + own;
     }
     return {};
 }

@@ -69,6 +69,14 @@ ClipResult Convert(const ClipJob& job, const ConformOptions& options, const std:
 
 }  // namespace
 
+std::vector<std::optional<ClipState>> CurrentClipStates(const std::vector<ClipJob>& jobs,
+                                                        const ConformOptions& options, const BuildState& previous) {
+    const std::string optionsKey = ConformOptionsText(options);
+    std::vector<std::optional<ClipState>> current;
+    for (const ClipJob& job : jobs) current.push_back(StillCurrent(job, optionsKey, previous));
+    return current;
+}
+
 std::vector<ClipResult> RunClipJobs(const std::vector<ClipJob>& jobs, const ConformOptions& options,
                                     const BuildState& previous, unsigned workers, BuildProgress& progress) {
     const std::string optionsKey = ConformOptionsText(options);
