@@ -1,7 +1,6 @@
 // adlib add VOICE_DIR --id N --name NAME [--file FILENAME] SOURCE [conform options] [--replace]
 #include <iostream>
 #include <memory>
-#include <random>
 #include <system_error>
 
 #include <CLI/CLI.hpp>
@@ -17,7 +16,11 @@
 #include "commands/conform_options.h"
 #include "commands/conform_report.h"
 #include "commands/voice_commands.h"
+#include "media/clip_writer.h"
 #include "voice/catalog_edit.h"
+#include "voice/staged_edit.h"
+#include "voice/stop_signal.h"
+#include "voice/voice_paths.h"
 
 namespace adlib_tool {
 namespace {
@@ -32,18 +35,13 @@ int Fail(const std::string& message) {
     return kExitFailed;
 }
 
-// Where the clip is conformed before it takes its place: beside it, under a
-// name no record uses, so a failed or refused add changes no clip.
-fs::path PendingClip(const fs::path& clip) {
-    std::random_device entropy;
-    fs::path pending = clip.parent_path() / ("." + clip.filename().string() + ".adding-" +
-                                             std::to_string(entropy() % 1000000) + ".wav");
-    return pending;
-}
-
 }  // namespace
 
 int RunAdd(const AddOptions& options) {
+    // Ctrl-C or SIGTERM at any point ends the add with the voice as it was.
+    StopOnSignal stop;
+    FailWritesPastFileSizeLimit();
+    const auto interrupted = [&] { return Fail("interrupted: nothing added; " + options.voiceDirectory + " left as it was"); };
     const std::string name = UnescapeBytes(options.name);
     const std::string fileName = options.fileName ? UnescapeBytes(*options.fileName) : name + ".wav";
     if (!options.fileName && name.empty()) return Fail("the name is empty, so --file must name the clip's file");
@@ -58,9 +56,14 @@ int RunAdd(const AddOptions& options) {
         return Fail("the clip's path " + EscapeBytes(completed) + " has " + std::to_string(completed.size()) +
                     " bytes; the library opens at most 259");
 
+    StagedEdit transaction;
+    if (std::string failure = transaction.Lock(options.voiceDirectory); !failure.empty()) return Fail(failure);
+    const fs::path voice = transaction.voice();
     CatalogEdit edit;
     if (std::string failure = OpenCatalogForEdit(options.voiceDirectory, true, edit); !failure.empty())
         return Fail(failure);
+    const VoicePath location = ResolveInVoice(voice, fileName);
+    if (!location.fault.empty()) return Fail(location.fault + "; nothing added");
     const std::vector<AudioItemRecord>& old = edit.image.records;
 
     // The records with this id or name; with --replace they go, and the new
@@ -81,30 +84,41 @@ int RunAdd(const AddOptions& options) {
             if (clash == i) return true;
         return false;
     };
-    // A clip file that a record kept would now hold other audio.
+    // A clip file that a record kept would now hold other audio: the same
+    // name, or another name of the same real file.
     const std::string key = VoiceFileKey(fileName);
     bool fileIsReplacedItems = false;
     for (std::size_t i = 0; i < old.size(); ++i) {
-        if (VoiceFileKey(std::string(adlib::FieldText(old[i].fileName))) != key) continue;
+        const std::string other(adlib::FieldText(old[i].fileName));
+        if (VoiceFileKey(other) != key &&
+            (!IsInsideVoice(other) || ResolveInVoice(voice, other).relative != location.relative))
+            continue;
         if (!replaced(i))
             return Fail("the file " + EscapeBytes(fileName) + " is item " + std::to_string(i) + "'s clip (" +
                         RecordText(old[i]) + "); name another --file, or remove that item first");
         fileIsReplacedItems = true;
     }
-    const fs::path clip = edit.voice / HostPath(fileName);
-    const bool sourceIsClip = fs::equivalent(clip, options.source, error);
-    if (fs::exists(clip, error) && !fileIsReplacedItems && !sourceIsClip && !options.replace)
+    const fs::path clip = edit.voice / HostPath(fileName);  // as the user knows it
+    if (SameFile(options.source, voice / location.relative))
+        return Fail(options.source + " is the clip's own file " + clip.string() +
+                    "; an add never writes over its recording: keep it outside the voice, or name another --file");
+    if (fs::exists(fs::symlink_status(voice / location.relative, error)) && !fileIsReplacedItems && !options.replace)
         return Fail(clip.string() + " exists and is no item's clip; --replace writes over it");
     if (old.size() - (options.replace ? clashes.size() : 0) >= kMaxItems)
         return Fail("the catalogue holds 65535 items, the most it can");
 
-    fs::create_directories(clip.parent_path(), error);
-    if (error) return Fail(clip.parent_path().string() + ": cannot create the folder: " + error.message());
-    const fs::path pending = PendingClip(clip);
+    // The new clip and catalogue go into the next version of the voice,
+    // which takes the voice's place only when both are written.
+    if (std::string failure = transaction.Stage(); !failure.empty())
+        return failure == kEditInterrupted ? interrupted() : Fail(failure + "; nothing added");
+    const fs::path staged = transaction.staged(location.relative);
+    fs::create_directories(staged.parent_path(), error);
+    if (error) return Fail(staged.parent_path().string() + ": cannot create the folder: " + error.message());
     ConformResult conformed;
     try {
-        conformed = ConformFile(options.source, pending.string(), options.conform);
+        conformed = ConformFile(options.source, staged.string(), options.conform);
     } catch (const std::exception& failure) {
+        if (StopOnSignal::requested()) return interrupted();
         return Fail(std::string(failure.what()) + "; nothing added");
     }
 
@@ -120,14 +134,14 @@ int RunAdd(const AddOptions& options) {
     }
     if (!placed) records.push_back(added);
 
-    fs::rename(pending, clip, error);
-    if (error) {
-        fs::remove(pending, error);
-        return Fail("cannot move the clip to " + clip.string() + "; nothing added");
-    }
-    if (std::string failure = CommitCatalog(edit, records); !failure.empty()) return Fail(failure);
-    if (std::string warning = DroppedBytesWarning(edit); !warning.empty())
-        std::cerr << Prefix(kCommand) << warning << "\n";
+    if (std::string failure = transaction.WriteCatalog(edit, records); !failure.empty())
+        return Fail(failure + "; nothing added");
+    std::string warning;
+    if (std::string failure = transaction.Publish(warning); !failure.empty())
+        return failure == kEditInterrupted ? interrupted() : Fail(failure + "; nothing added");
+    if (!warning.empty()) std::cerr << Prefix(kCommand) << "warning: " << warning << "\n";
+    if (std::string dropped = DroppedBytesWarning(edit); !dropped.empty())
+        std::cerr << Prefix(kCommand) << dropped << "\n";
 
     for (std::size_t i : clashes) std::cout << "replaced item " << i << " (" << RecordText(old[i]) << ")\n";
     std::cout << (conformed.copiedSampleExact ? "copied " : "conformed ") << options.source << " to "
@@ -159,8 +173,9 @@ void AddAddCommand(CLI::App& app, int& status) {
     command->footer(
         "The record is appended (with --replace it takes the place of the first item replaced);\n"
         "every other record is kept byte for byte. The old audiocfg.dat is kept as\n"
-        "audiocfg.dat.bak and the new one is renamed into place. Without an audiocfg.dat in\n"
-        "VOICE_DIR a new catalogue is started.\n\n"
+        "audiocfg.dat.bak. The new clip and catalogue are made in the next version of the voice\n"
+        "beside it, which takes the voice's place in one step; on any failure the voice stays as\n"
+        "it was. Without an audiocfg.dat in VOICE_DIR a new catalogue is started.\n\n"
         "Example:\n  adlib add build/voice --id 20 --name thanks recordings/thanks.flac --loudness -20\n\n" +
         std::string(kConformOptionsHelp));
     command->callback([add, &status] { status = RunAdd(*add); });

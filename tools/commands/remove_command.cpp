@@ -3,6 +3,7 @@
 #include <iostream>
 #include <memory>
 #include <set>
+#include <vector>
 #include <system_error>
 
 #include <CLI/CLI.hpp>
@@ -15,7 +16,11 @@
 #include "commands/command_line.h"
 #include "commands/commands.h"
 #include "commands/voice_commands.h"
+#include "media/clip_writer.h"
 #include "voice/catalog_edit.h"
+#include "voice/staged_edit.h"
+#include "voice/stop_signal.h"
+#include "voice/voice_paths.h"
 
 namespace adlib_tool {
 namespace {
@@ -75,45 +80,87 @@ std::string Resolve(const std::string& reference, const std::vector<AudioItemRec
     return any ? std::string() : "no catalogue item has the file name " + EscapeBytes(reference);
 }
 
-void DeleteClips(const CatalogEdit& edit, const std::vector<AudioItemRecord>& removed,
-                 const std::vector<AudioItemRecord>& kept) {
+// Deletes the removed items' clip files from the staged version; returns
+// what it did, in words, for after the version is published. Only regular
+// files at a real location inside the voice that no kept item plays, and
+// that are not the voice's own files, go.
+std::vector<std::string> DeleteClips(const CatalogEdit& edit, const StagedEdit& transaction,
+                                     const std::vector<AudioItemRecord>& removed,
+                                     const std::vector<AudioItemRecord>& kept) {
+    std::vector<std::string> said;
     std::set<std::string> keptFiles;
-    for (const AudioItemRecord& record : kept)
-        keptFiles.insert(VoiceFileKey(std::string(adlib::FieldText(record.fileName))));
+    for (const AudioItemRecord& record : kept) {
+        const std::string fileName(adlib::FieldText(record.fileName));
+        keptFiles.insert(VoiceFileKey(fileName));
+        if (IsInsideVoice(fileName)) {
+            const VoicePath location = ResolveInVoice(transaction.voice(), fileName);
+            if (location.fault.empty()) keptFiles.insert("\n" + location.relative.generic_string());
+        }
+    }
     std::set<std::string> done;
     for (const AudioItemRecord& record : removed) {
         const std::string fileName(adlib::FieldText(record.fileName));
         if (!done.insert(VoiceFileKey(fileName)).second) continue;
         const std::string shown = EscapeBytes(fileName);
         if (keptFiles.count(VoiceFileKey(fileName))) {
-            std::cout << "kept " << shown << ": another item still plays it\n";
+            said.push_back("kept " + shown + ": another item still plays it");
             continue;
         }
         // A file name from the catalogue may point anywhere; only the
         // voice's own clips are deleted.
         if (!IsInsideVoice(fileName)) {
-            std::cout << "kept " << shown << ": it lies outside the voice's folder\n";
+            said.push_back("kept " + shown + ": it lies outside the voice's folder");
             continue;
         }
         const fs::path clip = edit.voice / HostPath(fileName);
         std::error_code error;
-        if (fs::remove(clip, error))
-            std::cout << "deleted " << clip.string() << "\n";
-        else if (error)
+        if (fs::is_symlink(fs::symlink_status(transaction.voice() / HostPath(fileName), error))) {
+            said.push_back("kept " + clip.string() + ": a link, not a regular file");
+            continue;
+        }
+        const VoicePath location = ResolveInVoice(transaction.voice(), fileName);
+        if (!location.fault.empty()) {
+            said.push_back("kept " + shown + ": " + location.fault);
+            continue;
+        }
+        if (!done.insert("\n" + location.relative.generic_string()).second) continue;
+        if (keptFiles.count("\n" + location.relative.generic_string())) {
+            said.push_back("kept " + shown + ": another item still plays it");
+            continue;
+        }
+        const fs::path staged = transaction.staged(location.relative);
+        const fs::file_status status = fs::symlink_status(staged, error);
+        if (!fs::exists(status)) {
+            said.push_back("no file " + clip.string() + " to delete");
+        } else if (!fs::is_regular_file(status)) {
+            said.push_back("kept " + clip.string() + ": not a regular file");
+        } else if (fs::remove(staged, error)) {
+            said.push_back("deleted " + clip.string());
+        } else {
             std::cerr << Prefix(kCommand) << clip.string() << ": cannot delete: " << error.message() << "\n";
-        else
-            std::cout << "no file " << clip.string() << " to delete\n";
+        }
     }
+    return said;
 }
 
 }  // namespace
 
 int RunRemove(const RemoveOptions& options) {
-    CatalogEdit edit;
-    if (std::string failure = OpenCatalogForEdit(options.voiceDirectory, false, edit); !failure.empty()) {
-        std::cerr << Prefix(kCommand) << failure << "\n";
+    // Ctrl-C or SIGTERM at any point ends the remove with the voice as it was.
+    StopOnSignal stop;
+    FailWritesPastFileSizeLimit();
+    const auto fail = [](const std::string& message) {
+        std::cerr << Prefix(kCommand) << message << "\n";
         return kExitFailed;
-    }
+    };
+    const auto interrupted = [&] {
+        return fail("interrupted: nothing removed; " + options.voiceDirectory + " left as it was");
+    };
+    StagedEdit transaction;
+    if (std::string failure = transaction.Lock(options.voiceDirectory); !failure.empty()) return fail(failure);
+    CatalogEdit edit;
+    if (std::string failure = OpenCatalogForEdit(options.voiceDirectory, false, edit); !failure.empty())
+        return fail(failure);
     const std::vector<AudioItemRecord>& old = edit.image.records;
     std::set<std::size_t> removed;
     std::size_t unresolved = 0;
@@ -127,23 +174,29 @@ int RunRemove(const RemoveOptions& options) {
             }
         }
     }
-    if (unresolved) {
-        std::cerr << Prefix(kCommand) << "nothing removed\n";
-        return kExitFailed;
-    }
+    if (unresolved) return fail("nothing removed");
     std::vector<AudioItemRecord> kept;
     std::vector<AudioItemRecord> gone;
     for (std::size_t i = 0; i < old.size(); ++i) (removed.count(i) ? gone : kept).push_back(old[i]);
-    if (std::string failure = CommitCatalog(edit, kept); !failure.empty()) {
-        std::cerr << Prefix(kCommand) << failure << "\n";
-        return kExitFailed;
-    }
-    if (std::string warning = DroppedBytesWarning(edit); !warning.empty())
-        std::cerr << Prefix(kCommand) << warning << "\n";
+
+    // The new catalogue, and the deletions, go into the next version of the
+    // voice, which takes its place in one step.
+    if (std::string failure = transaction.Stage(); !failure.empty())
+        return failure == kEditInterrupted ? interrupted() : fail(failure + "; nothing removed");
+    if (std::string failure = transaction.WriteCatalog(edit, kept); !failure.empty())
+        return fail(failure + "; nothing removed");
+    std::vector<std::string> deletions;
+    if (options.deleteFiles) deletions = DeleteClips(edit, transaction, gone, kept);
+    std::string warning;
+    if (std::string failure = transaction.Publish(warning); !failure.empty())
+        return failure == kEditInterrupted ? interrupted() : fail(failure + "; nothing removed");
+    if (!warning.empty()) std::cerr << Prefix(kCommand) << "warning: " << warning << "\n";
+    if (std::string dropped = DroppedBytesWarning(edit); !dropped.empty())
+        std::cerr << Prefix(kCommand) << dropped << "\n";
     for (std::size_t i : removed) std::cout << "removed item " << i << " (" << RecordText(old[i]) << ")\n";
     std::cout << edit.catalogFile.string() << " holds " << kept.size() << (kept.size() == 1 ? " item" : " items")
               << " (the old file is " << kCatalogBackupName << ")\n";
-    if (options.deleteFiles) DeleteClips(edit, gone, kept);
+    for (const std::string& line : deletions) std::cout << line << "\n";
     return kExitOk;
 }
 
@@ -159,8 +212,10 @@ void AddRemoveCommand(CLI::App& app, int& status) {
         "@name and '#id' remove the item that the library finds for them (the first with that\n"
         "name, in any letter case, or id); a file name removes every item that names that file.\n"
         "When any reference names no item, nothing is removed. Every other record is kept byte\n"
-        "for byte; the old audiocfg.dat is kept as audiocfg.dat.bak and the new one is renamed\n"
-        "into place.\n\n"
+        "for byte; the old audiocfg.dat is kept as audiocfg.dat.bak. The new catalogue (and\n"
+        "the deletions) are made in the next version of the voice beside it, which takes the\n"
+        "voice's place in one step. --delete-files deletes regular files only, at a real\n"
+        "location inside the voice (links followed) that is not one of its own files.\n\n"
         "Example:\n  adlib remove build/voice @hello '#7' --delete-files\n\n" + std::string(kQuoteHint));
     command->callback([remove, &status] { status = RunRemove(*remove); });
 }

@@ -48,7 +48,7 @@ TEST_F(VoiceBuildStopped, CtrlCKeepsFinishedClipsAndTheNextBuildGoesOn) {
     const std::string err = ReadText(log);
     EXPECT_EQ(status, 1) << err;
     ASSERT_TRUE(Has(err, "adlib build: interrupted: ")) << err;
-    EXPECT_TRUE(Has(err, (voice_ / "audiocfg.dat").string() + " not written")) << err;
+    EXPECT_TRUE(Has(err, voice_.string() + " left as it was")) << err;
     EXPECT_EQ(ReadFileBytes(voice_ / "audiocfg.dat"), catalogBytes_);
 
     // "interrupted: C converted, ..." — the next build converts the rest.
@@ -85,10 +85,10 @@ TEST_F(VoiceBuildStopped, KillLeavesThePreviousCatalogueLoadable) {
 // Two builds in one voice would write the same files: the second is refused.
 TEST_F(VoiceBuildStopped, OneBuildAtATime) {
     const fs::path log = dir_.path() / "second.log";
-    const int status = Shell("flock " + Quoted(voice_ / ".adlib-build-lock") + " '" ADLIB_TOOL_FILE "' build " +
+    const int status = Shell("flock " + Quoted(dir_.path() / ".voice.adlib-lock") + " '" ADLIB_TOOL_FILE "' build " +
                              Quoted(recordings_ / "voice.manifest") + " -o " + Quoted(voice_) + " 2>" + Quoted(log));
     EXPECT_EQ(status, 1);
-    EXPECT_TRUE(Has(ReadText(log), "another build is running in " + voice_.string())) << ReadText(log);
+    EXPECT_TRUE(Has(ReadText(log), "another build, add or remove is working on " + voice_.string())) << ReadText(log);
 }
 
 }  // namespace

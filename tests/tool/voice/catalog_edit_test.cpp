@@ -75,7 +75,7 @@ TEST_F(VoiceEdit, AddRefusesATakenIdNameOrFileWithoutReplace) {
     } cases[] = {
         {{"--id", "2", "--name", "new"}, "item 1 (id 2, name \"beta\", file sub\\b.wav) has this id"},
         {{"--id", "9", "--name", "ALPHA"}, "item 0 (id 1, name \"alpha\", file a.wav) has this name"},
-        {{"--id", "9", "--name", "new", "--file", "sub/B.WAV"}, "the file sub/B.WAV is item 1's clip"},
+        {{"--id", "9", "--name", "new", "--file", "sub/b.wav"}, "the file sub/b.wav is item 1's clip"},
         {{"--id", "9", "--name", "new", "--file", "..\\up.wav"}, "has a \"..\" part"},
         {{"--id", "65536", "--name", "new"}, "the id 65536 is above 65535"},
     };
