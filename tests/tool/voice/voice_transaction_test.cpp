@@ -10,6 +10,7 @@
 #include <functional>
 #include <iostream>
 #include <tuple>
+#include <utility>
 #include <csignal>
 #include <random>
 #include <thread>
@@ -366,12 +367,18 @@ TEST_F(VoiceTransaction, TheFileSizeLimitEndsWithAMessageAndChangesNothing) {
     const fs::path many = ManyClipManifest(recordings_, 200);
     ASSERT_EQ(Build(many, voice_).status, 0);  // a catalogue of 58 KiB
     const Tree before = TreeOf(voice_);
-    for (const std::string& command :
-         {"build " + Quoted(changed_) + " -o " + Quoted(voice_) + " --trim",
-          "add " + Quoted(voice_) + " " + Quoted(recordings_ / "goodbye.wav") + " --id 500 --name late",
-          "remove " + Quoted(voice_) + " @clip1"}) {
+    // In KiB: a limit that stops the clips, or one that lets a clip through
+    // and stops the 58 KiB backup of the catalogue (a disk that fills while
+    // it is written): the new clip must not stand under the old catalogue.
+    for (const auto& [limit, command] : std::vector<std::pair<int, std::string>>{
+             {16, "build " + Quoted(changed_) + " -o " + Quoted(voice_) + " --trim"},
+             {16, "add " + Quoted(voice_) + " " + Quoted(recordings_ / "goodbye.wav") + " --id 500 --name late"},
+             {40, "add " + Quoted(voice_) + " " + Quoted(recordings_ / "goodbye.wav") +
+                      " --id 1 --name clip1 --file many\\clip1.wav --replace"},
+             {16, "remove " + Quoted(voice_) + " @clip1"}}) {
         const fs::path log = dir_.path() / "limited.log";
-        const int status = Shell("ulimit -f 16; '" ADLIB_TOOL_FILE "' " + command + " >/dev/null 2>" + Quoted(log));
+        const int status = Shell("ulimit -f " + std::to_string(limit) + "; '" ADLIB_TOOL_FILE "' " + command +
+                                 " >/dev/null 2>" + Quoted(log));
         const std::string err = ReadText(log);
         EXPECT_EQ(status, 1) << command << "\n" << err;
         EXPECT_TRUE(Has(err, dir_.path().string())) << command << "\n" << err;  // names the file
