@@ -40,6 +40,7 @@ int Fail(const std::string& message) {
 int RunAdd(const AddOptions& options) {
     // Ctrl-C or SIGTERM at any point ends the add with the voice as it was.
     StopOnSignal stop;
+    stop.KeepUntilExit();
     FailWritesPastFileSizeLimit();
     const auto interrupted = [&] { return Fail("interrupted: nothing added; " + options.voiceDirectory + " left as it was"); };
     const std::string name = UnescapeBytes(options.name);

@@ -207,6 +207,7 @@ int RunBuild(const BuildOptions& options) {
     // Every phase stops cleanly on Ctrl-C or SIGTERM, and a write past the
     // file size limit fails with a message rather than killing the build.
     StopOnSignal stop;
+    stop.KeepUntilExit();
     FailWritesPastFileSizeLimit();
     const auto interruptedBefore = [&](const std::string& voice) {
         std::cerr << Prefix(kCommand) << "interrupted: 0 converted, 0 up to date, 0 failed, 0 not started; " << voice

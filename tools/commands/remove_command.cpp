@@ -148,6 +148,7 @@ std::vector<std::string> DeleteClips(const CatalogEdit& edit, const StagedEdit& 
 int RunRemove(const RemoveOptions& options) {
     // Ctrl-C or SIGTERM at any point ends the remove with the voice as it was.
     StopOnSignal stop;
+    stop.KeepUntilExit();
     FailWritesPastFileSizeLimit();
     const auto fail = [](const std::string& message) {
         std::cerr << Prefix(kCommand) << message << "\n";

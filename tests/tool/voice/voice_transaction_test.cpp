@@ -324,6 +324,7 @@ TEST_F(VoiceTransaction, StopSignalsAtEveryPhaseEndWithTheInterruptedMessage) {
     int phase = 0;
     for (const char* moment : moments) {
         const int signal = phase++ % 2 ? SIGTERM : SIGINT;
+        fs::remove_all(dir_.path() / ".voice.adlib-staging");  // each round from the start
         const Running build = Start(BuildChanged(), dir_.path() / "stopped");
         ASSERT_TRUE(WaitForStopHandlers(build.pid));
         if (*moment) WaitFor(build.err, moment);
