@@ -1,6 +1,7 @@
 // adlib add VOICE_DIR --id N --name NAME [--file FILENAME] SOURCE [conform options] [--replace]
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 #include <CLI/CLI.hpp>
@@ -88,12 +89,16 @@ int RunAdd(const AddOptions& options) {
     // A clip file that a record kept would now hold other audio: the same
     // name, or another name of the same real file.
     const std::string key = VoiceFileKey(fileName);
+    const std::optional<FileIdentity> target = IdentityOf(voice / location.relative);
+    const auto sameClip = [&](const std::string& other) {
+        if (VoiceFileKey(other) == key) return true;
+        if (!IsInsideVoice(other)) return false;
+        if (target) return IdentityOf(voice / HostPath(other)) == target;
+        return ResolveInVoice(voice, other).relative == location.relative;
+    };
     bool fileIsReplacedItems = false;
     for (std::size_t i = 0; i < old.size(); ++i) {
-        const std::string other(adlib::FieldText(old[i].fileName));
-        if (VoiceFileKey(other) != key &&
-            (!IsInsideVoice(other) || ResolveInVoice(voice, other).relative != location.relative))
-            continue;
+        if (!sameClip(std::string(adlib::FieldText(old[i].fileName)))) continue;
         if (!replaced(i))
             return Fail("the file " + EscapeBytes(fileName) + " is item " + std::to_string(i) + "'s clip (" +
                         RecordText(old[i]) + "); name another --file, or remove that item first");

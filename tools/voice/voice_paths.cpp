@@ -83,12 +83,17 @@ bool IsOwnFileOfVoice(const fs::path& voiceReal, const fs::path& real) {
     }
     for (const fs::path& folder : OwnFolders(voiceReal))
         if (normal == folder || LiesInside(folder, normal)) return true;
-    const std::optional<FileIdentity> identity = IdentityOf(normal);
-    if (!identity) return false;
+#if !defined(_WIN32)
+    // Another name of an own file is a hard link to it: only a file with
+    // more than one link can be one.
+    struct stat status;
+    if (::stat(normal.c_str(), &status) != 0 || status.st_nlink < 2) return false;
+    const FileIdentity identity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
     for (const fs::path& own : OwnFiles(voiceReal)) {
         const std::optional<FileIdentity> ownIdentity = IdentityOf(own);
-        if (ownIdentity && *ownIdentity == *identity) return true;
+        if (ownIdentity && *ownIdentity == identity) return true;
     }
+#endif
     return false;
 }
 

@@ -226,6 +226,7 @@ std::string MirrorVoice(const fs::path& voice, const fs::path& staging, const st
 }
 
 std::string SyncStaging(const fs::path& voice, const fs::path& staging) {
+    (void)voice;
 #if !defined(_WIN32)
     std::error_code error;
     fs::recursive_directory_iterator entry(staging, error), end;
@@ -234,16 +235,16 @@ std::string SyncStaging(const fs::path& voice, const fs::path& staging) {
         if (fs::is_directory(status)) {
             if (std::string failure = SyncPath(entry->path(), true); !failure.empty()) return failure;
         } else if (fs::is_regular_file(status)) {
-            const auto staged = IdentityOf(entry->path());
-            const auto live = IdentityOf(voice / entry->path().lexically_relative(staging));
-            if (staged && live && *staged == *live) continue;  // the voice's file, linked
+            // A file linked in from the voice has two links or more; a file
+            // this run wrote, or copied, has one.
+            struct stat file;
+            if (::stat(entry->path().c_str(), &file) == 0 && file.st_nlink > 1) continue;
             if (std::string failure = SyncPath(entry->path(), false); !failure.empty()) return failure;
         }
     }
     if (error) return Failure(staging, "cannot read the staging folder", error);
     return SyncPath(staging, true);
 #else
-    (void)voice;
     (void)staging;
     return {};
 #endif
