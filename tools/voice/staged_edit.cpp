@@ -16,11 +16,12 @@ StagedEdit::~StagedEdit() {
 
 std::string StagedEdit::Lock(const std::string& voiceDirectory) {
     if (std::string failure = RealVoiceFolder(voiceDirectory, false, voice_); !failure.empty()) return failure;
-    std::error_code error;
-    if (!fs::is_directory(voice_, error)) return voiceDirectory + ": no such folder";
     lock_ = std::make_unique<BuildLock>(voice_);
     if (!lock_->failure().empty()) return lock_->failure();
-    return RecoverInterruptedPublication(voice_);
+    if (std::string failure = RecoverInterruptedPublication(voice_); !failure.empty()) return failure;
+    std::error_code error;
+    if (!fs::is_directory(voice_, error)) return voiceDirectory + ": no such folder";
+    return {};
 }
 
 std::string StagedEdit::Stage() {

@@ -362,6 +362,17 @@ TEST_F(VoiceTransaction, StopSignalsAtEveryPhaseEndWithTheInterruptedMessage) {
     }
 }
 
+// Where the system cannot exchange two folders, a publication is two
+// renames; a run stopped between them leaves the old version beside the
+// voice, and the next writer puts it back before anything else.
+TEST_F(VoiceTransaction, AnOldVersionLeftBesideAMissingVoiceIsPutBack) {
+    fs::rename(voice_, dir_.path() / ".voice.adlib-old");
+    const ToolRun run = RunTool({"remove", voice_.string(), "@clip0"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_FALSE(fs::exists(dir_.path() / ".voice.adlib-old"));
+    EXPECT_EQ(LoadedRecords(voice_).size(), 29u);
+}
+
 // Under a file size limit a write fails with a message naming the file,
 // status 1, and the voice keeps every byte.
 TEST_F(VoiceTransaction, TheFileSizeLimitEndsWithAMessageAndChangesNothing) {
