@@ -390,7 +390,10 @@ int RunBuild(const BuildOptions& options) {
         std::cout << report;
         return stopped("the new version fails its check; ");
     }
-    if (std::string synced = SyncStaging(voice, staging); !synced.empty()) return stopped(synced + "; ");
+    std::set<fs::path> clipsSynced;  // the clip writer syncs every clip it writes
+    for (std::size_t i = 0; i < results.size(); ++i)
+        if (results[i].outcome == ClipOutcome::Converted) clipsSynced.insert(staged[i].output);
+    if (std::string synced = SyncStaging(staging, clipsSynced); !synced.empty()) return stopped(synced + "; ");
     if (StopOnSignal::requested()) return interrupted();
     const Publication published = PublishStaging(voice, staging);
     if (!published.failure.empty()) return stopped(published.failure + "; ");

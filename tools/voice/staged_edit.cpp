@@ -40,7 +40,7 @@ std::string StagedEdit::WriteCatalog(const CatalogEdit& edit, const std::vector<
 
 std::string StagedEdit::Publish(std::string& warning) {
     if (StopOnSignal::requested()) return kEditInterrupted;
-    if (std::string failure = SyncStaging(voice_, staging_); !failure.empty()) return failure;
+    if (std::string failure = SyncStaging(staging_); !failure.empty()) return failure;
     if (StopOnSignal::requested()) return kEditInterrupted;
     const Publication published = PublishStaging(voice_, staging_);
     if (!published.failure.empty()) return published.failure;

@@ -225,8 +225,7 @@ std::string MirrorVoice(const fs::path& voice, const fs::path& staging, const st
     return Fill(voice, staging);
 }
 
-std::string SyncStaging(const fs::path& voice, const fs::path& staging) {
-    (void)voice;
+std::string SyncStaging(const fs::path& staging, const std::set<fs::path>& synced) {
 #if !defined(_WIN32)
     std::error_code error;
     fs::recursive_directory_iterator entry(staging, error), end;
@@ -239,6 +238,7 @@ std::string SyncStaging(const fs::path& voice, const fs::path& staging) {
             // this run wrote, or copied, has one.
             struct stat file;
             if (::stat(entry->path().c_str(), &file) == 0 && file.st_nlink > 1) continue;
+            if (synced.count(entry->path())) continue;
             if (std::string failure = SyncPath(entry->path(), false); !failure.empty()) return failure;
         }
     }
@@ -246,6 +246,7 @@ std::string SyncStaging(const fs::path& voice, const fs::path& staging) {
     return SyncPath(staging, true);
 #else
     (void)staging;
+    (void)synced;
     return {};
 #endif
 }

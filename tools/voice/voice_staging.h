@@ -47,8 +47,10 @@ std::string MirrorVoice(const std::filesystem::path& voice, const std::filesyste
 
 // Makes the staged version durable before it is published: fsyncs every
 // folder of `staging` and every file in it that is not the voice's own
-// (hard-linked) file. Returns a message on failure.
-std::string SyncStaging(const std::filesystem::path& voice, const std::filesystem::path& staging);
+// (hard-linked) file, except those in `synced` (files their writer has
+// synced already: the clip writer syncs each clip). Returns a message on
+// failure.
+std::string SyncStaging(const std::filesystem::path& staging, const std::set<std::filesystem::path>& synced = {});
 
 struct Publication {
     std::string failure;  // empty when the staged version is now the voice
