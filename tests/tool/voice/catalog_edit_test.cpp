@@ -34,6 +34,14 @@ protected:
         before_ = ReadFileBytes(catalog());
     }
 
+    // The voice is a temporary folder of its own: the lock that edits take
+    // beside it goes with it.
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove(voiceDir_.path().parent_path() / ("." + voiceDir_.path().filename().string() + ".adlib-lock"),
+                   ignored);
+    }
+
     fs::path catalog() const { return voiceDir_.path() / "audiocfg.dat"; }
     std::string voice() const { return voiceDir_.str(); }
 

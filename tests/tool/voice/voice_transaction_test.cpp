@@ -362,6 +362,30 @@ TEST_F(VoiceTransaction, StopSignalsAtEveryPhaseEndWithTheInterruptedMessage) {
     }
 }
 
+// The next version holds everything the voice held: files and folders the
+// build does not know, links, the tool's hidden folder; the clips that did
+// not change are the same files (linked, not copied).
+TEST_F(VoiceTransaction, TheNextVersionKeepsEverythingTheVoiceHolds) {
+    WriteText(voice_ / "notes.txt", "the builder's own notes");
+    WriteText(voice_ / ".adlib" / "kept", "the tool's");
+    fs::create_directories(voice_ / "empty");
+    fs::create_symlink("many", voice_ / "shortcut");
+    struct stat before;
+    ASSERT_EQ(::stat((voice_ / "many" / "clip0.wav").c_str(), &before), 0);
+    const fs::path more = WriteText(recordings_ / "more.manifest", ReadText(small_) + "999\textra\tgoodbye.wav\n");
+    const ToolRun run = Build(more, voice_);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Has(run.out, "converted 1 clip in")) << run.out;
+    EXPECT_EQ(ReadText(voice_ / "notes.txt"), "the builder's own notes");
+    EXPECT_EQ(ReadText(voice_ / ".adlib" / "kept"), "the tool's");
+    EXPECT_TRUE(fs::is_directory(voice_ / "empty"));
+    EXPECT_EQ(fs::read_symlink(voice_ / "shortcut"), "many");
+    struct stat after;
+    ASSERT_EQ(::stat((voice_ / "many" / "clip0.wav").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(LoadedRecords(voice_).size(), 31u);
+}
+
 // Where the system cannot exchange two folders, a publication is two
 // renames; a run stopped between them leaves the old version beside the
 // voice, and the next writer puts it back before anything else.
