@@ -177,6 +177,13 @@ std::string RealVoiceFolder(const std::string& voiceDirectory, bool makeParent, 
         if (!fs::is_directory(absolute, error)) return voiceDirectory + " exists and is not a folder";
         real = fs::canonical(absolute, error);
         if (error) return Failure(absolute, "cannot find the folder's real path", error);
+        // The next version is made in the parent and swapped in by a rename,
+        // which cannot cross from one file system to another.
+        const auto voiceIdentity = IdentityOf(real);
+        const auto parentIdentity = IdentityOf(real.parent_path());
+        if (voiceIdentity && parentIdentity && voiceIdentity->device != parentIdentity->device)
+            return real.string() + " is a mount point: a voice is replaced by a new version made beside it in "
+                                   "its parent folder, on the same file system; use a folder inside it";
     } else {
         const fs::path parent = absolute.parent_path();
         if (makeParent) {
