@@ -13,6 +13,11 @@
 
 #include <CLI/CLI.hpp>
 
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include "adlib.hpp"
 #include "catalog/catalog_file.h"
 #include "catalog/catalog_listing.h"
@@ -179,24 +184,29 @@ std::set<fs::path> ResumableClips(const BuildPlan& plan, const fs::path& staging
 }
 
 // Runs the closing check on `folder` with its report held back, so that it
-// can follow what the build says it published. The staging folder's name
-// in the report reads as the voice's.
-int CheckHeldBack(const fs::path& folder, const std::string& shownAs, std::string& report) {
+// can follow what the build says it published. The check runs inside the
+// folder (as "."), so that the staging folder's longer name cannot push a
+// clip's path past the library's 260 bytes when the voice's own would not.
+int CheckHeldBack(const fs::path& folder, std::string& report) {
     std::ostringstream held;
     std::streambuf* const out = std::cout.rdbuf(held.rdbuf());
-    std::error_code error;
-    const fs::path relative = fs::relative(folder, error);
-    const std::string directory =
-        !error && !relative.empty() && relative.string().size() < folder.string().size() ? relative.string()
-                                                                                          : folder.string();
-    const int status = RunCheck(CheckOptions{directory});
+    int status = kExitFailed;
+#if !defined(_WIN32)
+    const int previous = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (previous >= 0 && ::chdir(folder.c_str()) == 0) {
+        status = RunCheck(CheckOptions{"."});
+        if (::fchdir(previous) != 0) {
+            // The build goes on with absolute paths only.
+        }
+    } else {
+        status = RunCheck(CheckOptions{folder.string()});
+    }
+    if (previous >= 0) ::close(previous);
+#else
+    status = RunCheck(CheckOptions{folder.string()});
+#endif
     std::cout.rdbuf(out);
     report = held.str();
-    for (const std::string& name : {folder.string(), directory}) {
-        for (std::size_t at = report.find(name); !name.empty() && at != std::string::npos;
-             at = report.find(name, at + shownAs.size()))
-            report.replace(at, name.size(), shownAs);
-    }
     return status;
 }
 
@@ -384,7 +394,7 @@ int RunBuild(const BuildOptions& options) {
     }
     if (StopOnSignal::requested()) return interrupted();
     std::string report;
-    const int checked = CheckHeldBack(staging, options.voiceDirectory, report);
+    const int checked = CheckHeldBack(staging, report);
     if (StopOnSignal::requested()) return interrupted();
     if (checked != kExitOk) {
         std::cout << report;

@@ -143,6 +143,19 @@ TEST_F(VoicePaths, NamesThatDifferInLetterCaseAreTwoClips) {
     EXPECT_TRUE(Has(Build(manifest, voice_).out, "nothing to convert"));
 }
 
+// A clip path at the library's limit (259 bytes behind the voice's folder
+// as given) builds: the next version's longer folder name does not count.
+TEST_F(VoicePaths, AClipPathAtTheLibrarysLimitBuilds) {
+    const std::size_t room = 259 - (voice_.string().size() + 1);
+    const std::string folder(100, 'f');
+    const std::string fileName = folder + "\\" + std::string(room - folder.size() - 1 - 4, 'n') + ".wav";
+    ASSERT_EQ(voice_.string().size() + 1 + fileName.size(), 259u);
+    const fs::path manifest = WriteText(recordings_ / "long.manifest", "1\tlong\twelcome.wav\t" + fileName + "\n");
+    const ToolRun run = Build(manifest, voice_);
+    ASSERT_EQ(run.status, 0) << run.err << run.out;
+    EXPECT_GT(DeliveredSamples(voice_, "@long"), 0);
+}
+
 #endif
 
 }  // namespace
