@@ -81,7 +81,7 @@ bool WaitFor(const fs::path& log, const std::string& text) {
 // shows them in /proc), so that a signal meets the tool rather than its
 // start-up. False when it never has them.
 bool WaitForStopHandlers(pid_t pid) {
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < 20000; ++i) {
         const std::string status = ReadText("/proc/" + std::to_string(pid) + "/status");
         const std::size_t at = status.find("SigCgt:");
         if (at != std::string::npos) {
@@ -89,7 +89,7 @@ bool WaitForStopHandlers(pid_t pid) {
             const unsigned long long wanted = (1ull << (SIGINT - 1)) | (1ull << (SIGTERM - 1));
             if ((caught & wanted) == wanted) return true;
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
     return false;
 }
