@@ -28,13 +28,21 @@ std::vector<std::string> PartsOf(const std::string& fileName) {
     return parts;
 }
 
+std::string CaseFolded(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
 }  // namespace
 
 std::string VoiceFileKey(const std::string& fileName) {
     std::string key = fileName;
     for (char& c : key) {
         if (c == '/') c = '\\';
+#if defined(_WIN32)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+#endif
     }
     return key;
 }
@@ -51,13 +59,15 @@ std::string VoiceFileNameFault(const std::string& fileName) {
         if (part == "." || part == "..")
             return shown + " has a \"" + part + "\" part; clips go inside the voice's folder";
     }
-    if (VoiceFileKey(PartsOf(fileName)[0]) == kToolFolderName)
+    if (CaseFolded(VoiceFileKey(PartsOf(fileName)[0])) == kToolFolderName)
         return shown + " lies in " + kToolFolderName + ", the folder of the tool's own files";
-    const std::string key = VoiceFileKey(fileName);
-    // The older names stay reserved: a voice built before may still hold
-    // those files.
+    // The voice's own names in any letter case: a voice copied to a system
+    // that folds case must not find a clip over its catalogue there. The
+    // older names stay reserved: a voice built before may still hold those
+    // files.
+    const std::string key = CaseFolded(VoiceFileKey(fileName));
     for (const char* own : {kCatalogFileName, kBuildLockName, kOlderBuildStateName, "audiocfg.dat.bak"}) {
-        if (key == VoiceFileKey(own)) return shown + " is the voice's own " + own;
+        if (key == CaseFolded(VoiceFileKey(own))) return shown + " is the voice's own " + own;
     }
     return {};
 }

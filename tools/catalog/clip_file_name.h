@@ -29,8 +29,10 @@ extern const char kOlderBuildStateName[];  // .adlib-build-state
 // folder.
 std::string VoiceFileNameFault(const std::string& fileName);
 
-// Two names are the same clip file when their keys match: separators and
-// ASCII letter case do not count, as on Windows and macOS file systems.
+// Two names are the same clip file when their keys match: the separators
+// do not count, and on Windows, whose file systems fold it, neither does
+// ASCII letter case. On POSIX "A.wav" and "a.wav" are two files, as the
+// library opens them.
 std::string VoiceFileKey(const std::string& fileName);
 
 // Whether removing a record may delete its file: a relative name that stays

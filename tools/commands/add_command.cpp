@@ -1,7 +1,7 @@
 // adlib add VOICE_DIR --id N --name NAME [--file FILENAME] SOURCE [conform options] [--replace]
 #include <iostream>
 #include <memory>
-#include <random>
+#include <optional>
 #include <system_error>
 
 #include <CLI/CLI.hpp>
@@ -17,10 +17,14 @@
 #include "commands/conform_options.h"
 #include "commands/conform_report.h"
 #include "commands/voice_commands.h"
+#include "media/clip_writer.h"
 #include "voice/catalog_edit.h"
 #include "count_text.h"
 #include "commands/media_command_names.h"
 #include "voice/manifest_edit.h"
+#include "voice/staged_edit.h"
+#include "voice/stop_signal.h"
+#include "voice/voice_paths.h"
 
 namespace adlib_tool {
 namespace {
@@ -35,18 +39,14 @@ int Fail(const std::string& message) {
     return kExitFailed;
 }
 
-// Where the clip is conformed before it takes its place: beside it, under a
-// name no record uses, so a failed or refused add changes no clip.
-fs::path PendingClip(const fs::path& clip) {
-    std::random_device entropy;
-    fs::path pending = clip.parent_path() / ("." + clip.filename().string() + ".adding-" +
-                                             std::to_string(entropy() % 1000000) + ".wav");
-    return pending;
-}
-
 }  // namespace
 
 int RunAdd(const AddOptions& options) {
+    // Ctrl-C or SIGTERM at any point ends the add with the voice as it was.
+    StopOnSignal stop;
+    stop.KeepUntilExit();
+    FailWritesPastFileSizeLimit();
+    const auto interrupted = [&] { return Fail("interrupted: nothing added; " + options.voiceDirectory + " left as it was"); };
     const std::string name = UnescapeBytes(options.name);
     const std::string fileName = options.fileName ? UnescapeBytes(*options.fileName) : name + ".wav";
     if (!options.fileName && name.empty()) return Fail("the name is empty, so --file must name the clip's file");
@@ -61,9 +61,14 @@ int RunAdd(const AddOptions& options) {
         return Fail("the clip's path " + EscapeBytes(completed) + " has " + std::to_string(completed.size()) +
                     " bytes; the library opens at most 259");
 
+    StagedEdit transaction;
+    if (std::string failure = transaction.Lock(options.voiceDirectory); !failure.empty()) return Fail(failure);
+    const fs::path voice = transaction.voice();
     CatalogEdit edit;
     if (std::string failure = OpenCatalogForEdit(options.voiceDirectory, true, edit); !failure.empty())
         return Fail(failure);
+    const VoicePath location = ResolveInVoice(voice, fileName);
+    if (!location.fault.empty()) return Fail(location.fault + "; nothing added");
     ManifestEdit manifest;
     if (std::string failure = BeginManifestEdit(edit.voice, options.noManifest, manifest, options.source);
         !failure.empty())
@@ -88,30 +93,45 @@ int RunAdd(const AddOptions& options) {
             if (clash == i) return true;
         return false;
     };
-    // A clip file that a record kept would now hold other audio.
+    // A clip file that a record kept would now hold other audio: the same
+    // name, or another name of the same real file.
     const std::string key = VoiceFileKey(fileName);
+    const std::optional<FileIdentity> target = IdentityOf(voice / location.relative);
+    const auto sameClip = [&](const std::string& other) {
+        if (VoiceFileKey(other) == key) return true;
+        if (!IsInsideVoice(other)) return false;
+        if (target) return IdentityOf(voice / HostPath(other)) == target;
+        return ResolveInVoice(voice, other).relative == location.relative;
+    };
     bool fileIsReplacedItems = false;
     for (std::size_t i = 0; i < old.size(); ++i) {
-        if (VoiceFileKey(std::string(adlib::FieldText(old[i].fileName))) != key) continue;
+        if (!sameClip(std::string(adlib::FieldText(old[i].fileName)))) continue;
         if (!replaced(i))
             return Fail("the file " + EscapeBytes(fileName) + " is item " + std::to_string(i) + "'s clip (" +
                         RecordText(old[i]) + "); name another --file, or remove that item first");
         fileIsReplacedItems = true;
     }
-    const fs::path clip = edit.voice / HostPath(fileName);
-    const bool sourceIsClip = fs::equivalent(clip, options.source, error);
-    if (fs::exists(clip, error) && !fileIsReplacedItems && !sourceIsClip && !options.replace)
+    const fs::path clip = edit.voice / HostPath(fileName);  // as the user knows it
+    if (SameFile(options.source, voice / location.relative))
+        return Fail(options.source + " is the clip's own file " + clip.string() +
+                    "; an add never writes over its recording: keep it outside the voice, or name another --file");
+    if (fs::exists(fs::symlink_status(voice / location.relative, error)) && !fileIsReplacedItems && !options.replace)
         return Fail(clip.string() + " exists and is no item's clip; --replace writes over it");
     if (old.size() - (options.replace ? clashes.size() : 0) >= kMaxItems)
         return Fail("the catalogue holds 65535 items, the most it can");
 
-    fs::create_directories(clip.parent_path(), error);
-    if (error) return Fail(clip.parent_path().string() + ": cannot create the folder: " + error.message());
-    const fs::path pending = PendingClip(clip);
+    // The new clip and catalogue go into the next version of the voice,
+    // which takes the voice's place only when both are written.
+    if (std::string failure = transaction.Stage(); !failure.empty())
+        return failure == kEditInterrupted ? interrupted() : Fail(failure + "; nothing added");
+    const fs::path staged = transaction.staged(location.relative);
+    fs::create_directories(staged.parent_path(), error);
+    if (error) return Fail(staged.parent_path().string() + ": cannot create the folder: " + error.message());
     ConformResult conformed;
     try {
-        conformed = ConformFile(options.source, pending.string(), options.conform);
+        conformed = ConformFile(options.source, staged.string(), options.conform);
     } catch (const std::exception& failure) {
+        if (StopOnSignal::requested()) return interrupted();
         return Fail(std::string(failure.what()) + "; nothing added");
     }
 
@@ -130,17 +150,17 @@ int RunAdd(const AddOptions& options) {
     for (std::size_t i : clashes) gone.push_back(old[i]);
     PlanAddedLine(manifest, gone, added, clip, options.conform, conformed.outputFormat);
 
-    fs::rename(pending, clip, error);
-    if (error) {
-        fs::remove(pending, error);
-        return Fail("cannot move the clip to " + clip.string() + "; nothing added");
-    }
-    if (std::string failure = CommitCatalog(edit, records); !failure.empty()) return Fail(failure);
+    if (std::string failure = transaction.WriteCatalog(edit, records); !failure.empty())
+        return Fail(failure + "; nothing added");
+    std::string warning;
+    if (std::string failure = transaction.Publish(warning); !failure.empty())
+        return failure == kEditInterrupted ? interrupted() : Fail(failure + "; nothing added");
+    if (!warning.empty()) std::cerr << Prefix(kCommand) << "warning: " << warning << "\n";
+    if (std::string dropped = DroppedBytesWarning(edit); !dropped.empty())
+        std::cerr << Prefix(kCommand) << dropped << "\n";
     std::vector<std::string> edited;
     if (std::string failure = CommitManifestEdit(manifest, edited); !failure.empty())
         return Fail(failure + "; the catalogue holds the new item, so the next build stops until the manifest has it");
-    if (std::string warning = DroppedBytesWarning(edit); !warning.empty())
-        std::cerr << Prefix(kCommand) << warning << "\n";
 
     for (std::size_t i : clashes) std::cout << "replaced item " << i << " (" << RecordText(old[i]) << ")\n";
     std::cout << (conformed.copiedSampleExact ? "copied " : "conformed ") << options.source << " to "
@@ -176,11 +196,13 @@ void AddAddCommand(CLI::App& app, int& status) {
     command->footer(
         "The record is appended (with --replace it takes the place of the first item replaced);\n"
         "every other record is kept byte for byte. The old audiocfg.dat is kept as\n"
-        ".adlib/audiocfg.dat.bak and the new one is renamed into place. Without an audiocfg.dat in\n"
-        "VOICE_DIR a new catalogue is started. When the voice was built from a manifest, its line\n"
-        "for the item is appended (or put in place of the replaced items' lines), with the\n"
-        "settings where they differ from the build's options; the old manifest is kept as\n"
-        "MANIFEST.bak. Relative sources in it are relative to the manifest's folder.\n\n"
+        ".adlib/audiocfg.dat.bak. The new clip and catalogue are made in the next version of the\n"
+        "voice beside it, which takes the voice's place in one step; on any failure the voice stays\n"
+        "as it was. Without an audiocfg.dat in VOICE_DIR a new catalogue is started. When the\n"
+        "voice was built from a manifest, its line for the item is appended (or put in place of\n"
+        "the replaced items' lines), with the settings where they differ from the build's\n"
+        "options; the old manifest is kept as MANIFEST.bak. Relative sources in it are relative\n"
+        "to the manifest's folder.\n\n"
         "Example:\n  adlib add build/voice --id 20 --name thanks recordings/thanks.flac --loudness -20\n\n" +
         std::string(kConformOptionsHelp));
     command->callback([add, &status] { status = RunAdd(*add); });

@@ -7,10 +7,16 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <system_error>
 #include <thread>
 
 #include <CLI/CLI.hpp>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 #include "adlib.hpp"
 #include "catalog/catalog_file.h"
@@ -20,11 +26,9 @@
 #include "catalog/shadowing.h"
 #include "catalog/text_escape.h"
 #include "clip/clip_paths.h"
-#include "commands/command_line.h"
 #include "commands/commands.h"
 #include "commands/conform_options.h"
 #include "commands/voice_commands.h"
-#include "count_text.h"
 #include "terminal.h"
 #include "voice/build_lock.h"
 #include "voice/build_progress.h"
@@ -33,7 +37,12 @@
 #include "voice/line_options.h"
 #include "voice/stop_signal.h"
 #include "voice/voice_build.h"
+#include "voice/voice_paths.h"
+#include "voice/voice_staging.h"
+#include "media/clip_writer.h"
+#include "commands/command_line.h"
 #include "commands/media_command_names.h"
+#include "count_text.h"
 
 namespace adlib_tool {
 namespace {
@@ -49,27 +58,39 @@ constexpr std::size_t kMaxPath = 259;
 // What the manifest asks for, once every line has been checked.
 struct BuildPlan {
     std::vector<AudioItemRecord> records;
-    std::vector<ClipJob> jobs;  // one per clip file, in manifest order
+    std::vector<ClipJob> jobs;            // one per clip file, in manifest order; output inside the voice
+    std::vector<fs::path> clipLocations;  // each job's real location, relative to the voice's folder
 };
 
 // Checks what the parser cannot see alone: the sources exist, a clip file
-// is made from one recording only, paths fit the library. Adds each fault
-// to `errors`.
-BuildPlan PlanBuild(const Listing& listing, const fs::path& manifestFolder, const std::string& voiceDirectory,
-                    std::vector<ListingError>& errors) {
+// is made from one recording only, paths fit the library, and every clip
+// lands at a real location inside the voice that is neither one of its
+// own files nor a file this run reads (a recording, the manifest): two
+// names of one file count as one. Adds each fault to `errors`.
+BuildPlan PlanBuild(const Listing& listing, const fs::path& manifest, const fs::path& manifestFolder,
+                    const std::string& voiceDirectory, const fs::path& voiceReal, std::vector<ListingError>& errors) {
     BuildPlan plan;
     plan.records = listing.records;
-    const fs::path voice = fs::absolute(voiceDirectory).lexically_normal();
     const std::string stored = StoredDirectory(voiceDirectory);
-    std::map<std::string, std::size_t> jobByFile;  // VoiceFileKey -> job
+    // What this run reads, by identity: the manifest and every recording.
+    std::map<FileIdentity, std::string> reads;
+    if (const auto identity = IdentityOf(manifest)) reads[*identity] = "the manifest " + EscapeBytes(manifest.string());
+    std::vector<fs::path> sources(listing.records.size());
+    for (std::size_t i = 0; i < listing.records.size(); ++i) {
+        fs::path source = fs::path(listing.sources[i]);
+        if (source.is_relative()) source = manifestFolder / source;
+        sources[i] = source.lexically_normal();
+        if (const auto identity = IdentityOf(sources[i]); identity && !reads.count(*identity))
+            reads[*identity] = "the recording on line " + std::to_string(listing.lines[i]) + " (" +
+                               EscapeBytes(sources[i].string()) + ")";
+    }
+    std::map<std::string, std::size_t> jobByFile;  // the real location's VoiceFileKey -> job
     std::map<std::string, std::size_t> lineOfJob;
     for (std::size_t i = 0; i < listing.records.size(); ++i) {
         const std::size_t line = listing.lines[i];
         const auto fail = [&](const std::string& message) { errors.push_back({line, message}); };
-        fs::path source = fs::path(listing.sources[i]);
-        const std::string sourceKey = RecordingKey(source);
-        if (source.is_relative()) source = manifestFolder / source;
-        source = source.lexically_normal();
+        const fs::path& source = sources[i];
+        const std::string sourceKey = RecordingKey(fs::path(listing.sources[i]));
         const std::string fileName(adlib::FieldText(listing.records[i].fileName));
 
         std::error_code error;
@@ -88,13 +109,24 @@ BuildPlan PlanBuild(const Listing& listing, const fs::path& manifestFolder, cons
                  " bytes; the library opens at most " + std::to_string(kMaxPath));
             continue;
         }
-        const fs::path output = (voice / HostPath(fileName)).lexically_normal();
-        if (output == source || fs::equivalent(output, source, error)) {
-            fail("the source " + EscapeBytes(source.string()) + " is this clip's own file; keep recordings outside "
-                 "the voice, or name another file");
+        const VoicePath location = ResolveInVoice(voiceReal, fileName);
+        if (!location.fault.empty()) {
+            fail(location.fault);
             continue;
         }
-        const std::string key = VoiceFileKey(fileName);
+        if (const auto identity = IdentityOf(location.real)) {
+            if (IdentityOf(source) == identity) {
+                fail("the source " + EscapeBytes(source.string()) + " is this clip's own file; keep recordings "
+                     "outside the voice, or name another file");
+                continue;
+            }
+            if (const auto read = reads.find(*identity); read != reads.end()) {
+                fail("the clip file " + EscapeBytes(fileName) + " is " + read->second +
+                     "; a build never writes over what it reads: name another file");
+                continue;
+            }
+        }
+        const std::string key = VoiceFileKey(location.relative.generic_string());
         const auto known = jobByFile.find(key);
         if (known != jobByFile.end()) {
             if (plan.jobs[known->second].source != source)
@@ -108,7 +140,8 @@ BuildPlan PlanBuild(const Listing& listing, const fs::path& manifestFolder, cons
         }
         jobByFile[key] = plan.jobs.size();
         lineOfJob[key] = line;
-        plan.jobs.push_back({fileName, source, output, sourceKey, listing.settings[i]});
+        plan.jobs.push_back({fileName, source, voiceReal / location.relative, sourceKey, listing.settings[i]});
+        plan.clipLocations.push_back(location.relative);
     }
     return plan;
 }
@@ -120,31 +153,83 @@ bool ReadText(const std::string& file, std::string& text) {
     return !in.bad();
 }
 
-bool MakeFolders(const std::vector<ClipJob>& jobs, const fs::path& voice) {
-    std::error_code error;
-    fs::create_directories(voice, error);
-    if (error || !fs::is_directory(voice)) {
-        std::cerr << Prefix(kCommand) << voice.string() << ": cannot create the voice's folder"
-                  << (error ? ": " + error.message() : std::string()) << "\n";
-        return false;
-    }
+// The folders of the clips inside the staged version.
+std::string MakeClipFolders(const std::vector<ClipJob>& jobs) {
     std::set<fs::path> folders;
     for (const ClipJob& job : jobs) folders.insert(job.output.parent_path());
     for (const fs::path& folder : folders) {
+        std::error_code error;
         fs::create_directories(folder, error);
-        if (error) {
-            std::cerr << Prefix(kCommand) << folder.string() << ": cannot create the folder: " << error.message()
-                      << "\n";
-            return false;
-        }
+        if (error) return folder.string() + ": cannot create the folder: " + error.message();
     }
-    return true;
+    return {};
+}
+
+// What an interrupted build made in its staging folder and recorded in its
+// state there: those clips are kept and count as current, so the next
+// build goes on from there. `previous` gets their entries.
+std::set<fs::path> ResumableClips(const BuildPlan& plan, const fs::path& staging, BuildState& previous) {
+    std::set<fs::path> keep;
+    std::error_code error;
+    if (!fs::is_directory(fs::symlink_status(staging, error))) return keep;
+    const BuildState staged = LoadBuildState(staging);
+    for (std::size_t i = 0; i < plan.jobs.size(); ++i) {
+        const std::string key = VoiceFileKey(plan.jobs[i].fileName);
+        const auto found = staged.clips.find(key);
+        if (found == staged.clips.end()) continue;
+        const auto known = previous.clips.find(key);
+        if (known != previous.clips.end() && known->second == found->second) continue;
+        const fs::path clip = staging / plan.clipLocations[i];
+        if (!fs::is_regular_file(fs::symlink_status(clip, error))) continue;
+        const std::optional<FileStamp> stamp = StampOf(clip);
+        if (!stamp || !(*stamp == found->second.outputStamp)) continue;
+        keep.insert(plan.clipLocations[i]);
+        previous.clips[key] = found->second;
+    }
+    return keep;
+}
+
+// Runs the closing check on `folder` with its report held back, so that it
+// can follow what the build says it published. The check runs inside the
+// folder (as "."), so that the staging folder's longer name cannot push a
+// clip's path past the library's 260 bytes when the voice's own would not.
+int CheckHeldBack(const fs::path& folder, bool strict, std::string& report) {
+    std::ostringstream held;
+    std::streambuf* const out = std::cout.rdbuf(held.rdbuf());
+    int status = kExitFailed;
+#if !defined(_WIN32)
+    const int previous = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (previous >= 0 && ::chdir(folder.c_str()) == 0) {
+        status = RunCheck(CheckOptions{".", "text", strict});
+        if (::fchdir(previous) != 0) {
+            // The build goes on with absolute paths only.
+        }
+    } else {
+        status = RunCheck(CheckOptions{folder.string(), "text", strict});
+    }
+    if (previous >= 0) ::close(previous);
+#else
+    status = RunCheck(CheckOptions{folder.string(), "text", strict});
+#endif
+    std::cout.rdbuf(out);
+    report = held.str();
+    return status;
 }
 
 }  // namespace
 
 int RunBuild(const BuildOptions& options) {
     const auto started = std::chrono::steady_clock::now();
+    // Every phase stops cleanly on Ctrl-C or SIGTERM, and a write past the
+    // file size limit fails with a message rather than killing the build.
+    StopOnSignal stop;
+    stop.KeepUntilExit();
+    FailWritesPastFileSizeLimit();
+    const auto interruptedBefore = [&](const std::string& voice) {
+        std::cerr << Prefix(kCommand) << "interrupted: 0 converted, 0 up to date, 0 failed, 0 not started; " << voice
+                  << " left as it was\n";
+        return kExitFailed;
+    };
     std::string text;
     if (!ReadText(options.manifest, text)) {
         std::cerr << Prefix(kCommand) << options.manifest << ": cannot read the manifest\n";
@@ -158,10 +243,18 @@ int RunBuild(const BuildOptions& options) {
     const Listing listing = ParseListing(text, ListingKind::Manifest);
     std::vector<ListingError> errors = listing.errors;
     const fs::path manifestFolder = fs::absolute(options.manifest).parent_path();
-    const BuildPlan plan = PlanBuild(listing, manifestFolder, options.voiceDirectory, errors);
-    std::error_code error;
-    if (fs::exists(options.voiceDirectory, error) && !fs::is_directory(options.voiceDirectory, error))
-        errors.push_back({0, options.voiceDirectory + " exists and is not a folder"});
+    fs::path voice;
+    if (std::string failure = RealVoiceFolder(options.voiceDirectory, false, voice); !failure.empty()) {
+        // A voice whose parent folders are still to be made: planned where
+        // they will be.
+        std::error_code error;
+        if (fs::exists(options.voiceDirectory, error)) errors.push_back({0, failure});
+        voice = fs::weakly_canonical(fs::absolute(options.voiceDirectory), error).lexically_normal();
+        if (!voice.has_filename()) voice = voice.parent_path();
+    }
+    const BuildPlan plan = PlanBuild(listing, fs::absolute(options.manifest), manifestFolder,
+                                     options.voiceDirectory, voice, errors);
+    if (StopOnSignal::requested()) return interruptedBefore(options.voiceDirectory);
     // An item behind an earlier one with its id or name is never reached.
     for (const Shadowing& shadowing : FindShadowed(plan.records)) {
         const std::string what = shadowing.byName ? "name" : "id";
@@ -194,43 +287,92 @@ int RunBuild(const BuildOptions& options) {
         std::cerr << Prefix(kCommand) << options.manifest << ":" << warning.line << ": warning: " << warning.message
                   << "\n";
 
-    const fs::path voice = fs::absolute(options.voiceDirectory).lexically_normal();
-    BuildState state = LoadBuildState(voice);
-    const std::vector<std::string> undone = CatalogEditsFault(voice, state, plan.records, options.discardEdits);
-    for (const std::string& line : undone) std::cerr << Prefix(kCommand) << line << "\n";
-    if (!undone.empty() && !options.discardEdits) return kExitFailed;
-    if (!MakeFolders(plan.jobs, voice)) return kExitFailed;
+    // The voice's parent holds the lock and the staging folder.
+    if (std::string failure = RealVoiceFolder(options.voiceDirectory, true, voice); !failure.empty()) {
+        std::cerr << Prefix(kCommand) << failure << "\n";
+        return kExitFailed;
+    }
     const BuildLock lock(voice);
     if (!lock.failure().empty()) {
         std::cerr << Prefix(kCommand) << lock.failure() << "\n";
         return kExitFailed;
     }
-    std::vector<fs::path> clips;
-    for (const ClipJob& job : plan.jobs) clips.push_back(job.output);
-    RemoveLeftoverTemporaries(clips);
+    if (std::string failure = RecoverInterruptedPublication(voice); !failure.empty()) {
+        std::cerr << Prefix(kCommand) << failure << "\n";
+        return kExitFailed;
+    }
+    const fs::path staging = StagingFolderOf(voice);
+    const fs::path catalogFile = voice / kCatalogFileName;
+    const std::string catalogBytes = CatalogFileBytes(plan.records);
+    BuildState state = LoadBuildState(voice);
+    const std::vector<std::string> undone = CatalogEditsFault(voice, state, plan.records, options.discardEdits);
+    for (const std::string& line : undone) std::cerr << Prefix(kCommand) << line << "\n";
+    if (!undone.empty() && !options.discardEdits) return kExitFailed;
+    RecordBuild(state, voice, options.manifest, CommandSettings(options.conform));
+    CatalogFileImage existing;
+    const bool catalogUnchanged = ReadCatalogFile(catalogFile, existing).empty() && existing.bytes == catalogBytes;
+    const std::size_t total = plan.jobs.size();
+    const std::string clipsUpToDate =
+        total == 1 ? std::string("the clip is") : "all " + Counted(total, "clip", "clips") + " are";
+
+    // Nothing to convert and the same catalogue: the voice stays as it is
+    // and only its check is run; no new version is made.
+    const std::vector<std::optional<ClipState>> current = CurrentClipStates(plan.jobs, options.conform, state);
+    if (catalogUnchanged && std::all_of(current.begin(), current.end(), [](const auto& clip) { return clip; })) {
+        if (StopOnSignal::requested()) return interruptedBefore(voice.string());
+        DiscardStaging(staging);  // what an interrupted build left is moot now
+        std::cout << "nothing to convert: " << clipsUpToDate << " up to date\n";
+        std::cout << catalogFile.string() << " unchanged: " << Counted(plan.records.size(), "item", "items") << "\n";
+        const int checked = RunCheck(CheckOptions{options.voiceDirectory, "text", options.strict});
+        // Recordings whose time moved but not their content: their new
+        // times are remembered, so the next build need not hash them. The
+        // state is the tool's own file, replaced atomically on its own.
+        BuildState updated = state;
+        for (std::size_t i = 0; i < total; ++i) updated.clips[VoiceFileKey(plan.jobs[i].fileName)] = *current[i];
+        updated.catalog = CatalogItems(plan.records);
+        if (checked == kExitOk && (!(updated == state) || state.fromOlderBuild) && !StopOnSignal::requested()) {
+            if (const std::string failure = SaveBuildState(voice, updated); !failure.empty())
+                std::cerr << Prefix(kCommand) << "warning: " << failure << "; the next build looks at those recordings again\n";
+        }
+        return checked;
+    }
+
+    // The next version, in the staging folder: the current voice linked in,
+    // with the clips that an interrupted build already made there.
+    std::set<fs::path> resumed = ResumableClips(plan, staging, state);
+    std::vector<ClipJob> staged = plan.jobs;
+    for (std::size_t i = 0; i < staged.size(); ++i) staged[i].output = staging / plan.clipLocations[i];
+    std::string failure = MirrorVoice(voice, staging, resumed);
+    if (failure.empty()) failure = MakeClipFolders(staged);
+    if (!failure.empty()) {
+        if (StopOnSignal::requested()) return interruptedBefore(voice.string());
+        DiscardStaging(staging);
+        std::cerr << Prefix(kCommand) << failure << "; " << voice.string() << " left as it was\n";
+        return kExitFailed;
+    }
+    {
+        std::vector<fs::path> clips;
+        for (const ClipJob& job : staged) clips.push_back(job.output);
+        RemoveLeftoverTemporaries(clips);
+    }
 
     std::vector<ClipResult> results;
-    bool interrupted = false;
     {
-        StopOnSignal stop;
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        BuildProgress progress(plan.jobs.size(), IsTerminal(stderr));
-        results = RunClipJobs(plan.jobs, options.conform, state, options.jobs.value_or(cores), progress);
+        BuildProgress progress(total, IsTerminal(stderr));
+        results = RunClipJobs(staged, options.conform, state, options.jobs.value_or(cores), progress);
         progress.end();
-        interrupted = StopOnSignal::requested();
-        // Every clip that is there is recorded, whatever happens next.
-        const BuildState before = state;
-        RecordBuild(state, voice, options.manifest, CommandSettings(options.conform));
-        for (std::size_t i = 0; i < results.size(); ++i) {
-            if (results[i].outcome == ClipOutcome::Converted || results[i].outcome == ClipOutcome::UpToDate)
-                state.clips[VoiceFileKey(plan.jobs[i].fileName)] = results[i].state;
-        }
-        if (state == before && !before.fromOlderBuild) {
-            // Nothing new to remember.
-        } else if (const std::string failure = SaveBuildState(voice, state); !failure.empty())
-            std::cerr << Prefix(kCommand) << "warning: " << failure
-                      << "; the next build converts these clips again\n";
     }
+    // Every clip made is recorded in the staged version, whatever happens
+    // next, so that the next build goes on from there.
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        if (results[i].outcome == ClipOutcome::Converted || results[i].outcome == ClipOutcome::UpToDate)
+            state.clips[VoiceFileKey(plan.jobs[i].fileName)] = results[i].state;
+    }
+    // The catalogue this version holds, so that the next build can tell
+    // edits made to it since.
+    state.catalog = CatalogItems(plan.records);
+    const std::string stateFailure = SaveBuildState(staging, state);
 
     std::size_t counts[4] = {0, 0, 0, 0};
     for (const ClipResult& result : results) ++counts[static_cast<int>(result.outcome)];
@@ -238,17 +380,24 @@ int RunBuild(const BuildOptions& options) {
     const std::size_t upToDate = counts[static_cast<int>(ClipOutcome::UpToDate)];
     const std::size_t converted = counts[static_cast<int>(ClipOutcome::Converted)];
     const std::size_t failed = counts[static_cast<int>(ClipOutcome::Failed)];
-    const fs::path catalogFile = voice / kCatalogFileName;
-
-    if (interrupted) {
-        std::cerr << Prefix(kCommand) << "interrupted: " << converted << " converted, " << upToDate << " up to date, "
-                  << failed << " failed, " << notStarted << " not started; " << catalogFile.string()
-                  << " not written. The same build goes on from here.\n";
+    const auto stopped = [&](const std::string& why) {
+        std::cerr << Prefix(kCommand) << why << voice.string() << " left as it was";
+        if (!stateFailure.empty())
+            std::cerr << "; the clips made could not be recorded (" << stateFailure << ")";
+        else if (converted)
+            std::cerr << "; the clips made wait in " << staging.string() << " for the next build";
+        std::cerr << ".\n";
         return kExitFailed;
-    }
-    if (failed) {
-        std::cerr << Prefix(kCommand) << failed << " of " << Counted(plan.jobs.size(), "clip", "clips") << " failed; "
-                  << catalogFile.string() << " not written\n";
+    };
+    const auto interrupted = [&] {
+        return stopped("interrupted: " + std::to_string(converted) + " converted, " + std::to_string(upToDate) +
+                       " up to date, " + std::to_string(failed) + " failed, " + std::to_string(notStarted) +
+                       " not started; ");
+    };
+    if (StopOnSignal::requested()) return interrupted();
+    if (failed) return stopped(std::to_string(failed) + " of " + Counted(total, "clip", "clips") + " failed; ");
+    if (!stateFailure.empty()) {
+        std::cerr << Prefix(kCommand) << stateFailure << "; " << voice.string() << " left as it was\n";
         return kExitFailed;
     }
 
@@ -256,28 +405,38 @@ int RunBuild(const BuildOptions& options) {
     char took[32];
     std::snprintf(took, sizeof took, "%.2f s", seconds);
     if (converted == 0)
-        std::cout << "nothing to convert: "
-                  << (plan.jobs.size() == 1 ? std::string("the clip is")
-                                            : "all " + Counted(plan.jobs.size(), "clip", "clips") + " are")
-                  << " up to date\n";
+        std::cout << "nothing to convert: " << clipsUpToDate << " up to date\n";
     else
         std::cout << "converted " << Counted(converted, "clip", "clips") << " in " << took << " (" << upToDate
                   << " up to date)\n";
 
-    const std::string bytes = CatalogFileBytes(plan.records);
-    CatalogFileImage existing;
-    if (ReadCatalogFile(catalogFile, existing).empty() && existing.bytes == bytes) {
-        std::cout << catalogFile.string() << " unchanged: " << Counted(plan.records.size(), "item", "items") << "\n";
-    } else {
-        if (const std::string failure = WriteFileReplacing(catalogFile, bytes); !failure.empty()) {
-            std::cerr << Prefix(kCommand) << catalogFile.string() << ": " << failure << "\n";
-            return kExitFailed;
-        }
-        std::cout << "wrote " << catalogFile.string() << ": " << Counted(plan.records.size(), "item", "items") << "\n";
+    if (!catalogUnchanged) {
+        if (const std::string written = WriteFileReplacing(staging / kCatalogFileName, catalogBytes);
+            !written.empty())
+            return stopped(written + "; ");
     }
-    if (const std::string failure = RecordCatalog(state, voice, plan.records); !failure.empty())
-        std::cerr << Prefix(kCommand) << "warning: " << failure << "; the next build may ask for --discard-edits\n";
-    return RunCheck(CheckOptions{options.voiceDirectory, "text", options.strict});
+    if (StopOnSignal::requested()) return interrupted();
+    std::string report;
+    const int checked = CheckHeldBack(staging, options.strict, report);
+    if (StopOnSignal::requested()) return interrupted();
+    if (checked != kExitOk) {
+        std::cout << report;
+        return stopped("the new version fails its check; ");
+    }
+    std::set<fs::path> clipsSynced;  // the clip writer syncs every clip it writes
+    for (std::size_t i = 0; i < results.size(); ++i)
+        if (results[i].outcome == ClipOutcome::Converted) clipsSynced.insert(staged[i].output);
+    if (std::string synced = SyncStaging(staging, clipsSynced); !synced.empty()) return stopped(synced + "; ");
+    if (StopOnSignal::requested()) return interrupted();
+    const Publication published = PublishStaging(voice, staging);
+    if (!published.failure.empty()) return stopped(published.failure + "; ");
+    if (!published.warning.empty()) std::cerr << Prefix(kCommand) << "warning: " << published.warning << "\n";
+    if (catalogUnchanged)
+        std::cout << catalogFile.string() << " unchanged: " << Counted(plan.records.size(), "item", "items") << "\n";
+    else
+        std::cout << "wrote " << catalogFile.string() << ": " << Counted(plan.records.size(), "item", "items") << "\n";
+    std::cout << report;
+    return checked;
 }
 
 void AddBuildCommand(CLI::App& app, int& status) {
@@ -313,15 +472,18 @@ void AddBuildCommand(CLI::App& app, int& status) {
         "e.g. `9<TAB>beep<TAB>beep.flac<TAB><TAB>loudness=off`. Every line is checked first and\n"
         "all faults are reported together; with any fault nothing is built. An id or a name\n"
         "(letter case aside) that an earlier line has is a fault: lookups never reach it.\n\n"
-        "Clips are conformed in parallel into VOICE_DIR, then audiocfg.dat is written in\n"
-        "manifest order (a temporary file renamed into place), and the voice is checked as\n"
-        "`adlib check` does: its summary and exit status end the build. VOICE_DIR/.adlib/build-state\n"
-        "remembers each clip's recording (relative to the manifest's folder; size, time, XXH3-128\n"
-        "content hash), its options and the clip written, so the next build converts only what\n"
-        "changed (delete it to convert all), and the catalogue written: a build over a catalogue\n"
-        "edited since, whose edits the manifest lacks, stops and names them (--discard-edits).\n"
-        "Ctrl-C stops after the clips in progress: they are kept and remembered, audiocfg.dat\n"
-        "is not written, and the same build goes on from there.\n\n"
+        "The next version of the voice is made beside it (.NAME.adlib-staging in its parent\n"
+        "folder): the current files linked in, the changed clips conformed in parallel, then\n"
+        "audiocfg.dat in manifest order; it is checked as `adlib check` does (its summary and\n"
+        "exit status end the build) and then swapped into place in one step, so the voice is\n"
+        "the old one or the whole new one, never a mix. VOICE_DIR/.adlib/build-state remembers\n"
+        "each clip's recording (relative to the manifest's folder; size, time, XXH3-128 content\n"
+        "hash), its options and the clip written, so the next build converts only what changed\n"
+        "(delete it to convert all), and the catalogue written: a build over a catalogue edited\n"
+        "since, whose edits the manifest lacks, stops and names them (--discard-edits).\n"
+        "Ctrl-C stops after the clips in progress: the\n"
+        "voice stays as it was, the clips made wait in the staging folder, and the same build\n"
+        "goes on from there. build, add and remove take one lock (.NAME.adlib-lock).\n\n"
         "Example:\n  adlib build examples/recordings/voice.manifest -o build/voice\n\n" +
         std::string(kConformOptionsHelp));
     command->callback([build, &status] { status = RunBuild(*build); });

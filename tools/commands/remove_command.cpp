@@ -3,6 +3,7 @@
 #include <iostream>
 #include <memory>
 #include <set>
+#include <vector>
 #include <system_error>
 
 #include <CLI/CLI.hpp>
@@ -15,10 +16,14 @@
 #include "commands/command_line.h"
 #include "commands/commands.h"
 #include "commands/voice_commands.h"
+#include "media/clip_writer.h"
 #include "voice/catalog_edit.h"
 #include "count_text.h"
 #include "commands/media_command_names.h"
 #include "voice/manifest_edit.h"
+#include "voice/staged_edit.h"
+#include "voice/stop_signal.h"
+#include "voice/voice_paths.h"
 
 namespace adlib_tool {
 namespace {
@@ -79,50 +84,91 @@ std::string Resolve(const std::string& reference, const std::vector<AudioItemRec
     return any ? std::string() : "no catalogue item has the file name " + EscapeBytes(reference);
 }
 
-void DeleteClips(const CatalogEdit& edit, const std::vector<AudioItemRecord>& removed,
-                 const std::vector<AudioItemRecord>& kept) {
+// Deletes the removed items' clip files from the staged version; returns
+// what it did, in words, for after the version is published. Only regular
+// files at a real location inside the voice that no kept item plays, and
+// that are not the voice's own files, go.
+std::vector<std::string> DeleteClips(const CatalogEdit& edit, const StagedEdit& transaction,
+                                     const std::vector<AudioItemRecord>& removed,
+                                     const std::vector<AudioItemRecord>& kept) {
+    std::vector<std::string> said;
     std::set<std::string> keptFiles;
-    for (const AudioItemRecord& record : kept)
-        keptFiles.insert(VoiceFileKey(std::string(adlib::FieldText(record.fileName))));
+    for (const AudioItemRecord& record : kept) {
+        const std::string fileName(adlib::FieldText(record.fileName));
+        keptFiles.insert(VoiceFileKey(fileName));
+        if (IsInsideVoice(fileName)) {
+            const VoicePath location = ResolveInVoice(transaction.voice(), fileName);
+            if (location.fault.empty()) keptFiles.insert("\n" + location.relative.generic_string());
+        }
+    }
     std::set<std::string> done;
     for (const AudioItemRecord& record : removed) {
         const std::string fileName(adlib::FieldText(record.fileName));
         if (!done.insert(VoiceFileKey(fileName)).second) continue;
         const std::string shown = EscapeBytes(fileName);
         if (keptFiles.count(VoiceFileKey(fileName))) {
-            std::cout << "kept " << shown << ": another item still plays it\n";
+            said.push_back("kept " + shown + ": another item still plays it");
             continue;
         }
         // A file name from the catalogue may point anywhere; only the
         // voice's own clips are deleted.
         if (!IsInsideVoice(fileName)) {
-            std::cout << "kept " << shown << ": it lies outside the voice's folder\n";
+            said.push_back("kept " + shown + ": it lies outside the voice's folder");
             continue;
         }
         const fs::path clip = edit.voice / HostPath(fileName);
         std::error_code error;
-        if (fs::remove(clip, error))
-            std::cout << "deleted " << clip.string() << "\n";
-        else if (error)
+        if (fs::is_symlink(fs::symlink_status(transaction.voice() / HostPath(fileName), error))) {
+            said.push_back("kept " + clip.string() + ": a link, not a regular file");
+            continue;
+        }
+        const VoicePath location = ResolveInVoice(transaction.voice(), fileName);
+        if (!location.fault.empty()) {
+            said.push_back("kept " + shown + ": " + location.fault);
+            continue;
+        }
+        if (!done.insert("\n" + location.relative.generic_string()).second) continue;
+        if (keptFiles.count("\n" + location.relative.generic_string())) {
+            said.push_back("kept " + shown + ": another item still plays it");
+            continue;
+        }
+        const fs::path staged = transaction.staged(location.relative);
+        const fs::file_status status = fs::symlink_status(staged, error);
+        if (!fs::exists(status)) {
+            said.push_back("no file " + clip.string() + " to delete");
+        } else if (!fs::is_regular_file(status)) {
+            said.push_back("kept " + clip.string() + ": not a regular file");
+        } else if (fs::remove(staged, error)) {
+            said.push_back("deleted " + clip.string());
+        } else {
             std::cerr << Prefix(kCommand) << clip.string() << ": cannot delete: " << error.message() << "\n";
-        else
-            std::cout << "no file " << clip.string() << " to delete\n";
+        }
     }
+    return said;
 }
 
 }  // namespace
 
 int RunRemove(const RemoveOptions& options) {
+    // Ctrl-C or SIGTERM at any point ends the remove with the voice as it was.
+    StopOnSignal stop;
+    stop.KeepUntilExit();
+    FailWritesPastFileSizeLimit();
+    const auto fail = [](const std::string& message) {
+        std::cerr << Prefix(kCommand) << message << "\n";
+        return kExitFailed;
+    };
+    const auto interrupted = [&] {
+        return fail("interrupted: nothing removed; " + options.voiceDirectory + " left as it was");
+    };
+    StagedEdit transaction;
+    if (std::string failure = transaction.Lock(options.voiceDirectory); !failure.empty()) return fail(failure);
     CatalogEdit edit;
-    if (std::string failure = OpenCatalogForEdit(options.voiceDirectory, false, edit); !failure.empty()) {
-        std::cerr << Prefix(kCommand) << failure << "\n";
-        return kExitFailed;
-    }
+    if (std::string failure = OpenCatalogForEdit(options.voiceDirectory, false, edit); !failure.empty())
+        return fail(failure);
     ManifestEdit manifest;
-    if (std::string failure = BeginManifestEdit(edit.voice, options.noManifest, manifest); !failure.empty()) {
-        std::cerr << Prefix(kCommand) << failure << "; nothing removed\n";
-        return kExitFailed;
-    }
+    if (std::string failure = BeginManifestEdit(edit.voice, options.noManifest, manifest); !failure.empty())
+        return fail(failure + "; nothing removed");
     const std::vector<AudioItemRecord>& old = edit.image.records;
     std::set<std::size_t> removed;
     std::size_t unresolved = 0;
@@ -137,31 +183,34 @@ int RunRemove(const RemoveOptions& options) {
             }
         }
     }
-    if (unresolved) {
-        std::cerr << Prefix(kCommand) << "nothing removed\n";
-        return kExitFailed;
-    }
+    if (unresolved) return fail("nothing removed");
     std::vector<AudioItemRecord> kept;
     std::vector<AudioItemRecord> gone;
     for (std::size_t i = 0; i < old.size(); ++i) (removed.count(i) ? gone : kept).push_back(old[i]);
     PlanRemovedLines(manifest, gone);
-    if (std::string failure = CommitCatalog(edit, kept); !failure.empty()) {
-        std::cerr << Prefix(kCommand) << failure << "\n";
-        return kExitFailed;
-    }
+
+    // The new catalogue, and the deletions, go into the next version of the
+    // voice, which takes its place in one step.
+    if (std::string failure = transaction.Stage(); !failure.empty())
+        return failure == kEditInterrupted ? interrupted() : fail(failure + "; nothing removed");
+    if (std::string failure = transaction.WriteCatalog(edit, kept); !failure.empty())
+        return fail(failure + "; nothing removed");
+    std::vector<std::string> deletions;
+    if (options.deleteFiles) deletions = DeleteClips(edit, transaction, gone, kept);
+    std::string warning;
+    if (std::string failure = transaction.Publish(warning); !failure.empty())
+        return failure == kEditInterrupted ? interrupted() : fail(failure + "; nothing removed");
+    if (!warning.empty()) std::cerr << Prefix(kCommand) << "warning: " << warning << "\n";
+    if (std::string dropped = DroppedBytesWarning(edit); !dropped.empty())
+        std::cerr << Prefix(kCommand) << dropped << "\n";
     std::vector<std::string> edited;
-    if (std::string failure = CommitManifestEdit(manifest, edited); !failure.empty()) {
-        std::cerr << Prefix(kCommand) << failure << "; the catalogue is without the items, so the next build "
-                  << "stops until the manifest is too\n";
-        return kExitFailed;
-    }
-    if (std::string warning = DroppedBytesWarning(edit); !warning.empty())
-        std::cerr << Prefix(kCommand) << warning << "\n";
+    if (std::string failure = CommitManifestEdit(manifest, edited); !failure.empty())
+        return fail(failure + "; the catalogue is without the items, so the next build stops until the manifest is too");
     for (std::size_t i : removed) std::cout << "removed item " << i << " (" << RecordText(old[i]) << ")\n";
     std::cout << edit.catalogFile.string() << " holds " << Counted(kept.size(), "item", "items")
               << " (the old file is " << kCatalogBackupName << ")\n";
     ShowManifestEdit(edited, Prefix(kCommand));
-    if (options.deleteFiles) DeleteClips(edit, gone, kept);
+    for (const std::string& line : deletions) std::cout << line << "\n";
     return kExitOk;
 }
 
@@ -181,9 +230,12 @@ void AddRemoveCommand(CLI::App& app, int& status) {
         "name, in any letter case, or id); a file name removes every item that names that file.\n"
         "\\xNN in a reference is one byte, as `list` shows names and file names. When any\n"
         "reference names no item, nothing is removed. Every other record is kept byte for byte;\n"
-        "the old audiocfg.dat is kept as .adlib/audiocfg.dat.bak and the new one is renamed into\n"
-        "place. When the voice was built from a manifest, the items' lines go from it too (the\n"
-        "old manifest is kept as MANIFEST.bak).\n\n"
+        "the old audiocfg.dat is kept as .adlib/audiocfg.dat.bak. The new catalogue (and the\n"
+        "deletions) are made in the next version of the voice beside it, which takes the voice's\n"
+        "place in one step. --delete-files deletes regular files only, at a real location inside\n"
+        "the voice (links followed) that is not one of its own files. When the voice was built\n"
+        "from a manifest, the items' lines go from it too (the old manifest is kept as\n"
+        "MANIFEST.bak).\n\n"
         "Example:\n  adlib remove build/voice @hello '#7' --delete-files\n\n" + std::string(kQuoteHint));
     command->callback([remove, &status] { status = RunRemove(*remove); });
 }

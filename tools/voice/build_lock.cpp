@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "catalog/clip_file_name.h"
+#include "voice/voice_staging.h"
 
 #if !defined(_WIN32)
 #include <fcntl.h>
@@ -20,14 +21,17 @@ namespace fs = std::filesystem;
 
 BuildLock::BuildLock(const fs::path& voice) {
 #if !defined(_WIN32)
-    const fs::path file = voice / kBuildLockName;
+    // Beside the voice, not in it: the voice's folder is exchanged for its
+    // next version, and a lock inside would go with the old one.
+    const fs::path file = LockFileOf(voice);
     descriptor_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (descriptor_ < 0) {
         failure_ = file.string() + ": cannot open the lock file: " + std::strerror(errno);
         return;
     }
     if (::flock(descriptor_, LOCK_EX | LOCK_NB) != 0) {
-        failure_ = errno == EWOULDBLOCK ? "another build is running in " + voice.string()
+        failure_ = errno == EWOULDBLOCK ? "another build, add or remove is working on " + voice.string() +
+                                              " (it holds " + file.string() + "); nothing changed"
                                         : file.string() + ": cannot lock: " + std::strerror(errno);
         ::close(descriptor_);
         descriptor_ = -1;

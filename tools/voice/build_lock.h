@@ -1,7 +1,10 @@
-// One build at a time in a voice's folder: two would write the same clips
-// and the same state. The lock is an advisory lock on .adlib-build-lock,
-// which the system drops when the process ends, however it ends, so a
-// killed build never leaves the voice locked.
+// One writer at a time for a voice: build, add and remove all take this
+// lock, since two of them would each publish a version of the voice made
+// without the other's change. It is an advisory lock (flock) on
+// .NAME.adlib-lock beside the voice in its parent folder, so that it stays
+// where it is when the voice's folder is exchanged for its next version;
+// the system drops it when the process ends, however it ends, so a killed
+// run never leaves the voice locked.
 #ifndef ADLIB_TOOLS_VOICE_BUILD_LOCK_H
 #define ADLIB_TOOLS_VOICE_BUILD_LOCK_H
 
@@ -13,6 +16,7 @@ namespace adlib_tool {
 
 class BuildLock {
 public:
+    // `voice` is the voice folder's real path.
     explicit BuildLock(const std::filesystem::path& voice);
     ~BuildLock();
     BuildLock(const BuildLock&) = delete;

@@ -29,6 +29,7 @@ StopOnSignal::StopOnSignal() {
 }
 
 StopOnSignal::~StopOnSignal() {
+    if (kept_) return;
     std::signal(SIGINT, previousInterrupt == SIG_ERR ? SIG_DFL : previousInterrupt);
     std::signal(SIGTERM, previousTerminate == SIG_ERR ? SIG_DFL : previousTerminate);
 }

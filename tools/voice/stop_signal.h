@@ -15,6 +15,14 @@ public:
     StopOnSignal& operator=(const StopOnSignal&) = delete;
 
     static bool requested();
+
+    // Keeps the handlers after this goes out of scope, until the process
+    // ends: a command whose work is done must not then die by a signal that
+    // came a moment too late to stop it (it ends as it would have).
+    void KeepUntilExit() { kept_ = true; }
+
+private:
+    bool kept_ = false;
 };
 
 }  // namespace adlib_tool

@@ -92,6 +92,14 @@ std::string RecordingKey(const std::filesystem::path& asNamed) {
     return asNamed.is_relative() ? asNamed.lexically_normal().generic_string() : asNamed.lexically_normal().string();
 }
 
+std::vector<std::optional<ClipState>> CurrentClipStates(const std::vector<ClipJob>& jobs,
+                                                        const ConformOptions& options, const BuildState& previous) {
+    std::vector<std::optional<ClipState>> current;
+    for (const ClipJob& job : jobs)
+        current.push_back(StillCurrent(job, ConformOptionsText(WithLineSettings(options, job.settings)), previous));
+    return current;
+}
+
 std::vector<ClipResult> RunClipJobs(const std::vector<ClipJob>& jobs, const ConformOptions& options,
                                     const BuildState& previous, unsigned workers, BuildProgress& progress) {
     std::vector<ClipResult> results(jobs.size());

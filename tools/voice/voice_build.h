@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,12 @@ struct ClipResult {
     std::string error;   // for Failed: names the file and the cause
     ClipState state;     // for UpToDate and Converted: what the state file keeps
 };
+
+// For each job, its state when it needs no conversion (as RunClipJobs
+// would find): a build whose clips are all current makes no new version of
+// the voice.
+std::vector<std::optional<ClipState>> CurrentClipStates(const std::vector<ClipJob>& jobs,
+                                                        const ConformOptions& options, const BuildState& previous);
 
 // Runs the jobs on `workers` threads, each with `options` and its line's
 // settings. Before each job a worker looks at

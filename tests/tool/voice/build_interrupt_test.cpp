@@ -48,7 +48,7 @@ TEST_F(VoiceBuildStopped, CtrlCKeepsFinishedClipsAndTheNextBuildGoesOn) {
     const std::string err = ReadText(log);
     EXPECT_EQ(status, 1) << err;
     ASSERT_TRUE(Has(err, "adlib build: interrupted: ")) << err;
-    EXPECT_TRUE(Has(err, (voice_ / "audiocfg.dat").string() + " not written")) << err;
+    EXPECT_TRUE(Has(err, voice_.string() + " left as it was")) << err;
     EXPECT_EQ(ReadFileBytes(voice_ / "audiocfg.dat"), catalogBytes_);
 
     // "interrupted: C converted, ..." — the next build converts the rest.
@@ -82,9 +82,10 @@ TEST_F(VoiceBuildStopped, KillLeavesThePreviousCatalogueLoadable) {
         EXPECT_EQ(entry.path().filename().string().find(".conform-"), std::string::npos) << entry.path();
 }
 
-// A build of another manifest killed part way has written some clips of
-// its own, of the same sizes as this voice's, and remembered none of them:
-// the next build of the voice's manifest makes those clips again.
+// A build of another manifest killed part way has made clips of its own,
+// of the same sizes as this voice's, in its next version of the voice and
+// remembered none of them: the voice keeps its clips, and the next build of
+// the voice's manifest takes none of the other build's.
 TEST_F(VoiceBuildStopped, ARebuildAfterAKilledBuildOfAnotherManifestMakesItsClipsAgain) {
     ASSERT_EQ(Build(many_, voice_).status, 0);
     std::vector<std::vector<unsigned char>> clips;
@@ -111,7 +112,7 @@ TEST_F(VoiceBuildStopped, ARebuildAfterAKilledBuildOfAnotherManifestMakesItsClip
 
     const ToolRun run = Build(many_, voice_);
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(Has(run.out, "converted ")) << run.out;
+    EXPECT_FALSE(fs::exists(dir_.path() / ".voice.adlib-staging"));
     for (int i = 0; i < 200; ++i)
         EXPECT_EQ(ReadFileBytes(voice_ / "many" / ("clip" + std::to_string(i) + ".wav")), clips[i]) << i;
 }
@@ -119,10 +120,10 @@ TEST_F(VoiceBuildStopped, ARebuildAfterAKilledBuildOfAnotherManifestMakesItsClip
 // Two builds in one voice would write the same files: the second is refused.
 TEST_F(VoiceBuildStopped, OneBuildAtATime) {
     const fs::path log = dir_.path() / "second.log";
-    const int status = Shell("flock " + Quoted(voice_ / ".adlib-build-lock") + " '" ADLIB_TOOL_FILE "' build " +
+    const int status = Shell("flock " + Quoted(dir_.path() / ".voice.adlib-lock") + " '" ADLIB_TOOL_FILE "' build " +
                              Quoted(recordings_ / "voice.manifest") + " -o " + Quoted(voice_) + " 2>" + Quoted(log));
     EXPECT_EQ(status, 1);
-    EXPECT_TRUE(Has(ReadText(log), "another build is running in " + voice_.string())) << ReadText(log);
+    EXPECT_TRUE(Has(ReadText(log), "another build, add or remove is working on " + voice_.string())) << ReadText(log);
 }
 
 }  // namespace

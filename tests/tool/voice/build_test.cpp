@@ -229,7 +229,7 @@ TEST_F(VoiceBuildOfRecordings, AFailedClipLeavesTheCatalogueAndKeepsTheOthers) {
     ToolRun run = Build(manifest_, voice_);
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(Has(run.err, "sorry.wav")) << run.err;
-    EXPECT_TRUE(Has(run.err, "1 of 5 clips failed; " + (voice_ / "audiocfg.dat").string() + " not written")) << run.err;
+    EXPECT_TRUE(Has(run.err, "1 of 5 clips failed; " + voice_.string() + " left as it was")) << run.err;
     EXPECT_EQ(ReadFileBytes(voice_ / "audiocfg.dat"), catalogBytes);
 
     // Mended with other audio: only that clip is left to convert.

@@ -34,6 +34,14 @@ protected:
         before_ = ReadFileBytes(catalog());
     }
 
+    // The voice is a temporary folder of its own: the lock that edits take
+    // beside it goes with it.
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove(voiceDir_.path().parent_path() / ("." + voiceDir_.path().filename().string() + ".adlib-lock"),
+                   ignored);
+    }
+
     fs::path catalog() const { return voiceDir_.path() / "audiocfg.dat"; }
     std::string voice() const { return voiceDir_.str(); }
 
@@ -75,7 +83,7 @@ TEST_F(VoiceEdit, AddRefusesATakenIdNameOrFileWithoutReplace) {
     } cases[] = {
         {{"--id", "2", "--name", "new"}, "item 1 (id 2, name \"beta\", file sub\\b.wav) has this id"},
         {{"--id", "9", "--name", "ALPHA"}, "item 0 (id 1, name \"alpha\", file a.wav) has this name"},
-        {{"--id", "9", "--name", "new", "--file", "sub/B.WAV"}, "the file sub/B.WAV is item 1's clip"},
+        {{"--id", "9", "--name", "new", "--file", "sub/b.wav"}, "the file sub/b.wav is item 1's clip"},
         {{"--id", "9", "--name", "new", "--file", "..\\up.wav"}, "has a \"..\" part"},
         {{"--id", "65536", "--name", "new"}, "the id 65536 is above 65535"},
     };

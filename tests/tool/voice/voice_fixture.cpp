@@ -73,4 +73,42 @@ fs::path ManyClipManifest(const fs::path& recordings, int count) {
     return WriteText(recordings / "many.manifest", text);
 }
 
+Tree TreeOf(const fs::path& folder) {
+    Tree tree;
+    std::error_code error;
+    for (fs::recursive_directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+        const std::string relative = entry->path().lexically_relative(folder).generic_string();
+        const fs::file_status status = entry->symlink_status();
+        if (fs::is_directory(status))
+            tree[relative] = "<folder>";
+        else if (fs::is_symlink(status))
+            tree[relative] = "<link> " + fs::read_symlink(entry->path()).string();
+        else if (entry->path().filename() == ".adlib-build-state" || relative.find(".adlib/") == 0)
+            tree[relative] = "<build file>";
+        else {
+            const std::vector<unsigned char> bytes = ReadFileBytes(entry->path());
+            tree[relative] = std::string(bytes.begin(), bytes.end());
+        }
+    }
+    return tree;
+}
+
+std::string EngineView(const fs::path& voice) {
+    if (ADLIB_LoadAudioItems(voice.string().c_str()) != ADLIB_OK) return {};
+    std::string view;
+    const std::int32_t count = ADLIB_GetAudioItemCount();
+    for (std::int32_t i = 0; i < count; ++i) {
+        AudioItemRecord record{};
+        ADLIB_GetAudioItem(i, &record);
+        view.append(reinterpret_cast<const char*>(&record), sizeof record);
+        AudioClip clip{};
+        const std::int32_t result = ADLIB_LoadAudioEx(record.fileName, &clip, 1);
+        view += "#" + std::to_string(result) + ":";
+        if (result == ADLIB_OK) view.append(reinterpret_cast<const char*>(clip.pcmBuffer), clip.pcmLength);
+        ADLIB_ClearAudio(&clip);
+    }
+    ADLIB_FreeAudioItems();
+    return view;
+}
+
 }  // namespace adlib_test

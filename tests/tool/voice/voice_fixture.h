@@ -5,6 +5,7 @@
 #define ADLIB_TESTS_VOICE_FIXTURE_H
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,18 @@ int Shell(const std::string& command);
 // A manifest of `count` clips, all made from the copied recordings in turn,
 // each into its own file: a build long enough to be interrupted.
 std::filesystem::path ManyClipManifest(const std::filesystem::path& recordings, int count);
+
+// Everything a folder holds, for comparing two states of a voice: each
+// entry's relative path with its bytes (a folder as "<folder>", a link as
+// "<link> TARGET"). The build state names absolute paths and times, so it
+// counts by its presence only.
+using Tree = std::map<std::string, std::string>;
+Tree TreeOf(const std::filesystem::path& folder);
+
+// What an engine gets from a voice: every record and, for each, the
+// samples the library delivers whole (or the result code); empty when the
+// catalogue does not load.
+std::string EngineView(const std::filesystem::path& voice);
 
 }  // namespace adlib_test
 

@@ -1,0 +1,322 @@
+#include "voice/voice_staging.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+#include <vector>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include "voice/stop_signal.h"
+#include "voice/voice_paths.h"
+
+namespace adlib_tool {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path Beside(const fs::path& voiceReal, const char* suffix) {
+    return voiceReal.parent_path() / ("." + voiceReal.filename().string() + suffix);
+}
+
+fs::path OldVersionOf(const fs::path& voiceReal) { return Beside(voiceReal, ".adlib-old"); }
+
+std::string Failure(const fs::path& path, const std::string& what, const std::error_code& error) {
+    return path.string() + ": " + what + (error ? ": " + error.message() : std::string());
+}
+
+const std::string kInterrupted = "interrupted";
+
+// Whether `inStaging` already is what `inVoice` is: the same file (hard
+// link), the same link, or both FIFOs.
+bool AlreadyMirrored(const fs::path& inVoice, const fs::file_status voiceStatus, const fs::path& inStaging,
+                     const fs::file_status stagingStatus) {
+    std::error_code error;
+    if (fs::is_symlink(voiceStatus) && fs::is_symlink(stagingStatus))
+        return fs::read_symlink(inVoice, error) == fs::read_symlink(inStaging, error) && !error;
+    if (fs::is_regular_file(voiceStatus) && fs::is_regular_file(stagingStatus)) {
+        const auto a = IdentityOf(inVoice);
+        const auto b = IdentityOf(inStaging);
+        return a && b && *a == *b;
+    }
+    return fs::is_fifo(voiceStatus) && fs::is_fifo(stagingStatus);
+}
+
+bool IsKeptOrHoldsKept(const fs::path& relative, const std::set<fs::path>& keep) {
+    for (const fs::path& kept : keep) {
+        if (kept == relative) return true;
+        const fs::path inside = kept.lexically_relative(relative);
+        if (!inside.empty() && *inside.begin() != "..") return true;
+    }
+    return false;
+}
+
+// Removes from a leftover staging folder everything that the voice does
+// not hold as it stands, except `keep`.
+std::string Prune(const fs::path& voice, const fs::path& staging, const std::set<fs::path>& keep) {
+    std::vector<fs::path> doomed;
+    std::error_code error;
+    fs::recursive_directory_iterator entry(staging, error), end;
+    for (; !error && entry != end; entry.increment(error)) {
+        if (StopOnSignal::requested()) return kInterrupted;
+        const fs::path relative = entry->path().lexically_relative(staging);
+        const fs::file_status stagingStatus = entry->symlink_status();
+        std::error_code ignored;
+        const fs::file_status voiceStatus = fs::symlink_status(voice / relative, ignored);
+        if (fs::is_directory(stagingStatus)) {
+            if (fs::is_directory(voiceStatus) || IsKeptOrHoldsKept(relative, keep)) continue;
+            entry.disable_recursion_pending();
+            doomed.push_back(entry->path());
+            continue;
+        }
+        if (keep.count(relative) && fs::is_regular_file(stagingStatus)) continue;
+        if (!AlreadyMirrored(voice / relative, voiceStatus, entry->path(), stagingStatus))
+            doomed.push_back(entry->path());
+    }
+    if (error) return Failure(staging, "cannot read the staging folder", error);
+    for (const fs::path& path : doomed) {
+        fs::remove_all(path, error);
+        if (error) return Failure(path, "cannot remove what an earlier run left", error);
+    }
+    return {};
+}
+
+// A copy where a hard link cannot be made; it keeps the file's time, so
+// that a build still finds its clip current.
+std::string CopyInto(const fs::path& from, const fs::path& to) {
+    std::error_code error;
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, error);
+    if (error) {
+        fs::remove(to, error);
+        return Failure(from, "cannot copy into the staging folder", error);
+    }
+    const fs::file_time_type time = fs::last_write_time(from, error);
+    if (!error) fs::last_write_time(to, time, error);
+    return {};
+}
+
+std::string LinkInto(const fs::path& from, const fs::path& to) {
+#if !defined(_WIN32)
+    if (::link(from.c_str(), to.c_str()) == 0) return {};
+    const int cause = errno;
+    if (cause != EXDEV && cause != EPERM && cause != EMLINK && cause != ENOTSUP && cause != EOPNOTSUPP &&
+        cause != EACCES)
+        return from.string() + ": cannot link into the staging folder: " + std::strerror(cause);
+#endif
+    return CopyInto(from, to);
+}
+
+std::string Fill(const fs::path& voice, const fs::path& staging) {
+    std::error_code error;
+    fs::recursive_directory_iterator entry(voice, error), end;
+    for (; !error && entry != end; entry.increment(error)) {
+        if (StopOnSignal::requested()) return kInterrupted;
+        const fs::path relative = entry->path().lexically_relative(voice);
+        const fs::path target = staging / relative;
+        const fs::file_status status = entry->symlink_status();
+        std::error_code present;
+        const fs::file_status there = fs::symlink_status(target, present);
+        if (fs::is_directory(status)) {
+            if (!fs::exists(there)) {
+                fs::create_directory(target, error);
+                if (error) return Failure(target, "cannot create the folder", error);
+            }
+            fs::permissions(target, status.permissions(), error);
+            error.clear();
+            continue;
+        }
+        if (fs::exists(there) || fs::is_symlink(there)) continue;  // already mirrored, or kept
+        if (fs::is_regular_file(status)) {
+            if (std::string failure = LinkInto(entry->path(), target); !failure.empty()) return failure;
+        } else if (fs::is_symlink(status)) {
+            const fs::path link = fs::read_symlink(entry->path(), error);
+            if (!error) fs::create_symlink(link, target, error);
+            if (error) return Failure(target, "cannot recreate the link", error);
+#if !defined(_WIN32)
+        } else if (fs::is_fifo(status)) {
+            if (::mkfifo(target.c_str(), static_cast<mode_t>(status.permissions())) != 0)
+                return target.string() + ": cannot recreate the FIFO: " + std::strerror(errno);
+#endif
+        } else {
+            return entry->path().string() +
+                   ": cannot carry it into the next version of the voice: neither a file, a folder, a link nor a FIFO";
+        }
+    }
+    if (error) return Failure(voice, "cannot read the voice's folder", error);
+    return {};
+}
+
+#if !defined(_WIN32)
+std::string SyncPath(const fs::path& path, bool folder) {
+    const int descriptor = ::open(path.c_str(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
+    if (descriptor < 0) return path.string() + ": cannot open to sync: " + std::strerror(errno);
+    const int synced = ::fsync(descriptor);
+    const int cause = errno;
+    ::close(descriptor);
+    if (synced != 0) return path.string() + ": cannot sync: " + std::strerror(cause);
+    return {};
+}
+#endif
+
+}  // namespace
+
+fs::path StagingFolderOf(const fs::path& voiceReal) { return Beside(voiceReal, ".adlib-staging"); }
+fs::path LockFileOf(const fs::path& voiceReal) { return Beside(voiceReal, ".adlib-lock"); }
+
+std::string RealVoiceFolder(const std::string& voiceDirectory, bool makeParent, fs::path& real) {
+    std::error_code error;
+    fs::path absolute = fs::absolute(voiceDirectory, error).lexically_normal();
+    if (!absolute.has_filename()) absolute = absolute.parent_path();
+    if (fs::exists(absolute, error)) {
+        if (!fs::is_directory(absolute, error)) return voiceDirectory + " exists and is not a folder";
+        real = fs::canonical(absolute, error);
+        if (error) return Failure(absolute, "cannot find the folder's real path", error);
+        // The next version is made in the parent and swapped in by a rename,
+        // which cannot cross from one file system to another.
+        const auto voiceIdentity = IdentityOf(real);
+        const auto parentIdentity = IdentityOf(real.parent_path());
+        if (voiceIdentity && parentIdentity && voiceIdentity->device != parentIdentity->device)
+            return real.string() + " is a mount point: a voice is replaced by a new version made beside it in "
+                                   "its parent folder, on the same file system; use a folder inside it";
+    } else {
+        const fs::path parent = absolute.parent_path();
+        if (makeParent) {
+            fs::create_directories(parent, error);
+            if (error) return Failure(parent, "cannot create the folder", error);
+        }
+        const fs::path parentReal = fs::canonical(parent, error);
+        if (error) return Failure(parent, "no such folder", error);
+        real = parentReal / absolute.filename();
+    }
+    if (real.parent_path() == real || real.filename().empty())
+        return voiceDirectory + ": a voice needs a parent folder to be replaced in";
+    return {};
+}
+
+std::string RecoverInterruptedPublication(const fs::path& voiceReal) {
+    const fs::path old = OldVersionOf(voiceReal);
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(old, error))) return {};
+    if (!fs::exists(fs::symlink_status(voiceReal, error))) {
+        fs::rename(old, voiceReal, error);
+        if (error) return Failure(old, "cannot put the previous version of the voice back", error);
+        return {};
+    }
+    fs::remove_all(old, error);
+    return {};
+}
+
+std::string MirrorVoice(const fs::path& voice, const fs::path& staging, const std::set<fs::path>& keep) {
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(staging, error);
+    if (fs::exists(status) && !fs::is_directory(status)) {
+        fs::remove(staging, error);
+        if (error) return Failure(staging, "cannot remove what an earlier run left", error);
+    }
+    const bool voiceExists = fs::is_directory(voice, error);
+    if (fs::is_directory(fs::symlink_status(staging, error))) {
+        // With no voice yet, only the kept clips stay.
+        if (std::string failure = Prune(voice, staging, keep); !failure.empty()) return failure;
+    } else {
+        fs::create_directory(staging, error);
+        if (error) return Failure(staging, "cannot create the staging folder", error);
+    }
+    if (!voiceExists) return {};
+    fs::permissions(staging, fs::status(voice, error).permissions(), error);
+    return Fill(voice, staging);
+}
+
+std::string SyncStaging(const fs::path& staging, const std::set<fs::path>& synced) {
+#if !defined(_WIN32)
+    std::error_code error;
+    fs::recursive_directory_iterator entry(staging, error), end;
+    for (; !error && entry != end; entry.increment(error)) {
+        const fs::file_status status = entry->symlink_status();
+        if (fs::is_directory(status)) {
+            if (std::string failure = SyncPath(entry->path(), true); !failure.empty()) return failure;
+        } else if (fs::is_regular_file(status)) {
+            // A file linked in from the voice has two links or more; a file
+            // this run wrote, or copied, has one.
+            struct stat file;
+            if (::stat(entry->path().c_str(), &file) == 0 && file.st_nlink > 1) continue;
+            if (synced.count(entry->path())) continue;
+            if (std::string failure = SyncPath(entry->path(), false); !failure.empty()) return failure;
+        }
+    }
+    if (error) return Failure(staging, "cannot read the staging folder", error);
+    return SyncPath(staging, true);
+#else
+    (void)staging;
+    (void)synced;
+    return {};
+#endif
+}
+
+Publication PublishStaging(const fs::path& voice, const fs::path& staging) {
+    Publication result;
+    std::error_code error;
+    const bool voiceExists = fs::exists(fs::symlink_status(voice, error));
+    bool done = false;
+#if defined(__linux__)
+    const unsigned flags = voiceExists ? RENAME_EXCHANGE : RENAME_NOREPLACE;
+    if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, voice.c_str(), flags) == 0) {
+        done = true;
+    } else if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+        result.failure = "cannot swap " + staging.string() + " into the place of " + voice.string() + ": " +
+                         std::strerror(errno);
+        return result;
+    }
+#endif
+    if (!done) {
+        // No atomic exchange here: the old version is renamed away and the
+        // new one into its place, so for a moment there is no voice.
+        if (voiceExists) {
+            const fs::path old = OldVersionOf(voice);
+            fs::rename(voice, old, error);
+            if (error) {
+                result.failure = Failure(voice, "cannot move the voice aside", error);
+                return result;
+            }
+            fs::rename(staging, voice, error);
+            if (error) {
+                std::error_code ignored;
+                fs::rename(old, voice, ignored);
+                result.failure = Failure(staging, "cannot move the new version into place", error);
+                return result;
+            }
+            fs::rename(old, staging, error);
+            result.warning = "this system cannot exchange two folders in one step: " + voice.string() +
+                             " was missing for a moment";
+        } else {
+            fs::rename(staging, voice, error);
+            if (error) {
+                result.failure = Failure(staging, "cannot move the new voice into place", error);
+                return result;
+            }
+        }
+    }
+#if !defined(_WIN32)
+    if (std::string failure = SyncPath(voice.parent_path(), true); !failure.empty())
+        result.warning = failure + " (the new version is in place)";
+#endif
+    if (voiceExists) {
+        fs::remove_all(staging, error);
+        if (error)
+            result.warning = Failure(staging, "the previous version could not be removed; the next run removes it",
+                                     error);
+    }
+    return result;
+}
+
+void DiscardStaging(const fs::path& staging) {
+    std::error_code ignored;
+    fs::remove_all(staging, ignored);
+}
+
+}  // namespace adlib_tool

@@ -1,0 +1,70 @@
+// A voice is replaced whole or not at all. The next version of a voice is
+// made in a staging folder beside it, in its parent (so on the same file
+// system): every file of the current voice hard-linked into it (copied
+// where links fail), the changes written there as new files, the whole
+// synced, and then swapped into place by one atomic exchange of the two
+// folders (Linux: renameat2 with RENAME_EXCHANGE). An engine that loads
+// the voice meanwhile sees the old version or the new one, never a mix,
+// and a run that fails, is interrupted or killed leaves the voice as it
+// was; what it leaves is the staging folder, which the next run of build,
+// add or remove resumes from or sweeps.
+//
+// Beside a voice NAME in its parent folder:
+//   .NAME.adlib-staging   the next version while it is made
+//   .NAME.adlib-lock      the lock of every writer of the voice (BuildLock)
+//   .NAME.adlib-old       only where the exchange falls back to two renames
+#ifndef ADLIB_TOOLS_VOICE_VOICE_STAGING_H
+#define ADLIB_TOOLS_VOICE_VOICE_STAGING_H
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+namespace adlib_tool {
+
+std::filesystem::path StagingFolderOf(const std::filesystem::path& voiceReal);
+std::filesystem::path LockFileOf(const std::filesystem::path& voiceReal);
+
+// The real path of the voice folder `voiceDirectory`: links resolved; for
+// a folder that does not exist yet, its parent's real path (the parent is
+// made when `makeParent`) and its name. Returns a message on failure.
+std::string RealVoiceFolder(const std::string& voiceDirectory, bool makeParent, std::filesystem::path& real);
+
+// Where a publication that fell back to two renames was cut short (the
+// voice renamed away, the staging not yet in its place): puts the old
+// version back. Called under the lock before anything else.
+std::string RecoverInterruptedPublication(const std::filesystem::path& voiceReal);
+
+// Makes `staging` hold what `voice` holds: folders recreated, files
+// hard-linked (copied, with their times, where the file system refuses a
+// link), links and FIFOs recreated; a voice that does not exist gives an
+// empty folder. A staging folder left by an earlier run is brought to the
+// same state, except for the entries at the relative paths in `keep`
+// (clips that an interrupted build made there), which stay as they are.
+// Looks at StopOnSignal between entries. Returns a message on failure.
+std::string MirrorVoice(const std::filesystem::path& voice, const std::filesystem::path& staging,
+                        const std::set<std::filesystem::path>& keep = {});
+
+// Makes the staged version durable before it is published: fsyncs every
+// folder of `staging` and every file in it that is not the voice's own
+// (hard-linked) file, except those in `synced` (files their writer has
+// synced already: the clip writer syncs each clip). Returns a message on
+// failure.
+std::string SyncStaging(const std::filesystem::path& staging, const std::set<std::filesystem::path>& synced = {});
+
+struct Publication {
+    std::string failure;  // empty when the staged version is now the voice
+    std::string warning;  // what a fallback or the clean-up could not do
+};
+
+// Swaps `staging` into the place of `voice` (or renames it there when the
+// voice does not exist yet), syncs the parent folder and removes the old
+// version. On failure the voice is as it was.
+Publication PublishStaging(const std::filesystem::path& voice, const std::filesystem::path& staging);
+
+// Removes a staging folder that will not be published.
+void DiscardStaging(const std::filesystem::path& staging);
+
+}  // namespace adlib_tool
+
+#endif
