@@ -1,6 +1,9 @@
 // adlib: the command-line tool for people who build and maintain voices.
 // Every subcommand goes through the library's exported functions, so what
 // it shows is what an engine gets.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 
 #include <CLI/CLI.hpp>
@@ -8,6 +11,7 @@
 #include "commands/command_line.h"
 #include "commands/commands.h"
 #include "commands/help_command.h"
+#include "replacing_file.h"
 #include "terminal.h"
 
 int main(int argc, char** argv) {
@@ -18,6 +22,9 @@ int main(int argc, char** argv) {
     adlib_tool::UseBinaryMode(stdin);
     adlib_tool::UseBinaryMode(stdout);
     adlib_tool::UseBinaryMode(stderr);
+    // A write past a file size limit fails with a message naming the file
+    // instead of ending the process with the file half written.
+    adlib_tool::FailWritesPastFileSizeLimit();
 
     CLI::App app{"adlib: look into, check, decode and build the clip catalogues of a voice", "adlib"};
     // CLI11 reads "/x" as the option x on Windows by default, so an absolute
@@ -48,6 +55,15 @@ int main(int argc, char** argv) {
         if (code == 0) return adlib_tool::kExitOk;
         if (adlib_tool::ReferenceWasLost(app)) std::cerr << adlib_tool::kQuoteHint << "\n";
         return adlib_tool::kExitUsage;
+    }
+    // What went to standard output must have arrived there: a full disk or
+    // a file size limit under a redirection is a failure, not a success.
+    std::cout.flush();
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) || !std::cout) {
+        std::cerr << "adlib: cannot write standard output" << (errno ? std::string(": ") + std::strerror(errno) : "")
+                  << "\n";
+        return adlib_tool::kExitFailed;
     }
     return status;
 }

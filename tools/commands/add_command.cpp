@@ -17,6 +17,7 @@
 #include "commands/conform_options.h"
 #include "commands/conform_report.h"
 #include "commands/voice_commands.h"
+#include "replacing_file.h"
 #include "voice/catalog_edit.h"
 
 namespace adlib_tool {
@@ -35,10 +36,7 @@ int Fail(const std::string& message) {
 // Where the clip is conformed before it takes its place: beside it, under a
 // name no record uses, so a failed or refused add changes no clip.
 fs::path PendingClip(const fs::path& clip) {
-    std::random_device entropy;
-    fs::path pending = clip.parent_path() / ("." + clip.filename().string() + ".adding-" +
-                                             std::to_string(entropy() % 1000000) + ".wav");
-    return pending;
+    return TemporaryNameFor(clip);  // the replacing writer's name, which its sweep knows
 }
 
 }  // namespace

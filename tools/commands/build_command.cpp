@@ -23,6 +23,7 @@
 #include "commands/commands.h"
 #include "commands/conform_options.h"
 #include "commands/voice_commands.h"
+#include "replacing_file.h"
 #include "terminal.h"
 #include "voice/build_lock.h"
 #include "voice/build_progress.h"
@@ -252,7 +253,7 @@ int RunBuild(const BuildOptions& options) {
         std::cout << catalogFile.string() << " unchanged: " << Plural(plan.records.size(), "item", "items") << "\n";
     } else {
         if (const std::string failure = WriteFileReplacing(catalogFile, bytes); !failure.empty()) {
-            std::cerr << Prefix(kCommand) << catalogFile.string() << ": " << failure << "\n";
+            std::cerr << Prefix(kCommand) << failure << "\n";
             return kExitFailed;
         }
         std::cout << "wrote " << catalogFile.string() << ": " << Plural(plan.records.size(), "item", "items") << "\n";

@@ -11,7 +11,6 @@
 namespace adlib_tool {
 
 SpillFile::SpillFile(const std::string& folder, const std::string& owner) : owner_(owner) {
-    FailWritesPastFileSizeLimit();
     std::random_device entropy;
     for (int attempt = 0; attempt < 100 && file_ == nullptr; ++attempt) {
         const std::filesystem::path path =
