@@ -58,8 +58,8 @@ int main(int argc, char** argv) {
     }
     // What went to standard output must have arrived there: a full disk or
     // a file size limit under a redirection is a failure, not a success.
-    std::cout.flush();
     errno = 0;
+    std::cout.flush();
     if (std::fflush(stdout) != 0 || std::ferror(stdout) || !std::cout) {
         std::cerr << "adlib: cannot write standard output" << (errno ? std::string(": ") + std::strerror(errno) : "")
                   << "\n";

@@ -117,7 +117,7 @@ int RunMakeCatalog(const MakeCatalogOptions& options) {
     if (options.checkDirectory) AddClipsOf(listing.records, *options.checkDirectory, guarded);
     if (const std::string fault = GuardedOutputFault(output, guarded); !fault.empty()) {
         std::cerr << Prefix("make-catalog") << EscapeBytes(output.string()) << ": " << fault
-                  << "; make-catalog writes only a catalogue\n";
+                  << "; make-catalog never writes over its listing or a voice's other files\n";
         return kExitFailed;
     }
     // A FIFO or a device gets the bytes as a stream; a file is replaced.
