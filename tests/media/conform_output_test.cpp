@@ -99,9 +99,14 @@ TEST(ConformOutput, AKilledRunLeavesTheOldClipOrTheNewOneAndNothingTheNextRunKee
                             }
                             EXPECT_EQ(FolderEntries(clips).size(), 1 + Leftovers(clips).size());
                         });
+    // What a kill in the instant before the rename leaves, for certain: the
+    // next run sweeps it, but not a running writer's file.
+    const std::string ended = ".clip.wav.adlib-tmp-" + std::to_string(EndedProcessId()) + "-1";
+    const std::string running = ".clip.wav.adlib-tmp-" + std::to_string(::getpid()) + "-1";
+    for (const std::string& name : {ended, running}) std::ofstream(clips / name) << "half a clip";
     ASSERT_EQ(Conform(clip).status, 0);
     EXPECT_EQ(ReadText(clip), whole);
-    EXPECT_EQ(FolderEntries(clips), std::vector<std::string>{"clip.wav"});
+    EXPECT_EQ(FolderEntries(clips), (std::vector<std::string>{running, "clip.wav"}));
 }
 
 }  // namespace

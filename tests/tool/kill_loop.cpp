@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -17,7 +18,11 @@ namespace adlib_test {
 namespace {
 
 pid_t Start(const std::vector<std::string>& arguments, const std::filesystem::path& log) {
-    std::vector<std::string> words = {ADLIB_TOOL_FILE};
+    // A cross build's emulator, when there is one, runs the tool.
+    std::vector<std::string> words;
+    std::istringstream launcher(ADLIB_TOOL_LAUNCHER);
+    for (std::string word; launcher >> word;) words.push_back(word);
+    words.push_back(ADLIB_TOOL_FILE);
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
@@ -30,7 +35,7 @@ pid_t Start(const std::vector<std::string>& arguments, const std::filesystem::pa
             ::dup2(out, 1);
             ::dup2(out, 2);
         }
-        ::execv(argv[0], argv.data());
+        ::execvp(argv[0], argv.data());
         ::_exit(127);
     }
     return child;
@@ -54,6 +59,14 @@ void KillAtRandomMoments(const std::vector<std::string>& arguments, int rounds, 
         ::waitpid(child, &status, 0);
         after(child);
     }
+}
+
+pid_t EndedProcessId() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
 }
 
 std::vector<std::string> Leftovers(const std::filesystem::path& folder) {

@@ -20,6 +20,9 @@ namespace adlib_test {
 void KillAtRandomMoments(const std::vector<std::string>& arguments, int rounds, const std::filesystem::path& log,
                          const std::function<void(pid_t)>& after);
 
+// The id of a process that has ended: a child that exited at once.
+pid_t EndedProcessId();
+
 // The names in `folder` that are temporaries of the tool's replacing
 // writer (".NAME.adlib-tmp-PID-N").
 std::vector<std::string> Leftovers(const std::filesystem::path& folder);

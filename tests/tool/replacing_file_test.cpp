@@ -48,7 +48,7 @@ ReplaceOptions Temporary(bool unnamed) {
     return options;
 }
 
-TEST(WaveHeader, OneWriterForEveryFormat) {
+TEST(ToolWaveHeader, OneWriterForEveryFormat) {
     struct Case {
         std::uint16_t tag;
         std::uint32_t rate;

@@ -196,8 +196,8 @@ TEST(ToolOutput, AVoicesOwnFilesAndTheInputAreNeverTheOutput) {
 // the limit does not cut it) returned with its exit status.
 ToolRun RunLimited(int blocks, const std::vector<std::string>& arguments, const fs::path& out, const fs::path& logs) {
     std::string command = "bash -c '(ulimit -f " + std::to_string(blocks) + "; exec \"$@\") 2>&1 >\"$0\" | cat >\"" +
-                          (logs / "err").string() + "\"; exit ${PIPESTATUS[0]}' '" + out.string() + "' '" +
-                          ADLIB_TOOL_FILE + "'";
+                          (logs / "err").string() + "\"; exit ${PIPESTATUS[0]}' '" + out.string() + "' " +
+                          ADLIB_TOOL_LAUNCHER + " '" + ADLIB_TOOL_FILE + "'";
     for (const std::string& argument : arguments) command += " '" + argument + "'";
     const int raw = std::system(command.c_str());
     return ToolRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, "", ReadText(logs / "err")};
