@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     if (std::fflush(stdout) != 0 || std::ferror(stdout) || !std::cout) {
         std::cerr << "adlib: cannot write standard output" << (errno ? std::string(": ") + std::strerror(errno) : "")
                   << "\n";
-        return adlib_tool::kExitFailed;
+        return status == adlib_tool::kExitOk ? adlib_tool::kExitFailed : status;
     }
     return status;
 }
