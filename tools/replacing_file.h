@@ -89,7 +89,9 @@ public:
 
     // Flushes, syncs, renames over the target and syncs the folder.
     // Returns empty, or a message naming the target: then the target is
-    // as it was and no temporary remains.
+    // as it was and no temporary remains (save when only the folder's sync
+    // after the rename failed: the new file is in place, and the message
+    // says it may not be on the disk yet).
     std::string Commit();
     // Drops the temporary; the target stays as it was.
     void Discard();
