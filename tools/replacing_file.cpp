@@ -143,6 +143,17 @@ std::string RenameOver(const fs::path& from, const fs::path& to) {
 #endif
 }
 
+#if defined(__linux__) && defined(O_TMPFILE)
+// Gives the unnamed file open as `descriptor` (`self` in /proc) the name
+// `path`; fails with EEXIST where the name is taken.
+int LinkDescriptor(const std::string& self, int descriptor, const fs::path& path) {
+    const int linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
+    if (linked != 0 && errno == ENOENT)  // no /proc: the descriptor itself, where allowed
+        return ::linkat(descriptor, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH);
+    return linked;
+}
+#endif
+
 }  // namespace
 
 void FailWritesPastFileSizeLimit() {
@@ -315,6 +326,7 @@ ReplacingFile::ReplacingFile(const fs::path& target, const ReplaceOptions& optio
     struct stat old {};
     const bool replacing = resolved.kind == OutputKind::RegularFile && ::stat(real_.c_str(), &old) == 0;
     if (replacing) mode = static_cast<int>(old.st_mode & 0777);
+    targetExisted_ = replacing;
 #endif
     if (!streaming_ && options_.sweepLeftovers) SweepLeftovers(real_);
 #if defined(__linux__) && defined(O_TMPFILE)
@@ -420,15 +432,20 @@ std::string ReplacingFile::Commit() {
     }
 #if defined(__linux__) && defined(O_TMPFILE)
     if (unnamed_) {
-        // Named beside the target just before the rename; a process that
-        // ends in between leaves that name, which the sweep knows.
         const std::string self = "/proc/self/fd/" + std::to_string(fileno(file_));
+        // A new file takes its name in one step, with nothing in between.
+        if (!targetExisted_ && LinkDescriptor(self, fileno(file_), real_) == 0) {
+            std::fclose(file_);
+            file_ = nullptr;
+            committed_ = true;
+            return SyncFolderAfterRename();
+        }
+        // Else named beside the target just before the rename; a process
+        // that ends in between leaves that name, which the sweep knows.
         int linked = -1;
         for (int attempt = 0; attempt < 100 && linked != 0; ++attempt) {
             temporary_ = TemporaryNameFor(real_);
-            linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary_.c_str(), AT_SYMLINK_FOLLOW);
-            if (linked != 0 && errno == ENOENT)  // no /proc: the descriptor itself, where allowed
-                linked = ::linkat(fileno(file_), "", AT_FDCWD, temporary_.c_str(), AT_EMPTY_PATH);
+            linked = LinkDescriptor(self, fileno(file_), temporary_);
             if (linked != 0 && errno != EEXIST) break;
         }
         if (linked != 0) {
@@ -451,11 +468,14 @@ std::string ReplacingFile::Commit() {
     }
     temporary_.clear();
     committed_ = true;
-    if (options_.syncFile) {
-        if (std::string error = SyncFolder(real_.parent_path()); !error.empty()) {
-            failure_ = Narrow(named_.native()) + ": written, but its folder could not be synced: " + error;
-            return failure_;
-        }
+    return SyncFolderAfterRename();
+}
+
+std::string ReplacingFile::SyncFolderAfterRename() {
+    if (!options_.syncFile) return {};
+    if (std::string error = SyncFolder(real_.parent_path()); !error.empty()) {
+        failure_ = Narrow(named_.native()) + ": written, but its folder could not be synced: " + error;
+        return failure_;
     }
     return {};
 }

@@ -98,6 +98,7 @@ public:
 
 private:
     void Fail(const std::string& what, int error);
+    std::string SyncFolderAfterRename();
 
     std::filesystem::path named_;
     std::filesystem::path real_;
@@ -105,6 +106,7 @@ private:
     ReplaceOptions options_;
     std::FILE* file_ = nullptr;
     bool unnamed_ = false;
+    bool targetExisted_ = true;  // false: a new file, which may take its name directly
     bool streaming_ = false;
     bool committed_ = false;
     std::string failure_;
