@@ -1,11 +1,47 @@
 #include "output_file.h"
 
+#include <map>
 #include <system_error>
 
-namespace adlib_tool {
+#include "adlib.hpp"
+#include "catalog/catalog_file.h"
+#include "catalog/clip_file_name.h"
+#include "catalog/text_escape.h"
+#include "clip/clip_paths.h"
+#include "replacing_file.h"
 
-std::string OutputFileFault(const std::filesystem::path& file) {
-    namespace fs = std::filesystem;
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
+namespace adlib_tool {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The real path a guarded file has or would have: its folder's real path
+// (looked up once per folder) and its name.
+class RealPaths {
+public:
+    fs::path of(const fs::path& file) {
+        const fs::path parent = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+        auto found = folders_.find(parent.native());
+        if (found == folders_.end()) {
+            std::error_code error;
+            fs::path real = fs::canonical(parent, error);
+            if (error) real = fs::absolute(parent, error).lexically_normal();
+            found = folders_.emplace(parent.native(), real).first;
+        }
+        return found->second / file.filename();
+    }
+
+private:
+    std::map<fs::path::string_type, fs::path> folders_;
+};
+
+}  // namespace
+
+std::string OutputFileFault(const fs::path& file) {
     std::error_code error;
     if (fs::is_directory(file, error)) return "it is a directory";
     const fs::path folder = file.parent_path();
@@ -15,6 +51,60 @@ std::string OutputFileFault(const std::filesystem::path& file) {
     if (status.type() != fs::file_type::directory && status.type() != fs::file_type::none &&
         status.type() != fs::file_type::unknown)
         return folder.string() + " is not a folder";
+    return {};
+}
+
+std::vector<GuardedFile> VoiceOwnFiles(const fs::path& folder, bool withCatalogue, bool withClips) {
+    std::vector<GuardedFile> guarded;
+    if (withCatalogue) guarded.push_back({folder / kCatalogFileName, "the voice's catalogue"});
+    guarded.push_back({folder / kCatalogBackupName, "the voice's catalogue backup"});
+    guarded.push_back({folder / kBuildStateName, "the voice's build state"});
+    guarded.push_back({folder / kBuildLockName, "the voice's build lock"});
+    // What a voice built before the tool's folder may still hold.
+    guarded.push_back({folder / kOlderCatalogBackupName, "the voice's catalogue backup"});
+    guarded.push_back({folder / kOlderBuildStateName, "the voice's build state"});
+    if (withClips) {
+        CatalogFileImage image;
+        if (ReadCatalogFile(folder / kCatalogFileName, image).empty())
+            AddClipsOf(image.records, folder.string(), guarded);
+    }
+    return guarded;
+}
+
+void AddClipsOf(const std::vector<AudioItemRecord>& records, const std::string& directory,
+                std::vector<GuardedFile>& guarded) {
+    const std::string stored = StoredDirectory(directory);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const std::string fileName(adlib::FieldText(records[i].fileName));
+        if (fileName.empty()) continue;
+        guarded.push_back({HostPath(CompletePath(stored, fileName)),
+                           "the clip of item " + std::to_string(i) + " (" + EscapeBytes(fileName) + ")"});
+    }
+}
+
+std::string GuardedOutputFault(const fs::path& output, const std::vector<GuardedFile>& guarded) {
+    const ResolvedOutput resolved = ResolveOutput(output);
+    if (resolved.real.empty()) return {};
+    RealPaths real;
+    const fs::path target = resolved.kind == OutputKind::Stream ? real.of(output) : resolved.real;
+    for (const GuardedFile& file : guarded)
+        if (real.of(file.path) == target) return "it is " + file.role;
+    if (resolved.kind == OutputKind::Missing) return {};
+    // Another name of the same file: a hard link, or a link to a clip.
+#if !defined(_WIN32)
+    struct stat out {};
+    if (::stat(resolved.real.c_str(), &out) != 0) return {};
+    for (const GuardedFile& file : guarded) {
+        struct stat other {};
+        if (::stat(file.path.c_str(), &other) == 0 && other.st_dev == out.st_dev && other.st_ino == out.st_ino)
+            return "it is " + file.role;
+    }
+#else
+    for (const GuardedFile& file : guarded) {
+        std::error_code error;
+        if (fs::equivalent(resolved.real, file.path, error)) return "it is " + file.role;
+    }
+#endif
     return {};
 }
 

@@ -1,17 +1,43 @@
-// Why a file the tool is asked to write cannot be created, named before
-// the attempt, so the message says "the folder does not exist" rather than
-// a bare "cannot open".
+// Checks on a file the tool is asked to write, before it is written: why
+// it cannot be created ("the folder does not exist" rather than a bare
+// "cannot open"), and whether it is one of the files the command reads or
+// one of a voice's own files, which no output replaces.
 #ifndef ADLIB_TOOLS_OUTPUT_FILE_H
 #define ADLIB_TOOLS_OUTPUT_FILE_H
 
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include "adlib.h"
 
 namespace adlib_tool {
 
 // Empty when nothing stands in the way of creating `file`; otherwise
 // "the folder X does not exist", "X is not a folder" or "it is a directory".
 std::string OutputFileFault(const std::filesystem::path& file);
+
+// A file that an output must not be, and what it is ("the voice's catalogue").
+struct GuardedFile {
+    std::filesystem::path path;
+    std::string role;
+};
+
+// The tool's own files of the voice in `folder`: its catalogue (unless
+// `withCatalogue` is false: make-catalog writes it), the backup and the
+// build files; with `withClips`, also every clip that its catalogue (if it
+// has one) names.
+std::vector<GuardedFile> VoiceOwnFiles(const std::filesystem::path& folder, bool withCatalogue, bool withClips);
+
+// Adds the clip of each record, completed against `directory` as the
+// library completes it.
+void AddClipsOf(const std::vector<AudioItemRecord>& records, const std::string& directory,
+                std::vector<GuardedFile>& guarded);
+
+// Empty when `output` is none of `guarded`, compared by real path (links
+// followed) and, for files that exist, by device and inode (hard links);
+// else "it is ROLE".
+std::string GuardedOutputFault(const std::filesystem::path& output, const std::vector<GuardedFile>& guarded);
 
 }  // namespace adlib_tool
 

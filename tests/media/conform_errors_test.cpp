@@ -61,7 +61,9 @@ TEST(ConformErrors, AnUnwritableFolderIsNamed) {
     EXPECT_NE(run.err.find(output + ": cannot create a file in its folder"), std::string::npos) << run.err;
     const ToolRun missing = RunTool({"conform", Recording("sine-48k-float.wav"), "-o", (folder.path() / "none" / "clip.wav").string()});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_NE(missing.err.find("No such file or directory"), std::string::npos) << missing.err;
+    EXPECT_NE(missing.err.find("the folder " + (folder.path() / "none").string() + " does not exist"),
+              std::string::npos)
+        << missing.err;
     EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"file.txt"});
 }
 

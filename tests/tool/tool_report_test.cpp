@@ -171,7 +171,9 @@ TEST(ToolReport, FailuresSayWhyAndLeaveNothingBehind) {
     EXPECT_TRUE(Has(run.err, "cannot load the catalogue")) << run.err;
     run = RunTool({"report", dir.str(), "-o", (dir.path() / "no" / "such" / "r.html").string()});
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(Has(run.err, "adlib report: cannot write")) << run.err;
+    EXPECT_TRUE(Has(run.err, "adlib report: " + (dir.path() / "no" / "such" / "r.html").string() +
+                                 ": cannot create a file in its folder: the folder"))
+        << run.err;
     EXPECT_FALSE(fs::exists(dir.path() / "r.html"));
     run = RunTool({"report", dir.str()});
     EXPECT_EQ(run.status, 2) << "-o is required";

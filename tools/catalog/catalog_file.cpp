@@ -3,8 +3,9 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <system_error>
+
+#include "replacing_file.h"
 
 namespace adlib_tool {
 
@@ -45,28 +46,7 @@ std::string ReadCatalogFile(const std::filesystem::path& file, CatalogFileImage&
 }
 
 std::string WriteFileReplacing(const std::filesystem::path& target, const std::string& bytes) {
-    std::random_device entropy;
-    std::filesystem::path temporary = target;
-    temporary += ".tmp-" + std::to_string(entropy() % 1000000);
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return "cannot create " + temporary.string();
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            return "cannot write " + temporary.string();
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, target, error);
-    if (error) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        return "cannot rename " + temporary.string() + " to " + target.string() + ": " + error.message();
-    }
-    return {};
+    return ReplaceFileWith(target, bytes);
 }
 
 }  // namespace adlib_tool

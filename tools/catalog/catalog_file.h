@@ -23,9 +23,10 @@ struct CatalogFileImage {
 // Reads `file`; on failure returns a message and leaves `image` alone.
 std::string ReadCatalogFile(const std::filesystem::path& file, CatalogFileImage& image);
 
-// Writes `bytes` to a temporary file beside `target` and renames it into
-// place, so `target` is either the old file or the whole new one. On
-// failure returns a message and leaves no temporary file behind.
+// Replaces `target` with `bytes` through the tool's one replacing writer
+// (replacing_file.h): `target` is either the old file or the whole new
+// one, synced. On failure returns a message naming `target` and leaves no
+// temporary file behind.
 std::string WriteFileReplacing(const std::filesystem::path& target, const std::string& bytes);
 
 }  // namespace adlib_tool

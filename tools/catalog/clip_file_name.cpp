@@ -12,6 +12,7 @@ const char kCatalogBackupName[] = ".adlib/audiocfg.dat.bak";
 const char kBuildStateName[] = ".adlib/build-state";
 const char kBuildLockName[] = ".adlib-build-lock";
 const char kOlderBuildStateName[] = ".adlib-build-state";
+const char kOlderCatalogBackupName[] = "audiocfg.dat.bak";
 
 namespace {
 
@@ -66,7 +67,7 @@ std::string VoiceFileNameFault(const std::string& fileName) {
     // older names stay reserved: a voice built before may still hold those
     // files.
     const std::string key = CaseFolded(VoiceFileKey(fileName));
-    for (const char* own : {kCatalogFileName, kBuildLockName, kOlderBuildStateName, "audiocfg.dat.bak"}) {
+    for (const char* own : {kCatalogFileName, kBuildLockName, kOlderBuildStateName, kOlderCatalogBackupName}) {
         if (key == CaseFolded(VoiceFileKey(own))) return shown + " is the voice's own " + own;
     }
     return {};

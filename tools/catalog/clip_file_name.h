@@ -21,6 +21,7 @@ extern const char kBuildLockName[];     // .adlib-build-lock
 // Where builds before the .adlib folder kept their state: read once, then
 // replaced by kBuildStateName.
 extern const char kOlderBuildStateName[];  // .adlib-build-state
+extern const char kOlderCatalogBackupName[];  // audiocfg.dat.bak
 
 // Why a clip may not be written at this file name; empty when it may. It
 // must be relative (no leading separator, no drive, no ':'), made of

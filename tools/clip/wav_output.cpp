@@ -1,58 +1,42 @@
 #include "clip/wav_output.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace adlib_tool {
-namespace {
 
-void PutU32(std::string& out, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-void PutU16(std::string& out, std::uint16_t value) {
-    out += static_cast<char>(value & 0xFF);
-    out += static_cast<char>(value >> 8);
+PcmOutput::PcmOutput(const std::string& target, const ReplaceOptions& options) {
+    if (target != "-") file_ = std::make_unique<ReplacingFile>(target, options);
+    // Standard output is in binary mode since the tool started.
 }
 
-}  // namespace
-
-std::string CanonicalWavHeader(std::uint32_t dataBytes) {
-    std::string header = "RIFF";
-    PutU32(header, 36 + dataBytes + (dataBytes & 1));
-    header += "WAVEfmt ";
-    PutU32(header, 16);
-    PutU16(header, 1);      // PCM
-    PutU16(header, 1);      // mono
-    PutU32(header, 16000);  // samples per second
-    PutU32(header, 32000);  // bytes per second
-    PutU16(header, 2);      // block align
-    PutU16(header, 16);     // bits per sample
-    header += "data";
-    PutU32(header, dataBytes);
-    return header;
-}
-
-PcmOutput::PcmOutput(const std::string& target) {
-    if (target == "-") {
-        stream_ = stdout;  // in binary mode since the tool started
-    } else {
-        stream_ = std::fopen(target.c_str(), "wb");
-        ownsStream_ = true;
-    }
-}
-
-PcmOutput::~PcmOutput() {
-    if (ownsStream_ && stream_ != nullptr) std::fclose(stream_);
-}
+bool PcmOutput::isOpen() const { return file_ == nullptr || file_->isOpen(); }
 
 void PcmOutput::write(const void* bytes, std::size_t count) {
-    if (count != 0 && std::fwrite(bytes, 1, count, stream_) != count) failed_ = true;
+    if (file_) {
+        file_->Write(bytes, count);
+        return;
+    }
+    errno = 0;
+    if (count != 0 && !failed_ && std::fwrite(bytes, 1, count, stdout) != count) {
+        failed_ = true;
+        error_ = errno;
+    }
 }
 
 bool PcmOutput::finish() {
-    if (std::fflush(stream_) != 0) failed_ = true;
-    if (ownsStream_) {
-        if (std::fclose(stream_) != 0) failed_ = true;
-        stream_ = nullptr;
+    if (file_) return file_->Commit().empty();
+    errno = 0;
+    if (!failed_ && std::fflush(stdout) != 0) {
+        failed_ = true;
+        error_ = errno;
     }
     return !failed_;
+}
+
+std::string PcmOutput::failure() const {
+    if (file_) return file_->failure();
+    return failed_ ? "standard output: cannot write" + (error_ ? ": " + std::string(std::strerror(error_)) : "") : "";
 }
 
 }  // namespace adlib_tool

@@ -1,35 +1,44 @@
-// Where decoded PCM goes: a file or standard output, as a canonical WAVE
-// file (44-byte header, 16 kHz mono 16-bit) or bare.
+// Where decoded PCM goes: standard output, or a file replaced whole when
+// the output is complete (a FIFO or device is written into as a stream),
+// as a canonical WAVE file (44-byte header, 16 kHz mono 16-bit) or bare.
 #ifndef ADLIB_TOOLS_WAV_OUTPUT_H
 #define ADLIB_TOOLS_WAV_OUTPUT_H
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
-namespace adlib_tool {
+#include "clip/wave_header.h"
+#include "replacing_file.h"
 
-// The header of a WAVE file whose data chunk holds `dataBytes` bytes. An
-// odd count is followed by a pad byte, which the RIFF size counts.
-std::string CanonicalWavHeader(std::uint32_t dataBytes);
+namespace adlib_tool {
 
 class PcmOutput {
 public:
     // "-" is standard output.
-    explicit PcmOutput(const std::string& target);
-    ~PcmOutput();
+    explicit PcmOutput(const std::string& target, const ReplaceOptions& options = StreamingOptions());
     PcmOutput(const PcmOutput&) = delete;
     PcmOutput& operator=(const PcmOutput&) = delete;
 
-    bool isOpen() const { return stream_ != nullptr; }
+    bool isOpen() const;
     void write(const void* bytes, std::size_t count);
-    // Flushes and closes; false when any write failed.
+    // Flushes and puts the file in place; false when any write failed, and
+    // then a file output is left as it was.
     bool finish();
+    // Why it could not be opened or written, naming the output.
+    std::string failure() const;
+
+    static ReplaceOptions StreamingOptions() {
+        ReplaceOptions options;
+        options.streamIntoDevices = true;
+        return options;
+    }
 
 private:
-    std::FILE* stream_ = nullptr;
-    bool ownsStream_ = false;
+    std::unique_ptr<ReplacingFile> file_;  // null for standard output
     bool failed_ = false;
+    int error_ = 0;
 };
 
 }  // namespace adlib_tool

@@ -18,6 +18,7 @@
 #include "commands/conform_report.h"
 #include "commands/voice_commands.h"
 #include "media/clip_writer.h"
+#include "replacing_file.h"
 #include "voice/catalog_edit.h"
 #include "count_text.h"
 #include "commands/media_command_names.h"

@@ -29,6 +29,7 @@
 #include "commands/commands.h"
 #include "commands/conform_options.h"
 #include "commands/voice_commands.h"
+#include "replacing_file.h"
 #include "terminal.h"
 #include "voice/build_lock.h"
 #include "voice/build_progress.h"

@@ -10,6 +10,8 @@
 #include "commands/conform_report.h"
 #include "media/conform.h"
 #include "commands/media_command_names.h"
+#include "output_file.h"
+#include "replacing_file.h"
 
 namespace adlib_tool {
 
@@ -32,6 +34,22 @@ int RunConform(const ConformCommandOptions& options) {
             return kExitFailed;
         }
     }
+    // A clip is a file whose header is written last: never a stream. And
+    // not one of the tool's own files in a voice's folder.
+    const ResolvedOutput resolved = ResolveOutput(options.output);
+    if (resolved.kind == OutputKind::Stream || resolved.kind == OutputKind::Other) {
+        std::cerr << Prefix("conform") << EscapeBytes(options.output) << ": is " << OutputKindText(options.output)
+                  << "; a clip is written as a file (its header comes last): name a file\n";
+        return kExitFailed;
+    }
+    const fs::path folder = resolved.real.empty() ? fs::path(".") : resolved.real.parent_path();
+    if (const std::string fault = GuardedOutputFault(options.output, VoiceOwnFiles(folder, true, false));
+        !fault.empty()) {
+        std::cerr << Prefix("conform") << EscapeBytes(options.output) << ": " << fault
+                  << "; conform writes clips only\n";
+        return kExitFailed;
+    }
+    SweepLeftovers(resolved.real.empty() ? fs::path(options.output) : resolved.real);
     try {
         const ConformResult result = ConformFile(options.input, options.output, options.conform);
         const std::vector<std::string> lines = ConformReportLines(result, options.conform);

@@ -29,11 +29,22 @@ int ReportRefusal(const std::string& reference, const ClipTarget& target, adlib:
     return kExitFailed;
 }
 
-int ReportUnwritable(const DecodeOptions& options) {
-    std::cerr << Prefix("decode") << options.output << ": cannot open for writing";
-    if (const std::string fault = OutputFileFault(options.output); !fault.empty()) std::cerr << ": " << fault;
-    std::cerr << "\n";
+int ReportUnwritable(const PcmOutput& out) {
+    std::cerr << Prefix("decode") << EscapeBytes(out.failure()) << "\n";
     return kExitFailed;
+}
+
+// The output is never the clip it reads, nor a file of the voice it reads.
+bool RefuseGuardedOutput(const DecodeOptions& options, const ClipTarget& target) {
+    if (options.output == "-") return false;
+    std::vector<GuardedFile> guarded;
+    if (options.catalog) guarded = VoiceOwnFiles(*options.catalog, true, true);
+    if (!target.hostPath.empty()) guarded.push_back({target.hostPath, "the clip being decoded"});
+    const std::string fault = GuardedOutputFault(options.output, guarded);
+    if (fault.empty()) return false;
+    std::cerr << Prefix("decode") << EscapeBytes(options.output) << ": " << fault
+              << "; decode never writes over its input or a voice's own files\n";
+    return true;
 }
 
 bool CheckLength(const DecodeOptions& options, std::uint32_t pcmLength) {
@@ -55,10 +66,7 @@ void WritePad(PcmOutput& out, const DecodeOptions& options, std::uint32_t pcmLen
 }
 
 int Finish(PcmOutput& out, const DecodeOptions& options, std::uint32_t pcmLength) {
-    if (!out.finish()) {
-        std::cerr << Prefix("decode") << options.output << ": write failed\n";
-        return kExitFailed;
-    }
+    if (!out.finish()) return ReportUnwritable(out);
     if (options.output != "-") {
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%.3f", pcmLength / 32000.0);
@@ -74,9 +82,7 @@ int DecodeWhole(const DecodeOptions& options, const ClipTarget& target, bool cat
     if (result != adlib::Result::ok) return ReportRefusal(options.reference, target, result, catalogLoaded);
     if (!CheckLength(options, clip.pcmLength())) return kExitFailed;
     PcmOutput out(options.output);
-    if (!out.isOpen()) {
-        return ReportUnwritable(options);
-    }
+    if (!out.isOpen()) return ReportUnwritable(out);
     WriteHeader(out, options, clip.pcmLength());
     out.write(clip.bytes().data, clip.bytes().size);
     WritePad(out, options, clip.pcmLength());
@@ -97,9 +103,7 @@ int DecodeStreamed(const DecodeOptions& options, const ClipTarget& target, bool 
     const std::uint32_t pcmLength = stream.clip().pcmLength();
     if (!CheckLength(options, pcmLength)) return kExitFailed;
     PcmOutput out(options.output);
-    if (!out.isOpen()) {
-        return ReportUnwritable(options);
-    }
+    if (!out.isOpen()) return ReportUnwritable(out);
     WriteHeader(out, options, pcmLength);
     while (!stream.done()) {
         adlib::Bytes piece;
@@ -107,8 +111,7 @@ int DecodeStreamed(const DecodeOptions& options, const ClipTarget& target, bool 
         if (delivered != adlib::Result::ok) {
             std::cerr << Prefix("decode") << EscapeBytes(options.reference) << ": segment refused: "
                       << adlib::ResultName(delivered) << ": " << adlib::ResultExplanation(delivered) << "\n";
-            out.finish();
-            return kExitFailed;
+            return kExitFailed;  // the output is left as it was
         }
         out.write(piece.data, piece.size);
     }
@@ -130,6 +133,7 @@ int RunDecode(const DecodeOptions& options) {
     std::unique_ptr<adlib::CatalogLoad> catalog;
     if (!LoadOptionalCatalog("decode", options.catalog, catalog)) return kExitFailed;
     const ClipTarget target = ResolveClip(options.reference, StoredDirectory(options.catalog));
+    if (RefuseGuardedOutput(options, target)) return kExitFailed;
     return options.segment ? DecodeStreamed(options, target, catalog != nullptr)
                            : DecodeWhole(options, target, catalog != nullptr);
 }

@@ -17,6 +17,7 @@
 #include "clip/voice_findings.h"
 #include "output_file.h"
 #include "count_text.h"
+#include "replacing_file.h"
 
 namespace adlib_tool {
 namespace {
@@ -96,8 +97,23 @@ int RunMakeCatalog(const MakeCatalogOptions& options) {
         std::cerr << Prefix("make-catalog") << output.string() << ": cannot write: " << fault << "\n";
         return kExitFailed;
     }
-    if (const std::string error = WriteFileReplacing(output, CatalogFileBytes(listing.records)); !error.empty()) {
-        std::cerr << Prefix("make-catalog") << output.string() << ": " << error << "\n";
+    // Never over the listing it reads, the voice's other own files, or a
+    // clip that the new or the old catalogue names.
+    const std::filesystem::path folder = output.parent_path().empty() ? "." : output.parent_path();
+    std::vector<GuardedFile> guarded = VoiceOwnFiles(folder, false, true);
+    if (options.listing != "-") guarded.push_back({options.listing, "the listing"});
+    AddClipsOf(listing.records, folder.string(), guarded);
+    if (options.checkDirectory) AddClipsOf(listing.records, *options.checkDirectory, guarded);
+    if (const std::string fault = GuardedOutputFault(output, guarded); !fault.empty()) {
+        std::cerr << Prefix("make-catalog") << EscapeBytes(output.string()) << ": " << fault
+                  << "; make-catalog never writes over its listing or a voice's other files\n";
+        return kExitFailed;
+    }
+    // A FIFO or a device gets the bytes as a stream; a file is replaced.
+    ReplaceOptions streams;
+    streams.streamIntoDevices = true;
+    if (const std::string error = ReplaceFileWith(output, CatalogFileBytes(listing.records), streams); !error.empty()) {
+        std::cerr << Prefix("make-catalog") << EscapeBytes(error) << "\n";
         return kExitFailed;
     }
     std::cout << "wrote " << output.string() << ": " << Counted(listing.records.size(), "item", "items") << "\n";

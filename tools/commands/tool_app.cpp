@@ -1,11 +1,15 @@
 #include "commands/tool_app.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <string>
 
 #include "commands/command_line.h"
 #include "commands/commands.h"
 #include "commands/help_command.h"
+#include "replacing_file.h"
 #include "terminal.h"
 
 namespace adlib_tool {
@@ -18,6 +22,9 @@ void SetUpToolApp(CLI::App& app) {
     UseBinaryMode(stdin);
     UseBinaryMode(stdout);
     UseBinaryMode(stderr);
+    // A write past a file size limit fails with a message naming the file
+    // instead of ending the process with the file half written.
+    FailWritesPastFileSizeLimit();
     // CLI11 reads "/x" as the option x on Windows by default, so an absolute
     // path such as /voices/en would vanish from the arguments; options here
     // are spelled with dashes only. Subcommands take this over when added.
@@ -36,6 +43,15 @@ int RunToolCommandLine(CLI::App& app, int argc, char** argv, const int& status) 
         if (code == 0) return kExitOk;
         if (ReferenceWasLost(app)) std::cerr << kQuoteHint << "\n";
         return kExitUsage;
+    }
+    // What went to standard output must have arrived there: a full disk or
+    // a file size limit under a redirection is a failure, not a success.
+    errno = 0;
+    std::cout.flush();
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) || !std::cout) {
+        std::cerr << "adlib: cannot write standard output" << (errno ? std::string(": ") + std::strerror(errno) : "")
+                  << "\n";
+        return status == kExitOk ? kExitFailed : status;
     }
     return status;
 }

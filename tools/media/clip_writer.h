@@ -1,8 +1,8 @@
 // Writes a WAVE clip the library accepts: "RIFF", "WAVE", a 16-byte `fmt `
 // chunk first, then `data`, nothing else, the data of even length. The
-// bytes go to a temporary file in the output's folder, renamed over the
-// output only when complete, so a failed or interrupted run leaves the old
-// file or none, never part of one.
+// bytes go through the tool's replacing writer (replacing_file.h), renamed
+// over the output only when complete, so a failed or interrupted run leaves
+// the old file or none, never part of one.
 #ifndef ADLIB_TOOLS_MEDIA_CLIP_WRITER_H
 #define ADLIB_TOOLS_MEDIA_CLIP_WRITER_H
 
@@ -12,21 +12,19 @@
 #include <string>
 
 #include "media/conform.h"
+#include "replacing_file.h"
 
 namespace adlib_tool {
 
-// The 44-byte header of a clip of `dataBytes` bytes in `format`.
+// The 44-byte header of a clip of `dataBytes` bytes in `format` (the
+// tool's one header writer, clip/wave_header.h).
 std::string ClipHeader(TargetFormat format, std::uint32_t dataBytes);
-
-// A write past the process's file size limit then fails as on a full disk
-// (POSIX: SIGXFSZ is ignored) rather than ending the process with its
-// temporary files left behind. Called by every writer; harmless to repeat.
-void FailWritesPastFileSizeLimit();
 
 class ClipWriter {
 public:
     // Creates the temporary file; throws ConformError naming `output`.
-    ClipWriter(const std::string& output, TargetFormat format);
+    // `synced` false leaves syncing to a caller that syncs a whole folder.
+    ClipWriter(const std::string& output, TargetFormat format, bool synced = true);
     // Removes the temporary file unless Commit renamed it.
     ~ClipWriter();
     ClipWriter(const ClipWriter&) = delete;
@@ -44,12 +42,11 @@ private:
     [[noreturn]] void Fail(const std::string& what, int error);
 
     std::string output_;
-    std::string temporary_;
     TargetFormat format_;
-    std::FILE* file_ = nullptr;
+    ReplacingFile replacing_;
+    std::FILE* file_ = nullptr;  // replacing_'s temporary
     std::uint64_t written_ = 0;
     std::uint64_t startedWriteback_ = 0;
-    bool unnamed_ = false;  // an O_TMPFILE file, named only by Commit
     int lastByte_ = 0;
 };
 

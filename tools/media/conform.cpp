@@ -223,7 +223,7 @@ void ConformToLoudness(RecordingReader& reader, const std::string& output, const
         // (the margin kept below the ceiling), so both follow from the
         // measurement and the gain without measuring again.
         const double gain = std::min(wanted, kPeakCeilingDb - kPcm16PeakMargin - peak);
-        ClipWriter writer(output, plan.format);
+        ClipWriter writer(output, plan.format, options.syncClip);
         SilenceTrimmer trimmer(writer, options.trim, plan.rate, BytesPerSample(plan.format));
         ClipEncoder encode(plan.format, options.dither, gain, &trimmer, nullptr);
         spill.Rewind();
@@ -239,7 +239,7 @@ void ConformToLoudness(RecordingReader& reader, const std::string& output, const
     // measured again as the library will deliver it.
     double gain = std::min(wanted, kPeakCeilingDb - peak);
     for (int attempt = 1;; ++attempt) {
-        ClipWriter writer(output, plan.format);
+        ClipWriter writer(output, plan.format, options.syncClip);
         SilenceTrimmer trimmer(writer, options.trim, plan.rate, BytesPerSample(plan.format));
         LoudnessMeter after(kDeliveredRate);
         BackgroundMeter measuring(after);
@@ -288,7 +288,7 @@ ConformResult ConformFile(const std::string& input, const std::string& output, c
         ConformToLoudness(reader, output, options, plan, result);
         return result;
     }
-    ClipWriter writer(output, plan.format);
+    ClipWriter writer(output, plan.format, options.syncClip);
     SilenceTrimmer trimmer(writer, options.trim, plan.rate, BytesPerSample(plan.format));
     if (plan.copy) {
         CopySamples(reader, writer, plan.format);

@@ -29,6 +29,9 @@ struct ConformOptions {
     bool trim = false;                 // silence below -50 dBFS cut, 50 ms kept each side
     std::optional<double> loudnessLufs;  // integrated loudness target, true peak <= -1 dBTP
     bool dither = false;               // TPDF dither before quantising to 16 bits
+    // False for a caller that syncs the whole folder itself before it
+    // makes the clips visible; the clip is then renamed into place unsynced.
+    bool syncClip = true;
 };
 
 // Everything a conform run learnt, for its report and for `build`'s state.

@@ -8,10 +8,24 @@
 #include "media/clip_writer.h"
 #include "media/conform.h"
 
+#if defined(__linux__)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace adlib_tool {
 
 SpillFile::SpillFile(const std::string& folder, const std::string& owner) : owner_(owner) {
-    FailWritesPastFileSizeLimit();
+#if defined(__linux__) && defined(O_TMPFILE)
+    // Never named at all where the file system allows, so not even a kill
+    // between making and unlinking it leaves one behind.
+    const int descriptor = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (descriptor >= 0) {
+        file_ = ::fdopen(descriptor, "w+b");
+        if (file_ != nullptr) return;
+        ::close(descriptor);
+    }
+#endif
     std::random_device entropy;
     for (int attempt = 0; attempt < 100 && file_ == nullptr; ++attempt) {
         const std::filesystem::path path =

@@ -5,7 +5,8 @@
 #include <system_error>
 
 #include "catalog/text_escape.h"
-#include "clip/wav_output.h"
+#include "clip/wave_header.h"
+#include "replacing_file.h"
 #include "report/page_text.h"
 #include "count_text.h"
 
@@ -27,14 +28,17 @@ std::string LinkName(std::size_t index) {
 }  // namespace
 
 void WriteWavFile(const std::filesystem::path& file, adlib::Bytes pcm) {
-    const std::string header = CanonicalWavHeader(static_cast<std::uint32_t>(pcm.size));
-    PcmOutput output(file.string());
-    if (output.isOpen()) {
-        output.write(header.data(), header.size());
-        output.write(pcm.data, pcm.size);
-        if (pcm.size & 1) output.write("", 1);
-    }
-    if (!output.isOpen() || !output.finish()) throw std::runtime_error("cannot write " + EscapeBytes(file.string()));
+    // The report syncs the folder's file system once, before the page takes
+    // its place, and sweeps the folder once, before the first clip.
+    ReplaceOptions options;
+    options.syncFile = false;
+    options.sweepLeftovers = false;
+    ReplacingFile output(file, options);
+    output.Write(CanonicalWavHeader(static_cast<std::uint32_t>(pcm.size)));
+    output.Write(pcm.data, pcm.size);
+    if (pcm.size & 1) output.Write("", 1);
+    if (const std::string failure = output.Commit(); !failure.empty())
+        throw std::runtime_error("cannot write " + EscapeBytes(failure));
 }
 
 ReportAudio::ReportAudio(AudioMode requested, std::uint64_t embedLimitBytes, std::filesystem::path folder,

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <system_error>
 
@@ -14,6 +13,8 @@
 #include "report/clip_facts.h"
 #include "report/page_assets.h"
 #include "report/page_text.h"
+#include "output_file.h"
+#include "replacing_file.h"
 
 namespace adlib_tool {
 namespace {
@@ -51,38 +52,6 @@ std::string TitleText(const ReportOptions& options) {
     return "Voice report: " + EscapeBytes(options.directory);
 }
 
-class TemporaryOutput {
-public:
-    explicit TemporaryOutput(const std::string& target) : target_(target) {
-        temporary_ = target_;
-        temporary_ += ".partial";
-        out_.open(temporary_, std::ios::binary | std::ios::trunc);
-        if (!out_) throw ReportError("cannot write " + EscapeBytes(temporary_.string()));
-    }
-    ~TemporaryOutput() {
-        if (!committed_) {
-            out_.close();
-            std::error_code ignored;
-            std::filesystem::remove(temporary_, ignored);
-        }
-    }
-    std::ofstream& stream() { return out_; }
-    void commit() {
-        out_.close();
-        if (!out_) throw ReportError("cannot write " + EscapeBytes(temporary_.string()));
-        std::error_code error;
-        std::filesystem::rename(temporary_, target_, error);
-        if (error) throw ReportError("cannot rename the report into place: " + error.message());
-        committed_ = true;
-    }
-
-private:
-    std::filesystem::path target_;
-    std::filesystem::path temporary_;
-    std::ofstream out_;
-    bool committed_ = false;
-};
-
 // The page template holds markers where the tool puts its parts.
 void WritePage(std::ostream& out, const std::string& title, const std::string& data,
                const std::function<void(std::ostream&)>& writeItemBlocks) {
@@ -109,15 +78,30 @@ void WritePage(std::ostream& out, const std::string& title, const std::string& d
     out << html;
 }
 
+// The page is a file with its linked audio beside it, and never one of the
+// files it reports on.
+void RefuseOutput(const ReportOptions& options) {
+    const std::string shown = EscapeBytes(options.output);
+    const ResolvedOutput output = ResolveOutput(options.output);
+    if (output.kind == OutputKind::Stream || output.kind == OutputKind::Other)
+        throw ReportError(shown + ": is " + OutputKindText(options.output) +
+                          "; a report is written as a file, with its linked audio beside it: name a file");
+    if (const std::string fault = GuardedOutputFault(options.output, VoiceOwnFiles(options.directory, true, true));
+        !fault.empty())
+        throw ReportError(shown + ": " + fault + "; a report never replaces a voice's own files");
+}
+
 }  // namespace
 
 ReportCounts WriteVoiceReport(const ReportOptions& options, const std::vector<AudioItemRecord>& records) {
+    RefuseOutput(options);
     const std::filesystem::path output(options.output);
     std::filesystem::path audioFolder = output;
     audioFolder.replace_extension();
     audioFolder += "-audio";
     ReportAudio audio(options.audio, options.embedLimitBytes, audioFolder,
                       PercentEncode(audioFolder.filename().string()));
+    SweepFolder(audioFolder);
 
     // The library loads on this thread (as check does) while the pool
     // measures the clips already loaded.
@@ -234,9 +218,16 @@ ReportCounts WriteVoiceReport(const ReportOptions& options, const std::vector<Au
         }
     };
     const std::string title = TitleText(options);
-    TemporaryOutput file(options.output);
-    WritePage(file.stream(), title, JsonForScript(data), writeItemBlocks);
-    file.commit();
+    ReplacingFile file(options.output);
+    if (!file.isOpen()) throw ReportError(EscapeBytes(file.failure()));
+    ReplacingFileStream stream(file);
+    WritePage(stream, title, JsonForScript(data), writeItemBlocks);
+    // The linked clips were written unsynced; they reach the disk before
+    // the page that links them takes its place.
+    if (audio.mode() == AudioMode::Link)
+        if (const std::string error = SyncFileSystemOf(audioFolder); !error.empty())
+            throw ReportError("cannot write " + EscapeBytes(audioFolder.string()) + ": " + error);
+    if (const std::string failure = file.Commit(); !failure.empty()) throw ReportError(EscapeBytes(failure));
     return counts;
 }
 

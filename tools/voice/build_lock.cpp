@@ -2,9 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <map>
-#include <set>
-#include <system_error>
 
 #include "catalog/clip_file_name.h"
 #include "voice/voice_staging.h"
@@ -45,27 +42,6 @@ BuildLock::~BuildLock() {
 #if !defined(_WIN32)
     if (descriptor_ >= 0) ::close(descriptor_);
 #endif
-}
-
-void RemoveLeftoverTemporaries(const std::vector<fs::path>& clips) {
-    std::map<fs::path, std::set<std::string>> prefixesByFolder;
-    for (const fs::path& clip : clips)
-        prefixesByFolder[clip.parent_path()].insert("." + clip.filename().string() + ".conform-");
-    for (const auto& folder : prefixesByFolder) {
-        std::error_code error;
-        for (fs::directory_iterator entry(folder.first, error), end; !error && entry != end; entry.increment(error)) {
-            const std::string name = entry->path().filename().string();
-            if (name.empty() || name[0] != '.') continue;
-            const std::size_t cut = name.find(".conform-");
-            if (cut == std::string::npos) continue;
-            const std::string prefix = name.substr(0, cut + 9);
-            const std::string serial = name.substr(cut + 9);
-            if (serial.empty() || serial.find_first_not_of("0123456789") != std::string::npos) continue;
-            if (!folder.second.count(prefix)) continue;
-            std::error_code ignored;
-            fs::remove(entry->path(), ignored);
-        }
-    }
 }
 
 }  // namespace adlib_tool

@@ -10,7 +10,6 @@
 
 #include <filesystem>
 #include <string>
-#include <vector>
 
 namespace adlib_tool {
 
@@ -29,11 +28,6 @@ private:
     int descriptor_ = -1;
     std::string failure_;
 };
-
-// Removes what a killed build left of clips being written: the temporary
-// files beside each of `clips` (".NAME.conform-DIGITS", as the clip writer
-// names them). Only under the lock, so no other build's are hit.
-void RemoveLeftoverTemporaries(const std::vector<std::filesystem::path>& clips);
 
 }  // namespace adlib_tool
 

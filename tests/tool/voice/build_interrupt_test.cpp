@@ -3,6 +3,11 @@
 // catalogue whole and loadable.
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "catalog_fixture.h"
 #include "voice_fixture.h"
 
@@ -12,6 +17,14 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+// The id of a process that has ended: a child that exited at once.
+pid_t GoneProcessId() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
 
 // Starts a one-worker build of `manifest` in the background, waits until
 // it reports its third clip, sends `signal` and waits for the end. Returns
@@ -72,14 +85,22 @@ TEST_F(VoiceBuildStopped, KillLeavesThePreviousCatalogueLoadable) {
     EXPECT_EQ(check.status, 0) << check.out;
 
     // The next build finishes the work and sweeps away what the killed one
-    // was writing (and one such file for certain), but no file of its own.
-    WriteText(voice_ / "many" / ".clip5.wav.conform-1234", "half a clip");
-    WriteText(voice_ / "many" / ".notes.conform-1234", "not a clip's");
+    // was writing (and one such file for certain), but no file of its own
+    // and none whose process still runs.
+    const std::string gone = std::to_string(GoneProcessId());
+    const std::string running = std::to_string(::getpid());
+    WriteText(voice_ / "many" / (".clip5.wav.adlib-tmp-" + gone + "-1"), "half a clip");
+    WriteText(voice_ / "many" / (".notes.adlib-tmp-" + gone + "-1"), "not a clip's");
+    WriteText(voice_ / "many" / (".clip6.wav.adlib-tmp-" + running + "-1"), "a live writer's");
     ASSERT_EQ(Build(many_, voice_).status, 0);
-    EXPECT_TRUE(fs::exists(voice_ / "many" / ".notes.conform-1234"));
-    fs::remove(voice_ / "many" / ".notes.conform-1234");
-    for (const auto& entry : fs::recursive_directory_iterator(voice_))
-        EXPECT_EQ(entry.path().filename().string().find(".conform-"), std::string::npos) << entry.path();
+    const std::set<std::string> kept = {".notes.adlib-tmp-" + gone + "-1", ".clip6.wav.adlib-tmp-" + running + "-1"};
+    for (const std::string& name : kept) EXPECT_TRUE(fs::exists(voice_ / "many" / name)) << name;
+    for (const auto& entry : fs::recursive_directory_iterator(voice_)) {
+        const std::string name = entry.path().filename().string();
+        if (!kept.count(name)) {
+            EXPECT_EQ(name.find(".adlib-tmp-"), std::string::npos) << entry.path();
+        }
+    }
 }
 
 // A build of another manifest killed part way has made clips of its own,
