@@ -330,7 +330,10 @@ ReplacingFile::ReplacingFile(const fs::path& target, const ReplaceOptions& optio
 #endif
     if (!streaming_ && options_.sweepLeftovers) SweepLeftovers(real_);
 #if defined(__linux__) && defined(O_TMPFILE)
-    if (!streaming_ && options_.unnamedTemporary) {
+    // An unnamed file is named later through /proc; without it (a chroot)
+    // naming it needs a privilege that a user namespace does not give, so
+    // it gets a hidden name from the start.
+    if (!streaming_ && options_.unnamedTemporary && ::access("/proc/self/fd", X_OK) == 0) {
         // No name until it is complete: whatever ends the process, nothing
         // is left. File systems without O_TMPFILE get a hidden name instead.
         descriptor = ::open(real_.parent_path().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
