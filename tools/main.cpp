@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
     adlib_tool::AddDecodeCommand(app, status);
     adlib_tool::AddCheckCommand(app, status);
     adlib_tool::AddMakeCatalogCommand(app, status);
+    adlib_tool::AddSayCommand(app, status);
     adlib_tool::AddMediaCommands(app, status);
     adlib_tool::AddHelpCommand(app, status);  // the last: it explains every other one
 

@@ -90,6 +90,13 @@
     move(offset) {
       const rows = store.state.rows;
       if (!rows.length) return;
+      // The first key on a page where no row has the keyboard yet brings
+      // the focused row to it, without moving.
+      if (store.state.detail < 0 && !document.getElementById("rows").contains(document.activeElement) &&
+          rows.indexOf(store.state.focus) >= 0) {
+        table.focusRow(store.state, true);
+        return;
+      }
       const position = rows.indexOf(store.state.focus);
       const next = position < 0 ? 0 : Math.max(0, Math.min(rows.length - 1, position + offset));
       actions.goTo(rows[next]);
