@@ -28,7 +28,7 @@ Json PageConfig() {
         column("lead", "lead", "3.3em", "ms"),
         column("trail", "trail", "3.3em", "ms"),
         column("status", "status", "minmax(8em, 2fr)"),
-        column("mark", "review", "5.2em"),
+        column("mark", "review", "minmax(6.4em, 1fr)"),
         column("wave", "wave", "64px"),
     });
     config["colours"] = {{"ink", "#1d232a"},       {"muted", "#5c6670"},     {"line", "#d9dee3"},

@@ -151,6 +151,7 @@
       announce("Note kept");
     },
     leaveNote() {
+      if (AdlibTable.editing()) document.activeElement.blur();
       noteBar.hidden = true;
       noteFor = -1;
       actions.refocus();

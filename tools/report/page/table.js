@@ -252,7 +252,8 @@ var AdlibTable = (function () {
           const rule = core.columnRules[column.key];
           let text = rule.text(item, state.marks);
           if (column.key === "mark" && state.marks[index] && state.marks[index].note) text += ": " + state.marks[index].note;
-          const td = el("td", core.columnFlagged(item, column.key) ? "flagged" : null, text);
+          const td = el("td", "p-" + column.key + (rule.flag || column.unit ? " num" : "") +
+                                (core.columnFlagged(item, column.key) ? " flagged" : ""), text);
           tr.appendChild(td);
         }
         body.appendChild(tr);
