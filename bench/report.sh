@@ -52,12 +52,15 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 # Runs a command under GNU time; appends its wall seconds to $1.times and
 # its peak memory in KiB to $1.memory.
+# (GNU time's own clock counts hundredths, too coarse for check.)
 timed() {
   local name=$1; shift
-  /usr/bin/time -f "%e %M" -o "$work/$name.last" "$@" >/dev/null
-  read -r wall memory <"$work/$name.last"
-  echo "$wall" >>"$work/$name.times"
-  echo "$memory" >>"$work/$name.memory"
+  local start end
+  start=$(date +%s.%N)
+  /usr/bin/time -f "%M" -o "$work/$name.last" "$@" >/dev/null
+  end=$(date +%s.%N)
+  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f\n", b - a }' >>"$work/$name.times"
+  cat "$work/$name.last" >>"$work/$name.memory"
 }
 
 for ((i = 0; i < runs; i++)); do
@@ -73,7 +76,7 @@ pcm=$("$adlib" check "$voice" --format json | node -e '
   let text = ""; process.stdin.on("data", (d) => text += d).on("end", () => {
     console.log(JSON.parse(text).items.reduce((sum, item) => sum + (item.pcmLength || 0), 0)); });')
 size() { stat -c %s "$1"; }
-echo "voice: $clips clips of $seconds s, $(du -sm --apparent-size "$voice" | cut -f1) MiB of WAV; $(nproc) cores"
+echo "voice: $clips clips of $seconds s, $((pcm / 1048576)) MiB of PCM; $(nproc) cores"
 echo "check:               $(printf '%.3f' "$check") s"
 for mode in report none link; do
   t=$(median <"$work/$mode.times")

@@ -47,6 +47,10 @@ test('filtering by status, mark and text', () => {
   assert.deepEqual(rows('all', 'hello'), [0, 2]);
   assert.deepEqual(rows('unreviewed', 'HELLO'), [2]);
   assert.deepEqual(core.progress(items, marks), { reviewed: 2, approved: 1, rerecord: 1, total: 4 });
+  // A flagged value is drawn whole; of the two silent ends only the long one is flagged.
+  const padded = item(4, { lead: 713, trail: 13, flags: [{ kind: 'silence', text: '' }] });
+  assert.deepEqual(['lead', 'trail', 'peak'].map((key) => core.columnFlagged(padded, key, { silenceMs: 500 })), [true, false, false]);
+  assert.ok(core.columnFlagged(items[1], 'truePeak', { silenceMs: 500 }));
 });
 
 test('escaping as the tool shows catalogue bytes', () => {

@@ -69,9 +69,12 @@ var AdlibCore = (function () {
     wave: { sortable: false, value: function () { return null; }, text: function () { return ""; } }
   };
   function markText(mark) { return mark === "rerecord" ? "re-record" : mark === "approved" ? "approved" : ""; }
-  function columnFlagged(item, key) {
+  // Silence is flagged at one end or both: only the long end's column is.
+  function columnFlagged(item, key, thresholds) {
     var rule = columnRules[key];
-    return !!(rule && rule.flag && hasFlag(item, rule.flag));
+    if (!(rule && rule.flag && hasFlag(item, rule.flag))) return false;
+    if ((key === "lead" || key === "trail") && thresholds) return item[key] > thresholds.silenceMs;
+    return true;
   }
 
   // Missing values go last either way; ties keep catalogue order.

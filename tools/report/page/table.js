@@ -113,7 +113,7 @@ var AdlibTable = (function () {
       if (renderers[column.key]) renderers[column.key](cell, item, state);
       else cell.textContent = rule.text(item);
       if (column.key === "name" || column.key === "fileName") cell.title = rule.text(item);
-      if (core.columnFlagged(item, column.key)) cell.classList.add("flagged");
+      if (core.columnFlagged(item, column.key, data.thresholds)) cell.classList.add("flagged");
       return cell;
     }
 
@@ -253,7 +253,7 @@ var AdlibTable = (function () {
           let text = rule.text(item, state.marks);
           if (column.key === "mark" && state.marks[index] && state.marks[index].note) text += ": " + state.marks[index].note;
           const td = el("td", "p-" + column.key + (rule.flag || column.unit ? " num" : "") +
-                                (core.columnFlagged(item, column.key) ? " flagged" : ""), text);
+                                (core.columnFlagged(item, column.key, data.thresholds) ? " flagged" : ""), text);
           tr.appendChild(td);
         }
         body.appendChild(tr);
