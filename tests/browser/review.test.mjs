@@ -5,7 +5,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { copyFileSync, cpSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { copyFileSync, cpSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { chromium } from 'playwright-core';
@@ -16,6 +16,7 @@ const here = dirname(fileURLToPath(import.meta.url));
 const tool = process.env.ADLIB_TOOL;
 const out = resolve(process.env.ADLIB_BROWSER_OUT || join(here, 'out'));
 const exampleVoice = resolve(here, '../../examples/voice');
+const exampleManifest = resolve(here, '../../examples/recordings/voice.manifest');
 if (!tool) throw new Error('set ADLIB_TOOL to the built adlib executable');
 
 let browser;
@@ -265,4 +266,34 @@ test('at 1024 px every column is on the screen and flagged values are whole', as
   assert.ok(voice);
   assert.deepEqual(problems, []);
   await context.close();
+});
+
+test('a built voice plays its recordings A/B, linked or embedded with --sources', async () => {
+  const voice = join(out, 'built-voice');
+  rmSync(voice, { recursive: true, force: true });
+  execFileSync(tool, ['build', exampleManifest, '-o', voice], { stdio: 'pipe' });
+  for (const options of [['--audio', 'link'], ['--sources']]) {
+    const file = report(voice, `built-report-${options[0].slice(2)}.html`, ...options);
+    const context = await newContext();
+    const { page, problems } = await open(file, context);
+    await page.evaluate(() => { for (const audio of document.querySelectorAll('audio')) audio.muted = true; });
+    const data = JSON.parse(await page.textContent('#adlib-report'));
+    assert.ok(data.items[0].source.endsWith('welcome.wav'), data.items[0].source);
+    await keys(page, 'j', 'Enter');
+    assert.match(await page.textContent('#detail-facts'), /recording.*welcome\.wav/);
+    assert.ok(await page.isVisible('#ab-toggle'));
+    await keys(page, ' ');
+    await page.waitForFunction(() => document.getElementById('player').currentTime > 0.05);
+    await keys(page, 'b');
+    const state = await page.evaluate(() => {
+      const clip = document.getElementById('player'), source = document.getElementById('source-player');
+      return { sourcePlaying: !source.paused, clipPlaying: !clip.paused, apart: Math.abs(clip.currentTime - source.currentTime),
+               pressed: document.getElementById('ab-toggle').getAttribute('aria-pressed') };
+    });
+    assert.deepEqual([state.sourcePlaying, state.clipPlaying, state.pressed], [true, true, 'true'], options.join(' '));
+    assert.ok(state.apart < 0.15, `the two are ${state.apart} s apart`);
+    await keys(page, ' ');
+    assert.deepEqual(problems, []);
+    await context.close();
+  }
 });
