@@ -8,6 +8,7 @@
 
 #include "clip/findings_json.h"
 #include "media/loudness_meter.h"
+#include "media/true_peak.h"
 #include "report/page_text.h"
 #include "report/report_audio.h"
 #include "report/waveform_envelope.h"
@@ -48,10 +49,10 @@ ClipFacts MeasureFacts(adlib::Samples samples, SpectrogramMaker& spectrograms) {
     ClipFacts facts;
     facts.measured = true;
     facts.measures = MeasureClip(samples);
-    LoudnessMeter meter(16000, true);
+    LoudnessMeter meter(16000, false);
     meter.Add(samples.data, samples.size);
     facts.lufs = meter.IntegratedLufs();
-    facts.truePeak = meter.TruePeakDb();
+    facts.truePeak = TruePeakDb(samples.data, samples.size);
     char hash[24];
     std::snprintf(hash, sizeof hash, "%016llx",
                   static_cast<unsigned long long>(XXH3_64bits(samples.data, samples.size * sizeof(std::int16_t))));
