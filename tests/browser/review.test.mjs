@@ -112,6 +112,12 @@ test('keyboard-only review of the example voice: play, mark two with notes, appr
   await keys(page, ' ');
   assert.ok(await page.isVisible('#detail'), 'Space did not close the detail view');
   assert.ok((await player(page)).paused);
+  for (let i = 0; i < 14; i++) {
+    await keys(page, i % 5 === 4 ? 'Shift+Tab' : 'Tab');
+    assert.ok(await page.evaluate(() => document.getElementById('detail-box').contains(document.activeElement)),
+      'Tab stays inside the detail view');
+  }
+  await page.focus('#detail-box');
   await keys(page, 'r');
   assert.equal(await page.evaluate(() => document.activeElement.id), 'detail-note');
   await page.keyboard.type('clipped ending');

@@ -276,6 +276,9 @@ ReportCounts WriteVoiceReport(const ReportOptions& options, const std::vector<Au
     data["folder"] = EscapeBytes(options.directory);
     data["audio"] = {{"mode", modeNames[static_cast<int>(audio.mode())]}, {"text", audio.description()}};
     data["voice"] = VoiceName(options.directory);
+    // The page keeps a reviewer's marks under the voice folder's absolute
+    // path, so reports written from anywhere share them.
+    data["storageKey"] = EscapeBytes(std::filesystem::absolute(options.directory).lexically_normal().string());
     data["config"] = PageConfig();
     data["thresholds"] = {{"silenceMs", kLongSilenceMs}, {"shortMs", kShortClipMs}, {"loudnessLu", kLoudnessSpreadLu}};
     data["summary"] = std::move(summary);

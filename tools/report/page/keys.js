@@ -50,6 +50,18 @@ var AdlibKeys = (function () {
       if (event.ctrlKey || event.metaKey || event.altKey) return;
       const target = event.target;
       const isNote = target && (target.id === "note-input" || target.id === "detail-note");
+      // Tab stays inside an open dialog.
+      const dialog = !help.hidden ? document.getElementById("help-box")
+                                  : store.state.detail >= 0 ? document.getElementById("detail-box") : null;
+      if (event.key === "Tab" && dialog) {
+        const stops = Array.from(dialog.querySelectorAll("button, input, select, audio[controls], [tabindex='0']"))
+          .filter((node) => !node.disabled && node.offsetParent !== null);
+        if (!stops.length) return;
+        const at = stops.indexOf(document.activeElement);
+        if (event.shiftKey && at <= 0) { event.preventDefault(); stops[stops.length - 1].focus(); }
+        else if (!event.shiftKey && (at < 0 || at === stops.length - 1)) { event.preventDefault(); stops[0].focus(); }
+        return;
+      }
       if (AdlibTable.editing()) {
         if (isNote && event.key === "Enter") { event.preventDefault(); actions.keepNote(target.value); }
         else if (isNote && event.key === "Escape") { event.preventDefault(); actions.leaveNote(); }

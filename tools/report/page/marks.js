@@ -1,5 +1,5 @@
 // A reviewer's marks (approved, or to re-record with a note), kept in the
-// browser's storage for this voice: one entry a clip, keyed by its file
+// browser's storage for this voice folder: one entry a clip, keyed by its file
 // name and the hash of its delivered PCM, so that a clip whose content
 // changed since its mark comes back unmarked. Storage holds marks and notes
 // only, never audio. Also the two exports: the re-record list as TSV and
@@ -8,7 +8,7 @@ var AdlibMarks = (function () {
   "use strict";
   const VERSION = 1;
 
-  function storageKey(data) { return "adlib-review:" + data.folder; }
+  function storageKey(data) { return "adlib-review:" + (data.storageKey || data.folder); }
   function clipKey(item) { return item.fileName + "\t" + (item.hash || "refused:" + item.result); }
 
   function storage() {
