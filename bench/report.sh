@@ -1,36 +1,42 @@
 #!/usr/bin/env bash
-# How long `adlib report` takes beside `adlib check` of the same voice (the
-# report loads every clip as check does, then measures and writes the page;
-# the aim is no more than 3 times check's time), and how long the page takes
-# to open in Chromium. The voice: N generated short clips (default 10 000).
+# `adlib report` beside its peer `adlib check` on the same generated voice
+# (the report loads every clip as check does, then measures and writes the
+# page; the aim is at most 3 times check's time), the page's size against
+# its items and its audio, the report's peak memory, and how long the page
+# takes to paint its first rows in Chromium. The voice: N generated clips
+# of 2-5 s (default 500). Rounds are interleaved (check, report, report
+# --audio none, report --audio link in turn), and the figures are medians.
 #
-#   bench/report.sh [--quick] [--build DIR] [--items N] [--reps N]
+#   bench/report.sh [--quick] [--build DIR] [--clips N] [--runs N] [--seconds MIN-MAX]
 #
-# --quick: 1000 items and one repetition, for CI.
+# --quick: 100 clips and 3 runs, for CI.
 # --build: a build directory whose tools/adlib has the report command
 #          (default build-bench).
+# --seconds: clip lengths (default 2-5).
 # Needs node and npm (playwright-core is installed by npm ci in
-# tests/browser) and Debian's chromium.
+# tests/browser), Debian's chromium and GNU time (/usr/bin/time).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-items=10000
-reps=3
+clips=500
+runs=7
 build=build-bench
+seconds=2-5
 while [[ $# -gt 0 ]]; do
   case "$1" in
-    --quick) items=1000; reps=1 ;;
+    --quick) clips=100; runs=3 ;;
     --build) build="$2"; shift ;;
-    --items) items="$2"; shift ;;
-    --reps) reps="$2"; shift ;;
-    *) echo "usage: $0 [--quick] [--build DIR] [--items N] [--reps N]" >&2; exit 2 ;;
+    --clips) clips="$2"; shift ;;
+    --runs) runs="$2"; shift ;;
+    --seconds) seconds="$2"; shift ;;
+    *) echo "usage: $0 [--quick] [--build DIR] [--clips N] [--runs N] [--seconds MIN-MAX]" >&2; exit 2 ;;
   esac
   shift
 done
 
 adlib="$(cd "$build" && pwd)/tools/adlib"
 [[ -x "$adlib" ]] || { echo "missing $adlib: build $build first" >&2; exit 1; }
-for tool in node npm; do
+for tool in node npm /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 1; }
 done
 [[ -d tests/browser/node_modules/playwright-core ]] ||
@@ -39,34 +45,55 @@ done
 work=$(mktemp -d "${TMPDIR:-/tmp}/adlib_report_bench_XXXXXX")
 trap 'rm -rf "$work"' EXIT
 voice="$work/voice"
-node bench/make_report_voice.mjs "$voice" "$items"
-"$adlib" make-catalog "$voice/listing.tsv" -o "$voice/audiocfg.dat"
+node bench/make_report_voice.mjs "$voice" "$clips" "${seconds%-*}" "${seconds#*-}"
+"$adlib" make-catalog "$voice/listing.tsv" -o "$voice/audiocfg.dat" >/dev/null
 
-now() { date +%s.%N; }
-elapsed() { awk -v from="$1" -v to="$2" 'BEGIN { printf "%.4f\n", to - from }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+# Runs a command under GNU time; appends its wall seconds to $1.times and
+# its peak memory in KiB to $1.memory.
+# (GNU time's own clock counts hundredths, too coarse for check.)
+timed() {
+  local name=$1; shift
+  local start end
+  start=$(date +%s.%N)
+  /usr/bin/time -f "%M" -o "$work/$name.last" "$@" >/dev/null
+  end=$(date +%s.%N)
+  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f\n", b - a }' >>"$work/$name.times"
+  cat "$work/$name.last" >>"$work/$name.memory"
+}
 
-# Interleaved, so that a slow moment of the machine hits both alike.
-: >"$work/check.times"
-: >"$work/report.times"
-: >"$work/report-none.times"
-for ((i = 0; i < reps; i++)); do
-  start=$(now); "$adlib" check "$voice" >/dev/null; end=$(now)
-  elapsed "$start" "$end" >>"$work/check.times"
-  rm -rf "$work/report.html" "$work/report-audio"
-  start=$(now); "$adlib" report "$voice" -o "$work/report.html" >"$work/report.out"; end=$(now)
-  elapsed "$start" "$end" >>"$work/report.times"
-  start=$(now); "$adlib" report "$voice" -o "$work/report-none.html" --audio none >/dev/null; end=$(now)
-  elapsed "$start" "$end" >>"$work/report-none.times"
+for ((i = 0; i < runs; i++)); do
+  timed check "$adlib" check "$voice"
+  rm -rf "$work/report.html" "$work/report-audio" "$work/none.html" "$work/link.html" "$work/link-audio"
+  timed report "$adlib" report "$voice" -o "$work/report.html"
+  timed none "$adlib" report "$voice" -o "$work/none.html" --audio none
+  timed link "$adlib" report "$voice" -o "$work/link.html" --audio link
 done
+
 check=$(median <"$work/check.times")
-report=$(median <"$work/report.times")
-none=$(median <"$work/report-none.times")
-size=$(du -m "$work/report.html" | cut -f1)
-echo "voice: $items items, $(du -sm "$voice" | cut -f1) MiB"
-echo "check:                $(printf '%.3f' "$check") s"
-echo "report (default):     $(printf '%.3f' "$report") s  ($(ratio "$report" "$check") x check; page $size MiB)"
-echo "  $(tail -1 "$work/report.out")"
-echo "report --audio none:  $(printf '%.3f' "$none") s  ($(ratio "$none" "$check") x check)"
-node bench/report_load.mjs "$work/report.html" "$reps"
+pcm=$("$adlib" check "$voice" --format json | node -e '
+  let text = ""; process.stdin.on("data", (d) => text += d).on("end", () => {
+    console.log(JSON.parse(text).items.reduce((sum, item) => sum + (item.pcmLength || 0), 0)); });')
+size() { stat -c %s "$1"; }
+echo "voice: $clips clips of $seconds s, $((pcm / 1048576)) MiB of PCM; $(nproc) cores"
+echo "check:               $(printf '%.3f' "$check") s"
+for mode in report none link; do
+  t=$(median <"$work/$mode.times")
+  memory=$(sort -g "$work/$mode.memory" | tail -1)
+  label=$([[ $mode == report ]] && echo "report (default)" || echo "report --audio $mode")
+  printf '%-21s%.3f s  (%s x check), peak memory %d MiB\n' "$label:" "$t" "$(ratio "$t" "$check")" $((memory / 1024))
+done
+echo "  default: $(grep -o 'Audio [a-z]*' "$work/report.html" | head -1 | tr -d '\n') ($(size "$work/report.html") bytes)"
+awk -v page="$(size "$work/none.html")" -v n="$clips" \
+  'BEGIN { printf "page --audio none:   %.2f KB per item\n", page / n / 1000 }'
+if grep -q 'Audio embedded' "$work/report.html"; then
+  awk -v page="$(size "$work/report.html")" -v pcm="$pcm" \
+    'BEGIN { printf "page embedded:       %.3f x the base64 of its PCM\n", page / (4 * pcm / 3) }'
+fi
+echo "page load (default page, $runs runs):"
+node bench/report_load.mjs "$work/report.html" "$runs" | sed 's/^/  /'
+if [[ ! -f "$work/report.html" ]] || grep -q 'Audio linked' "$work/report.html"; then :; else
+  echo "page load (--audio link):"
+  node bench/report_load.mjs "$work/link.html" "$runs" | sed 's/^/  /'
+fi

@@ -92,6 +92,7 @@ edits voices. Its subcommands:
  decode: a clip as 16 kHz 16-bit WAV or raw PCM
  check: load every item and report failures and warnings
  make-catalog: build audiocfg.dat from a listing
+ say: clips joined into one WAV, as an engine plays them
  conform: turn a recording into a clip the library accepts
  build: build a checked voice from a manifest of recordings
  add: conform one recording and add its item to a voice

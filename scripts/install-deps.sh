@@ -20,7 +20,7 @@ packages_for() {
                    llvm-14 lld-14 clang libwine-dev googletest ;;
     x86)      echo g++-12-multilib libc6-dbg:i386 googletest abigail-tools ;;
     arm64)    echo g++-aarch64-linux-gnu qemu-user googletest ;;
-    browser)  echo chromium ;;
+    browser)  echo chromium poppler-utils ;;
     python)   echo python3-numpy python3-pytest python3-venv python3-pip python3-setuptools python3-wheel ;;
     packages) echo dpkg-dev lintian debootstrap file binutils help2man ;;
     test)     local stage

@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
     adlib_tool::AddDecodeCommand(app, status);
     adlib_tool::AddCheckCommand(app, status);
     adlib_tool::AddMakeCatalogCommand(app, status);
+    adlib_tool::AddSayCommand(app, status);
     adlib_tool::AddMediaCommands(app, status);
     adlib_tool::AddHelpCommand(app, status);  // the last: it explains every other one
     return adlib_tool::RunToolCommandLine(app, argc, argv, status);

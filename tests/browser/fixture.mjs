@@ -1,7 +1,8 @@
 // A small voice with one item for each thing the report must show: a
 // refused format, a missing file, a clipped clip, a very quiet clip, long
-// leading silence, a clip under 100 ms, a shadowed name, and names and a
-// file name that are HTML. Its clips are written here as WAV files; the
+// leading silence, a clip under 100 ms, a shadowed name, names and a
+// file name that are HTML, and a name with a tab, UTF-8 and a backslash
+// before "x41" in it. Its clips are written here as WAV files; the
 // catalogue is built by `adlib make-catalog`.
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, writeFileSync, rmSync } from 'node:fs';
@@ -62,6 +63,8 @@ export const fixtureItems = [
   { id: 8, name: '"onmouseover=alert(1) x="', file: '<img src=x onerror=alert(1)>.wav', status: 'ok', reasons: [] },
   { id: 9, name: 'padded', file: 'padded.wav', status: 'warning', reasons: ['leading silence of 71'] },
   { id: 10, name: 'blip', file: 'blip.wav', status: 'warning', reasons: ['only 60 ms long'] },
+  // A tab and UTF-8 in a name, written \xNN in the listing as the tool shows them.
+  { id: 11, name: 'tab\\x09caf\\xC3\\xA9\\x5Cx41', file: 'tab.wav', status: 'ok', reasons: [] },
 ];
 
 export function makeFixtureVoice(dir, tool) {
@@ -78,6 +81,7 @@ export function makeFixtureVoice(dir, tool) {
     '<img src=x onerror=alert(1)>.wav': wav(speech(6)),
     'padded.wav': wav([...silence(0.7), ...speech(7)]),
     'blip.wav': wav(syllables(0.06, 14000, { count: 1 })),
+    'tab.wav': wav(speech(8)),
   };
   for (const [name, bytes] of Object.entries(clips)) writeFileSync(join(dir, name), bytes);
   const listing = fixtureItems.map((item) => `${item.id}\t${item.name}\t${item.file}\n`).join('');

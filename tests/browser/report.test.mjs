@@ -64,7 +64,7 @@ async function shownRows(page) {
       status: row.dataset.status,
       name: row.querySelector('[data-col="name"]').textContent,
       fileName: row.querySelector('[data-col="fileName"]').textContent,
-      reasons: row.querySelector('.status').textContent,
+      reasons: row.querySelector('[data-col="status"]').textContent,
     }))
     .sort((a, b) => a.top - b.top));
 }
@@ -87,7 +87,7 @@ async function checkDetail(page, index, pcmLength) {
   await page.waitForSelector('#detail:not([hidden])');
   assert.ok(await canvasColours(page, '#detail-wave') > 2, `item ${index}: the waveform is blank`);
   assert.ok(await canvasColours(page, '#detail-spectrogram') > 8, `item ${index}: the spectrogram is blank`);
-  const audio = await page.$eval('#detail-audio audio', async (element) => {
+  const audio = await page.$eval('#player', async (element) => {
     if (!(element.duration > 0)) {
       await new Promise((done, fail) => {
         element.addEventListener('loadedmetadata', done, { once: true });
@@ -98,7 +98,9 @@ async function checkDetail(page, index, pcmLength) {
     element.muted = true;
     await element.play();
     const started = element.currentTime;
-    await new Promise((done) => setTimeout(done, 150));
+    // A busy machine may take a while to start the output.
+    for (let waited = 0; waited < 3000 && !(element.currentTime > started || element.ended); waited += 50)
+      await new Promise((done) => setTimeout(done, 50));
     const advanced = element.currentTime > started || element.ended;
     element.pause();
     return { duration, advanced, source: element.src };
@@ -220,7 +222,7 @@ test('fixture voice: sorting and filtering change the rows', async () => {
   await page.selectOption('#status-filter', 'failed');
   assert.deepEqual(order(await shownRows(page)), [1, 2]);
   await page.selectOption('#status-filter', 'ok');
-  assert.deepEqual(order(await shownRows(page)), [0, 6, 7]);
+  assert.deepEqual(order(await shownRows(page)), [0, 6, 7, 10]);
   await page.selectOption('#status-filter', 'flagged');
   assert.deepEqual(order(await shownRows(page)), [3, 4, 8, 9]);
   await page.selectOption('#status-filter', 'all');
@@ -276,7 +278,7 @@ test('linked audio: WAV files beside the report, played by relative URL; none le
   assert.match(await opened.page.textContent('#summary'), /Audio left out/);
   await opened.page.click('#rows .row[data-index="0"]');
   assert.match(await opened.page.textContent('#detail-audio'), /left out/);
-  assert.equal(await opened.page.$('#detail-audio audio'), null);
+  assert.ok(await opened.page.$eval('#player', (player) => player.hidden && !player.getAttribute('src')));
   assert.deepEqual(opened.problems, []);
   await opened.context.close();
 });

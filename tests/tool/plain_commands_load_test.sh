@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The plain commands of adlib load no media library: every shared object
 # the loader initialises for list, resolve, info, decode, check,
-# make-catalog, help and --version is looked at (LD_DEBUG=libs), and none
+# make-catalog, say, help and --version is looked at (LD_DEBUG=libs), and none
 # may be libsndfile, libsoxr, libebur128, libxxhash or FFTW. The media part
 # is asked too, so that a media library's name is known to show there.
 #
@@ -40,6 +40,7 @@ check_plain info --catalog "$voice" @hello
 check_plain decode --catalog "$voice" @hello -o "$work/hello.wav"
 check_plain check "$voice"
 check_plain make-catalog "$voice/audiocfg.tsv" -o "$work/audiocfg.dat"
+check_plain say --catalog "$voice" @hello @goodbye -o "$work/said.wav"
 check_plain help
 check_plain --help
 check_plain --version

@@ -119,9 +119,15 @@ TEST(ToolReport, PageDataCannotLeaveItsScriptElement) {
         const std::string audio = detail["audio"];
         ASSERT_EQ(audio.rfind("data:audio/wav;base64,", 0), 0u);
         EXPECT_TRUE(DecodeBase64(audio.substr(22)) == Decoded(dir, index + 1)) << index;
-        EXPECT_EQ(detail["rows"], 128);
-        EXPECT_EQ(DecodeBase64(detail["cells"]).size(), detail["frames"].get<std::size_t>() * 128);
+        EXPECT_FALSE(detail.contains("cells")) << "a page that holds the PCM draws its own spectrogram";
     }
+    // Each accepted item carries what the page's review needs.
+    EXPECT_EQ(data["items"][0]["hash"].get<std::string>().size(), 16u);
+    EXPECT_NE(data["items"][0]["hash"], data["items"][1]["hash"]);
+    EXPECT_LE(data["items"][0]["truePeak"].get<double>(), 0.0);
+    EXPECT_GE(data["items"][0]["truePeak"].get<double>(), data["items"][0]["peak"].get<double>() - 0.01);
+    EXPECT_EQ(data["config"]["rowHeight"], 48);
+    EXPECT_EQ(data["voice"], dir.path().filename().string());
     EXPECT_FALSE(fs::exists(dir.path() / "r-audio"));
     EXPECT_FALSE(fs::exists(dir.path() / "r.html.partial"));
 }
@@ -159,7 +165,11 @@ TEST(ToolReport, LinksTheClipsBeyondTheEmbedLimitOrWhenAsked) {
     const ToolRun run = RunTool({"report", dir.str(), "-o", page.string(), "--audio", "none"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(Has(run.out, "Audio left out")) << run.out;
-    EXPECT_FALSE(nlohmann::json::parse(ScriptText(ReadText(page), "adlib-item-0")).contains("audio"));
+    const nlohmann::json detail = nlohmann::json::parse(ScriptText(ReadText(page), "adlib-item-0"));
+    EXPECT_FALSE(detail.contains("audio"));
+    // Without the PCM the page gets a compact envelope and a spectrogram thumbnail.
+    EXPECT_EQ(DecodeBase64(detail["cells"]).size(), detail["frames"].get<std::size_t>() * detail["rows"].get<std::size_t>());
+    EXPECT_LE(detail["frames"].get<std::size_t>(), 48u);
 }
 
 TEST(ToolReport, FailuresSayWhyAndLeaveNothingBehind) {

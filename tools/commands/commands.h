@@ -64,6 +64,9 @@ struct MakeCatalogOptions {
 int RunMakeCatalog(const MakeCatalogOptions& options);
 void AddMakeCatalogCommand(CLI::App& app, int& status);
 
+// adlib say: references joined into one WAV, as an engine plays them.
+void AddSayCommand(CLI::App& app, int& status);
+
 // adlib conform (built with the media libraries only).
 struct ConformCommandOptions {
     std::string input;

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+
+#include <xxhash.h>
 
 #include "clip/findings_json.h"
 #include "media/loudness_meter.h"
+#include "media/true_peak.h"
 #include "report/page_text.h"
 #include "report/report_audio.h"
 #include "report/waveform_envelope.h"
@@ -12,31 +16,54 @@
 namespace adlib_tool {
 namespace {
 
+// Sized so that a page without audio stays near 4 KB an item: a table
+// thumbnail of 100 columns, a detail envelope of 400 and a spectrogram
+// thumbnail of 48 frames by 32 bands.
 constexpr std::size_t kThumbnailColumns = 100;
-constexpr std::size_t kDetailColumns = 800;
-constexpr std::size_t kSpectrogramRows = 128;
-constexpr std::size_t kSpectrogramMaxFrames = 600;
+constexpr std::size_t kDetailColumns = 400;
+constexpr std::size_t kSpectrogramRows = 32;
+constexpr std::size_t kSpectrogramMaxFrames = 48;
 constexpr std::size_t kQueueLimit = 256;
 
 }  // namespace
+
+std::vector<SampleRun> ClippedRuns(adlib::Samples samples, std::size_t atLeast, std::size_t atMost) {
+    std::vector<SampleRun> runs;
+    std::size_t run = 0;
+    for (std::size_t i = 0; i <= samples.size; ++i) {
+        const bool full = i < samples.size && (samples[i] == 32767 || samples[i] == -32768);
+        if (full) {
+            ++run;
+            continue;
+        }
+        if (run >= atLeast) {
+            if (runs.size() == atMost) break;
+            runs.push_back({static_cast<std::uint32_t>(i - run), static_cast<std::uint32_t>(run)});
+        }
+        run = 0;
+    }
+    return runs;
+}
 
 ClipFacts MeasureFacts(adlib::Samples samples, SpectrogramMaker& spectrograms) {
     ClipFacts facts;
     facts.measured = true;
     facts.measures = MeasureClip(samples);
-    // Integrated loudness only: the true peak's oversampling would cost more
-    // than everything else here, and the sample peak and the clipping flag
-    // say what a voice builder needs of the peaks.
     LoudnessMeter meter(16000, false);
     meter.Add(samples.data, samples.size);
     facts.lufs = meter.IntegratedLufs();
+    facts.truePeak = TruePeakDb(samples.data, samples.size);
+    char hash[24];
+    std::snprintf(hash, sizeof hash, "%016llx",
+                  static_cast<unsigned long long>(XXH3_64bits(samples.data, samples.size * sizeof(std::int16_t))));
+    facts.hash = hash;
+    facts.clippedRuns = ClippedRuns(samples, kFullScaleRun, kMaxClippedRuns);
     const std::string envelope = MinMaxEnvelope(samples, kDetailColumns);
     facts.thumbnail = NarrowEnvelope(envelope, kThumbnailColumns);
     const Spectrogram spectrogram = spectrograms.make(samples);
     // nlohmann-json writes the numbers; the two base64 strings go in
     // beside them as they are, since base64 is ASCII that neither JSON nor
-    // the page's script element would escape, and running them through
-    // the serializer byte by byte would cost more than measuring the clip.
+    // the page's script element would escape.
     const Json numbers = {{"columns", envelope.size() / 2},
                           {"frames", spectrogram.frames},
                           {"rows", spectrogram.rows},
@@ -49,7 +76,7 @@ ClipFacts MeasureFacts(adlib::Samples samples, SpectrogramMaker& spectrograms) {
 }
 
 MeasurePool::MeasurePool(std::size_t items, unsigned threads) : facts_(items) {
-    if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    if (threads == 0) threads = std::max(std::thread::hardware_concurrency(), 1u);
     // FFTW plans are made here, one for each worker: planning is not
     // thread-safe, running distinct plans is.
     for (unsigned i = 0; i < threads; ++i)

@@ -23,19 +23,34 @@
 
 namespace adlib_tool {
 
+// A run of full-scale samples: the first sample and how many.
+struct SampleRun {
+    std::uint32_t start = 0;
+    std::uint32_t length = 0;
+};
+
 struct ClipFacts {
     bool measured = false;
     ClipMeasures measures;
     double lufs = 0;         // integrated, EBU R128; -inf when silent or under 400 ms
+    double truePeak = 0;     // dBTP, 4x oversampled; -inf for digital silence
+    std::string hash;        // of the delivered PCM: 16 hex digits (XXH3, 64 bits)
+    std::vector<SampleRun> clippedRuns;  // the first kMaxClippedRuns runs of kFullScaleRun or more
     std::string thumbnail;   // min/max envelope for the table (waveform_envelope.h)
-    std::string detailJson;  // the detail view's data, an object without its audio
+    // The detail view's plots for a page that holds no audio of this clip
+    // (a page with the PCM draws them itself): a JSON object with a compact
+    // envelope and a thumbnail spectrogram.
+    std::string detailJson;
 };
 
+constexpr std::size_t kMaxClippedRuns = 64;
+
 ClipFacts MeasureFacts(adlib::Samples samples, SpectrogramMaker& spectrograms);
+std::vector<SampleRun> ClippedRuns(adlib::Samples samples, std::size_t atLeast, std::size_t atMost);
 
 class MeasurePool {
 public:
-    // Room for `items` results; `threads` workers (0: one per core, at most 8;
+    // Room for `items` results; `threads` workers (0: one per core;
     // 1: measured on the caller's thread).
     MeasurePool(std::size_t items, unsigned threads = 0);
     ~MeasurePool();

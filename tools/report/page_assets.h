@@ -8,7 +8,7 @@ namespace adlib_tool {
 
 std::string_view PageHtml();    // page/report.html, with markers for the rest
 std::string_view PageCss();     // page/report.css
-std::string_view PageScript();  // page/report.js
+std::string_view PageScript();  // page/*.js, joined in the order CMakeLists.txt gives
 
 }  // namespace adlib_tool
 

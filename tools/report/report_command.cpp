@@ -1,4 +1,4 @@
-// adlib report VOICE_DIR -o REPORT.html [--title TEXT] [--audio embed|link|none]
+// adlib report VOICE_DIR -o REPORT.html [--title TEXT] [--audio embed|link|none] [--sources]
 #include "report/report_command.h"
 
 #include <algorithm>
@@ -60,6 +60,9 @@ void AddReportCommand(CLI::App& app, int& status) {
                         "embed (default: in the page, while all clips together are at most the embed limit), "
                         "link (WAV files in REPORT-audio/ beside the page) or none")
         ->check(CLI::IsMember({"embed", "link", "none"}));
+    command->add_flag("--sources", options->report.embedSources,
+                      "with embedded audio, embed each clip's recording too (where the build state names it), "
+                      "so the page plays the two A/B; linked pages link the recordings");
     command->add_option("--embed-limit", options->embedLimitMib,
                         "MiB of 16 kHz PCM embedded at most; a larger voice is linked (default 64)")
         ->check(CLI::NonNegativeNumber);

@@ -70,10 +70,18 @@ Spectrogram SpectrogramMaker::make(adlib::Samples samples) {
     Spectrogram result;
     result.rows = rows_;
     if (samples.empty()) return result;
-    const std::size_t frames = samples.size <= kWindow ? 1 : 1 + (samples.size - kWindow + kHop - 1) / kHop;
-    const std::size_t pool = (frames + maxFrames_ - 1) / maxFrames_;
-    result.frames = (frames + pool - 1) / pool;
-    result.secondsPerFrame = static_cast<double>(kHop * pool) / kSampleRate;
+    // A clip with more frames than the thumbnail holds has its windows
+    // spread out: the hop grows so that the last window ends at the clip's
+    // end. Windows then sample the clip rather than cover it, which is what
+    // a thumbnail needs; the page draws the full spectrogram from the PCM.
+    std::size_t hop = kHop;
+    std::size_t frames = samples.size <= kWindow ? 1 : 1 + (samples.size - kWindow + kHop - 1) / kHop;
+    if (frames > maxFrames_) {
+        frames = maxFrames_;
+        hop = maxFrames_ > 1 ? (samples.size - kWindow + maxFrames_ - 2) / (maxFrames_ - 1) : samples.size;
+    }
+    result.frames = frames;
+    result.secondsPerFrame = static_cast<double>(hop) / kSampleRate;
     result.cells.assign(result.frames * rows_, '\0');
     const std::size_t binsPerRow = kBins / rows_;
     const double dbPerOctave = 10 * std::log10(2.0);
@@ -84,13 +92,14 @@ Spectrogram SpectrogramMaker::make(adlib::Samples samples) {
     const double* const window = plan_->window.data();
     const double rowPower = static_cast<double>(binsPerRow) * plan_->fullScalePower;
     for (std::size_t frame = 0; frame < frames; ++frame) {
-        const std::size_t start = frame * kHop;
+        const std::size_t start = frame * hop;
+        if (start >= samples.size) break;
         const std::size_t present = std::min(kWindow, samples.size - start);
         const std::int16_t* from = samples.data + start;
         for (std::size_t i = 0; i < present; ++i) in[i] = from[i] * (window[i] / 32768.0);
         for (std::size_t i = present; i < kWindow; ++i) in[i] = 0.0;
         fftw_execute(plan_->plan);
-        unsigned char* column = reinterpret_cast<unsigned char*>(&result.cells[(frame / pool) * rows_]);
+        unsigned char* column = reinterpret_cast<unsigned char*>(&result.cells[frame * rows_]);
         for (std::size_t row = 0; row < rows_; ++row) {
             double power = 0;
             for (std::size_t bin = row * binsPerRow; bin < (row + 1) * binsPerRow; ++bin)
@@ -98,7 +107,7 @@ Spectrogram SpectrogramMaker::make(adlib::Samples samples) {
             power /= rowPower;
             const double db = power > 0 ? dbPerOctave * plan_->Log2(power) : kSpectrogramFloorDb;
             const double level = std::clamp((db - kSpectrogramFloorDb) * scale, 0.0, 255.0);
-            column[row] = std::max(column[row], static_cast<unsigned char>(level + 0.5));
+            column[row] = static_cast<unsigned char>(level + 0.5);
         }
     }
     return result;

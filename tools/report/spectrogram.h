@@ -1,5 +1,6 @@
-// A spectrogram of a 16 kHz clip, small enough to send with every item of
-// a large voice: 512-sample Hann windows (32 ms) every 256 samples (16 ms),
+// A thumbnail spectrogram of a 16 kHz clip, small enough to send with every
+// item of a large voice whose page holds no audio: 512-sample Hann windows
+// (32 ms) every 256 samples (16 ms), spread further apart to fit a number of frames,
 // the 256 bins below 8 kHz pooled into rows of equal width, each cell the
 // power in dB relative to a full-scale sine mapped from -100..0 dB onto
 // 0..255. Computed with FFTW.
@@ -17,7 +18,7 @@ namespace adlib_tool {
 struct Spectrogram {
     std::size_t frames = 0;
     std::size_t rows = 0;
-    double secondsPerFrame = 0;  // grows when a long clip's frames are pooled
+    double secondsPerFrame = 0;  // the hop; grows when a long clip's windows are spread out
     std::string cells;           // frames * rows bytes, frame by frame, row 0 = lowest band
 };
 
@@ -27,7 +28,7 @@ constexpr double kSpectrogramFloorDb = -100;
 class SpectrogramMaker {
 public:
     // `rows` must divide 256; a clip with more than `maxFrames` frames has
-    // neighbouring frames pooled (their loudest value) to fit.
+    // its windows spread out to fit.
     SpectrogramMaker(std::size_t rows, std::size_t maxFrames);
     ~SpectrogramMaker();
     SpectrogramMaker(const SpectrogramMaker&) = delete;

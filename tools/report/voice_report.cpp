@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <system_error>
 
@@ -11,10 +12,13 @@
 #include "clip/findings_json.h"
 #include "clip/voice_findings.h"
 #include "report/clip_facts.h"
+#include "catalog/clip_file_name.h"
 #include "report/page_assets.h"
+#include "report/page_config.h"
 #include "report/page_text.h"
 #include "output_file.h"
 #include "replacing_file.h"
+#include "report/review_sources.h"
 
 namespace adlib_tool {
 namespace {
@@ -72,9 +76,11 @@ void WritePage(std::ostream& out, const std::string& title, const std::string& d
     put("/*adlib:style*/", [&] { out << PageCss(); });
     put("<!--adlib:data-->", [&] {
         out << "<script type=\"application/json\" id=\"adlib-report\">" << data << "</script>\n";
-        writeItemBlocks(out);
     });
     put("/*adlib:script*/", [&] { out << PageScript(); });
+    // The items' detail elements come after the script, so that the first
+    // rows are drawn before the browser has parsed them all.
+    put("<!--adlib:items-->", [&] { writeItemBlocks(out); });
     out << html;
 }
 
@@ -89,6 +95,47 @@ void RefuseOutput(const ReportOptions& options) {
     if (const std::string fault = GuardedOutputFault(options.output, VoiceOwnFiles(options.directory, true, true));
         !fault.empty())
         throw ReportError(shown + ": " + fault + "; a report never replaces a voice's own files");
+}
+
+// The voice folder's own name, for the page's storage and its exports.
+std::string VoiceName(const std::string& directory) {
+    std::filesystem::path folder = std::filesystem::absolute(directory).lexically_normal();
+    if (folder.filename().empty()) folder = folder.parent_path();
+    return EscapeBytes(folder.filename().string());
+}
+
+// A file URL of an absolute path, each part percent-encoded.
+std::string FileUrl(const std::filesystem::path& path) {
+    std::string url = "file://";
+    for (const auto& part : std::filesystem::absolute(path).lexically_normal().relative_path()) {
+        url += '/';
+        url += PercentEncode(part.string());
+    }
+    return url;
+}
+
+const char* SourceMime(const std::filesystem::path& file) {
+    std::string extension = file.extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension == ".flac") return "audio/flac";
+    if (extension == ".mp3") return "audio/mpeg";
+    if (extension == ".ogg" || extension == ".oga") return "audio/ogg";
+    return "audio/wav";
+}
+
+// Writes the recording as a data: URI, in base64 pieces; false when it
+// cannot be read (nothing written then).
+bool WriteSourceDataUri(std::ostream& out, const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return false;
+    out << "data:" << SourceMime(file) << ";base64,";
+    std::string piece(3 * 16384, '\0');
+    while (in) {
+        in.read(&piece[0], static_cast<std::streamsize>(piece.size()));
+        const auto got = static_cast<std::size_t>(in.gcount());
+        if (got > 0) out << Base64(std::string_view(piece.data(), got));
+    }
+    return true;
 }
 
 }  // namespace
@@ -128,6 +175,9 @@ ReportCounts WriteVoiceReport(const ReportOptions& options, const std::vector<Au
     std::sort(loudness.begin(), loudness.end());
     const double median = Quantile(loudness, 0.5);
 
+    const std::map<std::string, ReviewSource> sources = ReadReviewSources(options.directory);
+    std::vector<std::optional<std::filesystem::path>> sourceFiles(voice.items.size());
+
     ReportCounts counts;
     counts.status = voice.counts;
     counts.audio = audio.description();
@@ -160,7 +210,22 @@ ReportCounts WriteVoiceReport(const ReportOptions& options, const std::vector<Au
             json["lufs"] = Number(fact.lufs);
             json["lead"] = std::round(fact.measures.levels.leadingSilenceMs);
             json["trail"] = std::round(fact.measures.levels.trailingSilenceMs);
+            json["truePeak"] = Number(fact.truePeak);
             json["thumb"] = Base64(fact.thumbnail);
+            json["hash"] = fact.hash;
+            Json runs = Json::array();
+            for (const SampleRun& run : fact.clippedRuns) runs.push_back({run.start, run.length});
+            json["clippedRuns"] = std::move(runs);
+        }
+        const auto source = sources.find(VoiceFileKey(std::string(adlib::FieldText(item.record.fileName))));
+        const bool knowsSource = source != sources.end();
+        json["text"] = knowsSource ? EscapeBytes(source->second.text) : std::string();
+        json["source"] = knowsSource ? EscapeBytes(source->second.source) : std::string();
+        json["sourceClipped"] = nullptr;
+        if (knowsSource && source->second.sourceClipped) json["sourceClipped"] = *source->second.sourceClipped;
+        if (knowsSource && !source->second.source.empty() && fact.measured) {
+            std::error_code error;
+            if (std::filesystem::is_regular_file(source->second.source, error)) sourceFiles[item.index] = source->second.source;
         }
         items.push_back(std::move(json));
     }
@@ -189,6 +254,11 @@ ReportCounts WriteVoiceReport(const ReportOptions& options, const std::vector<Au
     data["title"] = TitleText(options);
     data["folder"] = EscapeBytes(options.directory);
     data["audio"] = {{"mode", modeNames[static_cast<int>(audio.mode())]}, {"text", audio.description()}};
+    data["voice"] = VoiceName(options.directory);
+    // The page keeps a reviewer's marks under the voice folder's absolute
+    // path, so reports written from anywhere share them.
+    data["storageKey"] = EscapeBytes(std::filesystem::absolute(options.directory).lexically_normal().string());
+    data["config"] = PageConfig();
     data["thresholds"] = {{"silenceMs", kLongSilenceMs},
                           {"shortMs", kShortClipMs},
                           {"quietRmsDbfs", kQuietRmsDbfs},
@@ -202,18 +272,34 @@ ReportCounts WriteVoiceReport(const ReportOptions& options, const std::vector<Au
             const ClipFacts& fact = facts[index];
             if (!fact.measured) continue;
             out << "<script type=\"application/json\" id=\"adlib-item-" << index << "\">";
-            if (audio.hasSource(index)) {
-                // The detail object with its audio as one more member. The
-                // source is a data: URI in base64 or a percent-encoded
-                // relative URL: ASCII with nothing that JSON or the script
-                // element would need escaped.
-                out.write(fact.detailJson.data(), static_cast<std::streamsize>(fact.detailJson.size() - 1));
-                out << ",\"audio\":\"";
+            // A page that holds the clip draws its plots from the PCM; one
+            // without gets the compact envelope and spectrogram thumbnail.
+            // Sources are data: URIs in base64 or percent-encoded URLs:
+            // ASCII with nothing that JSON or the script element would
+            // need escaped.
+            const bool embedded = audio.hasSource(index) && audio.mode() == AudioMode::Embed;
+            if (embedded) {
+                out << "{\"audio\":\"";
                 audio.writeSource(out, index);
-                out << "\"}";
+                out << '"';
             } else {
-                out << fact.detailJson;
+                out.write(fact.detailJson.data(), static_cast<std::streamsize>(fact.detailJson.size() - 1));
+                if (audio.hasSource(index)) {
+                    out << ",\"audio\":\"";
+                    audio.writeSource(out, index);
+                    out << '"';
+                }
             }
+            if (const auto& source = sourceFiles[index]) {
+                if (audio.mode() == AudioMode::Link) {
+                    out << ",\"sourceAudio\":\"" << FileUrl(*source) << '"';
+                } else if (audio.mode() == AudioMode::Embed && options.embedSources) {
+                    out << ",\"sourceAudio\":\"";
+                    if (!WriteSourceDataUri(out, *source)) out << '"' << ",\"sourceMissing\":true";
+                    else out << '"';
+                }
+            }
+            out << '}';
             out << "</script>\n";
         }
     };

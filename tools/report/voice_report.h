@@ -22,6 +22,7 @@ struct ReportOptions {
     std::optional<std::string> title;
     AudioMode audio = AudioMode::Embed;
     std::uint64_t embedLimitBytes = 64ull * 1024 * 1024;
+    bool embedSources = false;  // with embedded audio: the recordings too, for A/B
 };
 
 struct ReportCounts {

@@ -1,0 +1,117 @@
+// The report page's pure functions (tools/report/page/review_core.js),
+// loaded by node as the page loads them: sorting, filtering, the exports'
+// escaping, references, and the signal work on the PCM.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { createRequire } from 'node:module';
+
+const core = createRequire(import.meta.url)('../../tools/report/page/review_core.js');
+
+const item = (index, fields = {}) => ({
+  index, id: index + 1, name: `n${index}`, fileName: `f${index}.wav`, status: 'ok', result: 'ADLIB_OK',
+  format: '16-bit PCM 16 kHz', findings: [], flags: [], duration: 1, peak: -3, truePeak: -2.5, rms: -20,
+  lufs: -23, lead: 10, trail: 10, hash: `h${index}`, text: '', source: '', ...fields,
+});
+
+test('sorting: missing values last either way, ties in catalogue order', () => {
+  const items = [
+    item(0, { peak: -6 }),
+    item(1, { status: 'failed', peak: null }),
+    item(2, { peak: null }),  // accepted and silent: minus infinity
+    item(3, { peak: -6 }),
+    item(4, { peak: -1 }),
+  ];
+  const view = (sortKey, ascending) => core.viewRows(items, { sortKey, ascending, status: 'all', text: '' }, {});
+  assert.deepEqual(view('peak', true), [2, 0, 3, 4, 1]);
+  assert.deepEqual(view('peak', false), [4, 0, 3, 2, 1]);
+  assert.deepEqual(view('status', true), [1, 0, 2, 3, 4]);
+  const marks = { 3: { mark: 'approved' }, 0: { mark: 'rerecord' } };
+  assert.deepEqual(core.viewRows(items, { sortKey: 'mark', ascending: true, status: 'all', text: '' }, marks), [0, 3, 1, 2, 4]);
+});
+
+test('filtering by status, mark and text', () => {
+  const items = [
+    item(0, { name: 'Hello' }),
+    item(1, { status: 'warning', flags: [{ kind: 'clipping', text: 'clipped' }] }),
+    item(2, { status: 'warning', fileName: 'sub\\HELLO.wav' }),
+    item(3, { status: 'failed' }),
+  ];
+  const marks = { 0: { mark: 'approved', note: '' }, 3: { mark: 'rerecord', note: 'x' } };
+  const rows = (status, text = '') => core.viewRows(items, { sortKey: 'index', ascending: true, status, text }, marks);
+  assert.deepEqual(rows('all'), [0, 1, 2, 3]);
+  assert.deepEqual(rows('warning'), [1, 2]);
+  assert.deepEqual(rows('flagged'), [1]);
+  assert.deepEqual(rows('rerecord'), [3]);
+  assert.deepEqual(rows('approved'), [0]);
+  assert.deepEqual(rows('unreviewed'), [1, 2]);
+  assert.deepEqual(rows('all', 'hello'), [0, 2]);
+  assert.deepEqual(rows('unreviewed', 'HELLO'), [2]);
+  assert.deepEqual(core.progress(items, marks), { reviewed: 2, approved: 1, rerecord: 1, total: 4 });
+  // A flagged value is drawn whole; of the two silent ends only the long one is flagged.
+  const padded = item(4, { lead: 713, trail: 13, flags: [{ kind: 'silence', text: '' }] });
+  assert.deepEqual(['lead', 'trail', 'peak'].map((key) => core.columnFlagged(padded, key, { silenceMs: 500 })), [true, false, false]);
+  assert.ok(core.columnFlagged(items[1], 'truePeak', { silenceMs: 500 }));
+});
+
+test('escaping as the tool shows catalogue bytes', () => {
+  const cases = [
+    ['plain <b>&"\'', 'plain <b>&"\''],
+    ['a\tb\nc', 'a\\x09b\\x0Ac'],
+    ['caf\u00e9', 'caf\\xC3\\xA9'],
+    ['\u{1F3A4}', '\\xF0\\x9F\\x8E\\xA4'],
+    ['C:\\voice\\x41', 'C:\\voice\\x5Cx41'],  // a backslash that would read back as a byte
+    ['\\xZZ \\x4', '\\xZZ \\x4'],
+    ['\x7f', '\\x7F'],
+  ];
+  for (const [text, shown] of cases) assert.equal(core.escapeBytes(text), shown, JSON.stringify(text));
+});
+
+test('the re-record list: marked items in catalogue order, notes and flags escaped', () => {
+  const items = [item(0), item(1, { name: 'a\\x09b', flags: [{ kind: 'clipping' }, { kind: 'short' }] }), item(2)];
+  const marks = { 2: { mark: 'approved', note: '' }, 1: { mark: 'rerecord', note: 'pop\tat "start"\n' } };
+  assert.equal(core.rerecordTsv(items, marks),
+    'id\tname\tfileName\ttext\tsource\tmark\tnote\tflags\n' +
+    '2\ta\\x09b\tf1.wav\t\t\trerecord\tpop\\x09at "start"\\x0A\tclipping,short\n' +
+    '3\tn2\tf2.wav\t\t\tapproved\t\t\n');
+  assert.equal(core.csvField('plain'), 'plain');
+  assert.equal(core.csvField('a,b'), '"a,b"');
+  assert.equal(core.csvField('say "hi"\n'), '"say ""hi""\n"');
+  const csv = core.tableCsv(items, [2, 0], [{ key: 'name', label: 'name' }, { key: 'peak', label: 'peak', unit: 'dBFS' },
+    { key: 'wave', label: 'wave' }], marks);
+  assert.equal(csv, 'name,peak (dBFS),note\r\nn2,-3.0,\r\nn0,-3.0,\r\n');
+});
+
+test('references resolve as the library resolves them', () => {
+  const items = [item(0, { name: 'Hello', id: 5 }), item(1, { name: 'hello', id: 7 }), item(2, { name: '\u00c9t\u00e9', id: 9 })];
+  const resolved = (reference) => { const found = core.resolveReference(reference, items); return found ? found.index : null; };
+  assert.equal(resolved('@HELLO'), 0, 'the first of a shadowed name');
+  assert.equal(resolved('@\u00e9t\u00e9'), null, 'only ASCII letters ignore case');
+  assert.equal(resolved('#7'), 1);
+  assert.equal(resolved('#7x'), 1);
+  assert.equal(resolved('#+7'), 1);
+  assert.equal(resolved('#x'), null, '#x is #0');
+  assert.equal(resolved('f2.wav'), 2);
+  assert.equal(core.referenceId(' 9'), 9);
+  assert.deepEqual(core.splitReferences('  @a\t#5  b.wav '), ['@a', '#5', 'b.wav']);
+});
+
+test('signal: the spectrogram finds a sine in its bin, clips join with the gap', () => {
+  const rate = 16000;
+  const sine = Int16Array.from({ length: 4096 }, (_, i) => Math.round(16384 * Math.sin(2 * Math.PI * 1000 * i / rate)));
+  const grid = core.spectrogramOf(sine, { window: 512, hop: 256, floorDb: -100, ceilingDb: 0, sampleRate: rate });
+  assert.equal(grid.rows, 256);
+  assert.equal(grid.frames, 1 + Math.ceil((4096 - 512) / 256));
+  const frame = Array.from(grid.cells.subarray(5 * 256, 6 * 256));
+  assert.equal(frame.indexOf(Math.max(...frame)), 32, '1 kHz is bin 32 of 31.25 Hz');
+  // Half of full scale is -6 dB: about 240 of 255 on a -100..0 dB scale.
+  assert.ok(Math.abs(frame[32] - (94 / 100) * 255) <= 3, `level ${frame[32]}`);
+
+  const wav = core.joinedWav([Int16Array.of(1, -2), Int16Array.of(3)], 0.125, rate);
+  const view = new DataView(wav.buffer);
+  assert.equal(wav.length, 44 + 2 * (2 + 2 + 1));
+  assert.equal(view.getUint32(40, true), 10);
+  assert.deepEqual([1, 2, 3, 4, 5].map((k) => view.getInt16(42 + 2 * k, true)), [1, -2, 0, 0, 3]);
+
+  const envelope = core.envelopeOf(Int16Array.of(0, 16384, -32768, 8192), 2);
+  assert.deepEqual(Array.from(envelope), [0, 0.5, -1, 0.25]);
+});

@@ -1,0 +1,216 @@
+// The voice report's page: reads the data that `adlib report` put into
+// JSON script elements, builds the store, and wires the summary, the
+// table, the detail view, the keys, the marks and the engine's view.
+// Catalogue text and notes only ever reach the page through textContent;
+// nothing here builds markup from data.
+(function () {
+  "use strict";
+  const core = AdlibCore;
+  const el = AdlibTable.el;
+  const data = JSON.parse(document.getElementById("adlib-report").textContent);
+  const items = data.items;
+  const config = data.config;
+
+  // The tool's constants become the style's.
+  const root = document.documentElement.style;
+  for (const [name, value] of Object.entries(config.colours)) root.setProperty("--" + name, value);
+  root.setProperty("--row-height", config.rowHeight + "px");
+  root.setProperty("--columns", config.columns.map((c) => c.width).join(" "));
+
+  // ---- the summary
+  function card(title, big, small, wide) {
+    const node = el("div", "card" + (wide ? " wide" : ""));
+    node.appendChild(el("h3", null, title));
+    if (big !== null) node.appendChild(el("div", "big", big));
+    (small || []).forEach((line) => node.appendChild(el("div", "small", line)));
+    return node;
+  }
+  function renderSummary() {
+    const s = data.summary;
+    const box = document.getElementById("summary");
+    const counts = card("Items", String(s.items), []);
+    const line = el("div", "counts");
+    [["ok", s.ok, "ok"], ["warning", s.warning, "with warnings"], ["failed", s.failed, "failed"]].forEach(([kind, count, words]) => {
+      const span = el("span", "st-" + kind, count + " " + words);
+      span.setAttribute("data-count", kind);
+      line.appendChild(span);
+    });
+    counts.appendChild(line);
+    box.appendChild(counts);
+    box.appendChild(card("Total duration", core.clockText(s.duration), ["of the clips the library accepted"]));
+    box.appendChild(card("Formats", null, s.formats.map((f) => f.count + " \u00d7 " + f.name)));
+    const loud = s.loudness;
+    if (loud) {
+      box.appendChild(card("Loudness (EBU R128)", "median " + loud.median.toFixed(1) + " LUFS", [
+        "middle half " + loud.q1.toFixed(1) + " to " + loud.q3.toFixed(1) + " LUFS",
+        "range " + loud.min.toFixed(1) + " to " + loud.max.toFixed(1) + " LUFS over " + loud.measured + (loud.measured === 1 ? " clip" : " clips"),
+        loud.ungated ? loud.ungated + (loud.ungated === 1 ? " clip" : " clips") + " under 400 ms: too short to measure"
+                     : "all accepted clips measured"
+      ]));
+    } else {
+      box.appendChild(card("Loudness (EBU R128)", core.DASH, ["no clip long enough (400 ms) to measure"]));
+    }
+    const t = data.thresholds;
+    const flagNames = {
+      clipping: "clipping (full-scale samples)",
+      loudness: "loudness more than " + t.loudnessLu + " LU from the median",
+      silence: "silence over " + t.silenceMs + " ms at an end",
+      short: "shorter than " + t.shortMs + " ms",
+      quiet: "very quiet (RMS under " + t.quietRmsDbfs + " dBFS)"
+    };
+    box.appendChild(card("Flags", null, Object.keys(flagNames).map((kind) => (s.flags[kind] || 0) + " \u00d7 " + flagNames[kind])));
+    box.appendChild(card("Audio", null, [data.audio.text], true));
+  }
+
+  // ---- the store and what changes it
+  const marks = AdlibMarks.load(data);
+  const view = { sortKey: "index", ascending: true, status: "all", text: "" };
+  const store = AdlibStore.createStore({
+    view, rows: core.viewRows(items, view, marks), focus: items.length ? 0 : -1, detail: -1, marks, playing: -1
+  });
+  const noteBar = document.getElementById("note-bar");
+  const noteInput = document.getElementById("note-input");
+  const announcer = document.getElementById("announce");
+  let noteFor = -1;
+
+  function current() { return store.state.detail >= 0 ? store.state.detail : store.state.focus; }
+  function saveMarks(next) {
+    store.set({ marks: next });
+    if (!AdlibMarks.save(data, next)) announce("This browser keeps no storage for the page: marks last until it is closed.");
+    showProgress();
+  }
+  function announce(text) { announcer.textContent = text; }
+
+  const actions = {
+    setView(patch) {
+      const next = Object.assign({}, store.state.view, patch);
+      store.set({ view: next, rows: core.viewRows(items, next, store.state.marks) });
+      showCount();
+    },
+    focus(index) { store.set({ focus: index }); },
+    move(offset) {
+      const rows = store.state.rows;
+      if (!rows.length) return;
+      // The first key on a page where no row has the keyboard yet brings
+      // the focused row to it, without moving.
+      if (store.state.detail < 0 && !document.getElementById("rows").contains(document.activeElement) &&
+          rows.indexOf(store.state.focus) >= 0) {
+        table.focusRow(store.state, true);
+        return;
+      }
+      const position = rows.indexOf(store.state.focus);
+      const next = position < 0 ? 0 : Math.max(0, Math.min(rows.length - 1, position + offset));
+      actions.goTo(rows[next]);
+    },
+    moveFlagged(direction) {
+      const rows = store.state.rows;
+      let position = rows.indexOf(store.state.focus);
+      for (let step = 0; step < rows.length; step++) {
+        position += direction;
+        if (position < 0 || position >= rows.length) break;
+        if (core.isFlagged(items[rows[position]])) { actions.goTo(rows[position]); return; }
+      }
+      announce(direction > 0 ? "No flagged row below." : "No flagged row above.");
+    },
+    goTo(index) {
+      store.set({ focus: index });
+      if (store.state.detail >= 0) store.set({ detail: index });
+    },
+    step(offset) { actions.move(offset); },
+    openDetail(index) {
+      if (index < 0) return;
+      store.set({ focus: index, detail: index });
+    },
+    closeDetail() {
+      if (store.state.detail < 0) return;
+      store.set({ detail: -1 });
+      table.focusRow(store.state, true);
+    },
+    refocus() {
+      if (store.state.detail >= 0) document.getElementById("detail-box").focus();
+      else table.focusRow(store.state, true);
+    },
+    mark(kind) {
+      const index = current();
+      if (index < 0) return;
+      const next = Object.assign({}, store.state.marks);
+      if (kind === null) delete next[index];
+      else next[index] = { mark: kind, note: kind === "rerecord" && next[index] ? next[index].note : "" };
+      saveMarks(next);
+      announce(kind === null ? "Mark cleared" : core.markText(kind) + ": " + items[index].name);
+      if (kind === "rerecord") openNote(index);
+    },
+    setNote(index, text) {
+      if (index < 0 || !store.state.marks[index]) return;
+      const next = Object.assign({}, store.state.marks);
+      next[index] = { mark: next[index].mark, note: String(text).slice(0, 500) };
+      saveMarks(next);
+    },
+    keepNote(text) {
+      actions.setNote(noteFor, text);
+      actions.leaveNote();
+      announce("Note kept");
+    },
+    leaveNote() {
+      if (AdlibTable.editing()) document.activeElement.blur();
+      noteBar.hidden = true;
+      noteFor = -1;
+      actions.refocus();
+    },
+    togglePlay() { const index = current(); if (index >= 0) announce(detail.toggle(index)); },
+    switchAB() { return detail.switchAB(); },
+    pauseAll() { detail.pauseAll(); },
+    announce
+  };
+
+  // The note of a re-record mark: in the detail view its own field, in the
+  // list a bar at the foot of the window.
+  function openNote(index) {
+    noteFor = index;
+    const mark = store.state.marks[index];
+    if (store.state.detail >= 0) {
+      const field = document.getElementById("detail-note");
+      field.value = mark && mark.note ? mark.note : "";
+      field.focus();
+      return;
+    }
+    document.getElementById("note-for").textContent = items[index].name;
+    noteInput.value = mark && mark.note ? mark.note : "";
+    noteBar.hidden = false;
+    noteInput.focus();
+  }
+  document.getElementById("detail-note").addEventListener("focus", () => { noteFor = store.state.detail; });
+
+  function showCount() {
+    const rows = store.state.rows.length;
+    document.getElementById("shown-count").textContent =
+      rows === items.length ? items.length + (items.length === 1 ? " item" : " items") : rows + " of " + items.length + " items";
+  }
+  function showProgress() {
+    const p = core.progress(items, store.state.marks);
+    document.getElementById("progress").textContent =
+      p.reviewed + " of " + p.total + " reviewed: " + p.approved + " approved, " + p.rerecord + " to re-record";
+  }
+
+  // ---- start
+  document.getElementById("title").textContent = data.title;
+  document.title = data.title;
+  document.getElementById("folder").textContent = data.folder;
+  document.getElementById("status-filter").addEventListener("change", (event) => actions.setView({ status: event.target.value }));
+  document.getElementById("text-filter").addEventListener("input", (event) => actions.setView({ text: event.target.value }));
+  document.getElementById("export-rerecord").addEventListener("click", () => AdlibMarks.exportRerecordList(data, store.state.marks));
+  document.getElementById("export-table").addEventListener("click", () => AdlibMarks.exportTable(data, store.state.rows, store.state.marks));
+  renderSummary();
+  const table = AdlibTable.create(store, data, actions);
+  const detail = AdlibDetail.create(store, data, actions);
+  AdlibKeys.install(store, actions);
+  AdlibSay.install(data, detail, actions);
+  table.rebuild(store.state);
+  showCount();
+  showProgress();
+  performance.mark("adlib-rows-rendered");
+  // The items' detail elements follow this script; the page is ready
+  // once they are parsed.
+  const ready = () => document.body.setAttribute("data-ready", "true");
+  if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", ready); else ready();
+})();

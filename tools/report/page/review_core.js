@@ -1,0 +1,337 @@
+// The report page's pure functions: how values are shown, sorted and
+// filtered, how exports are escaped, how references resolve, and the
+// signal work the page does on the PCM it holds (envelopes, the
+// spectrogram's FFT, joining clips). No DOM here: node's test runner
+// loads this file as it is (tests/browser/page_units.test.mjs).
+var AdlibCore = (function () {
+  "use strict";
+
+  var DASH = "\u2014";
+
+  function accepted(item) { return item.status !== "failed"; }
+  function missing(value) { return value === null || value === undefined; }
+
+  // ---- numbers as the page shows them; units go in the column headings
+  function fixed(value, decimals) { return missing(value) ? DASH : value.toFixed(decimals); }
+  function decibelNumber(item, value) {
+    if (!accepted(item)) return DASH;
+    if (missing(value)) return "\u2212\u221e";
+    return value.toFixed(1);
+  }
+  function withUnit(text, unit) { return text === DASH || !unit ? text : text + " " + unit; }
+  function clockText(totalSeconds) {
+    var s = Math.round(totalSeconds * 10) / 10;
+    var h = Math.floor(s / 3600);
+    var m = Math.floor((s - h * 3600) / 60);
+    var rest = (s - h * 3600 - m * 60).toFixed(1);
+    if (h > 0) return h + " h " + m + " min " + rest + " s";
+    if (m > 0) return m + " min " + rest + " s";
+    return rest + " s";
+  }
+  function reasonsOf(item) {
+    return item.findings.map(function (f) { return f.text; }).concat(item.flags.map(function (f) { return f.text; }));
+  }
+  function hasFlag(item, kind) { return item.flags.some(function (f) { return f.kind === kind; }); }
+  // A row that n and p stop at: anything but ok.
+  function isFlagged(item) { return item.status !== "ok"; }
+
+  // ---- each column's value for sorting, its text, and whether a flag
+  // concerns it (a flagged value is drawn in full, never cut)
+  function levelValue(item, key) {
+    if (!accepted(item)) return null;
+    return missing(item[key]) ? -Infinity : item[key];
+  }
+  var statusOrder = { failed: 0, warning: 1, ok: 2 };
+  var markOrder = { rerecord: 0, approved: 1 };
+  var columnRules = {
+    index: { value: function (i) { return i.index; }, text: function (i) { return String(i.index); } },
+    id: { value: function (i) { return i.id; }, text: function (i) { return String(i.id); } },
+    name: { value: function (i) { return i.name.toLowerCase(); }, text: function (i) { return i.name; } },
+    fileName: { value: function (i) { return i.fileName.toLowerCase(); }, text: function (i) { return i.fileName; } },
+    format: { value: function (i) { return i.format; }, text: function (i) { return i.format || DASH; } },
+    duration: { value: function (i) { return i.duration; }, text: function (i) { return fixed(i.duration, 3); },
+                flag: "short" },
+    peak: { value: function (i) { return levelValue(i, "peak"); }, text: function (i) { return decibelNumber(i, i.peak); },
+            flag: "clipping" },
+    truePeak: { value: function (i) { return levelValue(i, "truePeak"); },
+                text: function (i) { return decibelNumber(i, i.truePeak); }, flag: "clipping" },
+    rms: { value: function (i) { return levelValue(i, "rms"); }, text: function (i) { return decibelNumber(i, i.rms); } },
+    lufs: { value: function (i) { return accepted(i) ? i.lufs : null; },
+            text: function (i) { return accepted(i) && !missing(i.lufs) ? i.lufs.toFixed(1) : DASH; }, flag: "loudness" },
+    lead: { value: function (i) { return i.lead; }, text: function (i) { return missing(i.lead) ? DASH : String(Math.round(i.lead)); },
+            flag: "silence" },
+    trail: { value: function (i) { return i.trail; }, text: function (i) { return missing(i.trail) ? DASH : String(Math.round(i.trail)); },
+             flag: "silence" },
+    status: { value: function (i) { return statusOrder[i.status]; },
+              text: function (i) { var r = reasonsOf(i); return r.length ? i.status + ": " + r.join("; ") : i.status; } },
+    mark: { value: function (i, marks) { var m = marks && marks[i.index]; return m ? markOrder[m.mark] : null; },
+            text: function (i, marks) { var m = marks && marks[i.index]; return m ? markText(m.mark) : ""; } },
+    wave: { sortable: false, value: function () { return null; }, text: function () { return ""; } }
+  };
+  function markText(mark) { return mark === "rerecord" ? "re-record" : mark === "approved" ? "approved" : ""; }
+  // Silence is flagged at one end or both: only the long end's column is.
+  function columnFlagged(item, key, thresholds) {
+    var rule = columnRules[key];
+    if (!(rule && rule.flag && hasFlag(item, rule.flag))) return false;
+    if ((key === "lead" || key === "trail") && thresholds) return item[key] > thresholds.silenceMs;
+    return true;
+  }
+
+  // Missing values go last either way; ties keep catalogue order.
+  function compareBy(key, ascending, marks) {
+    var rule = columnRules[key] || columnRules.index;
+    return function (a, b) {
+      var x = rule.value(a, marks);
+      var y = rule.value(b, marks);
+      var xMissing = missing(x), yMissing = missing(y);
+      if (xMissing !== yMissing) return xMissing ? 1 : -1;
+      if (!xMissing && x !== y) {
+        var order = x < y ? -1 : 1;
+        return ascending ? order : -order;
+      }
+      return a.index - b.index;
+    };
+  }
+
+  // status: all, ok, warning, failed, flagged (a level flag), rerecord,
+  // approved, unreviewed; text: part of the name or file name, any case.
+  function matches(item, filter, marks) {
+    var mark = marks && marks[item.index] ? marks[item.index].mark : null;
+    switch (filter.status) {
+      case "all": break;
+      case "flagged": if (item.flags.length === 0) return false; break;
+      case "rerecord": if (mark !== "rerecord") return false; break;
+      case "approved": if (mark !== "approved") return false; break;
+      case "unreviewed": if (mark) return false; break;
+      default: if (item.status !== filter.status) return false;
+    }
+    if (filter.text) {
+      var needle = filter.text.toLowerCase();
+      if (item.name.toLowerCase().indexOf(needle) < 0 && item.fileName.toLowerCase().indexOf(needle) < 0) return false;
+    }
+    return true;
+  }
+
+  // The indices of the items in view, in the order shown.
+  function viewRows(items, view, marks) {
+    return items.filter(function (item) { return matches(item, view, marks); })
+      .sort(compareBy(view.sortKey, view.ascending, marks))
+      .map(function (item) { return item.index; });
+  }
+
+  function progress(items, marks) {
+    var approved = 0, rerecord = 0;
+    items.forEach(function (item) {
+      var m = marks[item.index];
+      if (m && m.mark === "approved") approved++;
+      if (m && m.mark === "rerecord") rerecord++;
+    });
+    return { reviewed: approved + rerecord, approved: approved, rerecord: rerecord, total: items.length };
+  }
+
+  // ---- exports
+  // Text as the tool shows catalogue bytes (tools/catalog/text_escape.cpp):
+  // the UTF-8 bytes, each outside 0x20..0x7E as \xNN, and a backslash that
+  // "x" and two hex digits follow as \x5C, so the text reads back to
+  // exactly its bytes.
+  function escapeBytes(text) {
+    var bytes = utf8Bytes(String(text));
+    var hex = "0123456789ABCDEF";
+    var isHex = function (b) { return (b >= 48 && b <= 57) || (b >= 65 && b <= 70) || (b >= 97 && b <= 102); };
+    var out = "";
+    for (var i = 0; i < bytes.length; i++) {
+      var b = bytes[i];
+      var startsEscape = b === 92 && i + 3 < bytes.length && bytes[i + 1] === 120 && isHex(bytes[i + 2]) && isHex(bytes[i + 3]);
+      if (b >= 0x20 && b <= 0x7e && !startsEscape) out += String.fromCharCode(b);
+      else out += "\\x" + hex[b >> 4] + hex[b & 15];
+    }
+    return out;
+  }
+  function utf8Bytes(text) {
+    if (typeof TextEncoder !== "undefined") return new TextEncoder().encode(text);
+    var encoded = unescape(encodeURIComponent(text));
+    var bytes = new Uint8Array(encoded.length);
+    for (var i = 0; i < encoded.length; i++) bytes[i] = encoded.charCodeAt(i);
+    return bytes;
+  }
+
+  var rerecordColumns = ["id", "name", "fileName", "text", "source", "mark", "note", "flags"];
+  // Every marked item in catalogue order. Catalogue text (name, fileName,
+  // text, source) comes from the tool already in its shown form; the
+  // reviewer's note and the flags are escaped here the same way.
+  function rerecordTsv(items, marks) {
+    var lines = [rerecordColumns.join("\t")];
+    items.forEach(function (item) {
+      var m = marks[item.index];
+      if (!m) return;
+      lines.push([String(item.id), item.name, item.fileName, item.text || "", item.source || "", m.mark,
+        escapeBytes(m.note || ""), escapeBytes(item.flags.map(function (f) { return f.kind; }).join(","))].join("\t"));
+    });
+    return lines.join("\n") + "\n";
+  }
+
+  // A CSV field: quoted when it holds a comma, a quote, CR or LF, with its
+  // quotes doubled.
+  function csvField(value) {
+    var text = String(value);
+    return /[",\r\n]/.test(text) ? '"' + text.replace(/"/g, '""') + '"' : text;
+  }
+  function tableCsv(items, rows, columns, marks) {
+    var shown = columns.filter(function (c) { return c.key !== "wave"; });
+    var lines = [shown.map(function (c) { return csvField(c.unit ? c.label + " (" + c.unit + ")" : c.label); })
+      .concat(["note"]).join(",")];
+    rows.forEach(function (index) {
+      var item = items[index];
+      var cells = shown.map(function (c) { return csvField(columnRules[c.key].text(item, marks)); });
+      var m = marks[index];
+      cells.push(csvField(m && m.note ? m.note : ""));
+      lines.push(cells.join(","));
+    });
+    return lines.join("\r\n") + "\r\n";
+  }
+
+  // ---- references, resolved against the catalogue as the library does:
+  // @name (ASCII letters in any case; the first item wins), #id (white
+  // space, one sign, then the digits up to the first other character; none
+  // is 0), or a file name.
+  function asciiLower(text) { return text.replace(/[A-Z]/g, function (c) { return c.toLowerCase(); }); }
+  function referenceId(text) {
+    var match = /^\s*[+-]?(\d*)/.exec(text);
+    var digits = match ? match[1] : "";
+    var value = 0;
+    for (var i = 0; i < digits.length; i++) value = (value * 10 + Number(digits[i])) % 65536;
+    if (match && match[0].indexOf("-") >= 0) value = (65536 - value) % 65536;
+    return value;
+  }
+  function resolveReference(reference, items) {
+    var i;
+    if (reference.charAt(0) === "@") {
+      var name = asciiLower(reference.slice(1));
+      for (i = 0; i < items.length; i++) if (asciiLower(items[i].name) === name) return items[i];
+      return null;
+    }
+    if (reference.charAt(0) === "#") {
+      var id = referenceId(reference.slice(1));
+      for (i = 0; i < items.length; i++) if (items[i].id === id) return items[i];
+      return null;
+    }
+    for (i = 0; i < items.length; i++) if (items[i].fileName === reference) return items[i];
+    return null;
+  }
+  function splitReferences(text) { return String(text).split(/\s+/).filter(function (t) { return t.length > 0; }); }
+
+  // ---- the signal
+  // The samples of a canonical WAV data: URI's base64 (44-byte header).
+  function pcmOfWavBase64(base64, decode) {
+    var text = decode(base64);
+    var count = Math.max(0, (text.length - 44) >> 1);
+    var samples = new Int16Array(count);
+    for (var i = 0; i < count; i++) {
+      var v = text.charCodeAt(44 + 2 * i) | (text.charCodeAt(45 + 2 * i) << 8);
+      samples[i] = v << 16 >> 16;
+    }
+    return samples;
+  }
+
+  // Min/max of each column's stretch, as numbers from -1 to 1.
+  function envelopeOf(samples, columns) {
+    columns = Math.min(columns, samples.length);
+    var out = new Float32Array(columns * 2);
+    for (var c = 0; c < columns; c++) {
+      var from = Math.floor(samples.length * c / columns);
+      var to = Math.max(from + 1, Math.floor(samples.length * (c + 1) / columns));
+      var low = samples[from], high = samples[from];
+      for (var i = from + 1; i < to; i++) {
+        if (samples[i] < low) low = samples[i];
+        if (samples[i] > high) high = samples[i];
+      }
+      out[2 * c] = low / 32768;
+      out[2 * c + 1] = high / 32768;
+    }
+    return out;
+  }
+
+  // An in-place radix-2 FFT of re/im (length a power of two).
+  function fft(re, im) {
+    var n = re.length, i, j = 0, t;
+    for (i = 1; i < n; i++) {
+      var bit = n >> 1;
+      for (; j & bit; bit >>= 1) j ^= bit;
+      j ^= bit;
+      if (i < j) { t = re[i]; re[i] = re[j]; re[j] = t; t = im[i]; im[i] = im[j]; im[j] = t; }
+    }
+    for (var size = 2; size <= n; size <<= 1) {
+      var half = size >> 1, step = -2 * Math.PI / size;
+      for (var start = 0; start < n; start += size) {
+        for (var k = 0; k < half; k++) {
+          var wr = Math.cos(step * k), wi = Math.sin(step * k);
+          var a = start + k, b = a + half;
+          var xr = re[b] * wr - im[b] * wi, xi = re[b] * wi + im[b] * wr;
+          re[b] = re[a] - xr; im[b] = im[a] - xi;
+          re[a] += xr; im[a] += xi;
+        }
+      }
+    }
+  }
+
+  // Hann windows of `window` samples every `hop`; each cell the power of
+  // its bin against a full-scale sine, in dB mapped from floor..ceiling
+  // onto 0..255. Frame by frame, bin 0 first.
+  function spectrogramOf(samples, settings) {
+    var size = settings.window, hop = settings.hop, bins = size / 2;
+    var frames = samples.length <= size ? (samples.length ? 1 : 0) : 1 + Math.ceil((samples.length - size) / hop);
+    var cells = new Uint8Array(frames * bins);
+    var window = new Float64Array(size), sum = 0;
+    for (var i = 0; i < size; i++) { window[i] = 0.5 - 0.5 * Math.cos(2 * Math.PI * i / size); sum += window[i]; }
+    var fullScale = (sum / 2) * (sum / 2);
+    var floor = settings.floorDb, range = settings.ceilingDb - settings.floorDb;
+    var re = new Float64Array(size), im = new Float64Array(size);
+    for (var f = 0; f < frames; f++) {
+      var start = f * hop;
+      for (i = 0; i < size; i++) {
+        var at = start + i;
+        re[i] = at < samples.length ? samples[at] / 32768 * window[i] : 0;
+        im[i] = 0;
+      }
+      fft(re, im);
+      for (var b = 0; b < bins; b++) {
+        var power = (re[b] * re[b] + im[b] * im[b]) / fullScale;
+        var db = power > 0 ? 10 * Math.log10(power) : floor;
+        cells[f * bins + b] = Math.max(0, Math.min(255, Math.round((db - floor) / range * 255)));
+      }
+    }
+    return { frames: frames, rows: bins, secondsPerFrame: hop / settings.sampleRate, cells: cells };
+  }
+
+  // Clips one after another with `gapMs` of silence between them, as one
+  // canonical 16 kHz mono 16-bit WAV file's bytes.
+  function joinedWav(clips, gapMs, sampleRate) {
+    var gap = Math.max(0, Math.round(gapMs * sampleRate / 1000));
+    var total = 0;
+    clips.forEach(function (c, k) { total += c.length + (k > 0 ? gap : 0); });
+    var bytes = new Uint8Array(44 + total * 2);
+    var view = new DataView(bytes.buffer);
+    var text = function (at, s) { for (var i = 0; i < s.length; i++) bytes[at + i] = s.charCodeAt(i); };
+    text(0, "RIFF"); view.setUint32(4, 36 + total * 2, true); text(8, "WAVEfmt ");
+    view.setUint32(16, 16, true); view.setUint16(20, 1, true); view.setUint16(22, 1, true);
+    view.setUint32(24, sampleRate, true); view.setUint32(28, sampleRate * 2, true);
+    view.setUint16(32, 2, true); view.setUint16(34, 16, true); text(36, "data"); view.setUint32(40, total * 2, true);
+    var at = 44;
+    clips.forEach(function (c, k) {
+      if (k > 0) at += gap * 2;
+      for (var i = 0; i < c.length; i++, at += 2) view.setInt16(at, c[i], true);
+    });
+    return bytes;
+  }
+
+  return {
+    DASH: DASH, accepted: accepted, withUnit: withUnit, clockText: clockText, reasonsOf: reasonsOf,
+    isFlagged: isFlagged, columnRules: columnRules, columnFlagged: columnFlagged, markText: markText,
+    compareBy: compareBy, matches: matches, viewRows: viewRows, progress: progress,
+    escapeBytes: escapeBytes, rerecordTsv: rerecordTsv, csvField: csvField, tableCsv: tableCsv,
+    referenceId: referenceId, resolveReference: resolveReference, splitReferences: splitReferences,
+    pcmOfWavBase64: pcmOfWavBase64, envelopeOf: envelopeOf, fft: fft, spectrogramOf: spectrogramOf,
+    joinedWav: joinedWav
+  };
+})();
+if (typeof module === "object" && module.exports) module.exports = AdlibCore;

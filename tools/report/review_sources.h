@@ -1,0 +1,28 @@
+// What the report knows of where each clip came from: its text, the
+// recording it was built from, and whether that recording clipped. Read
+// from the voice's build state, through this one function, so that the
+// page needs no knowledge of the state's format. A voice that was not
+// built by `adlib build` has none of it, and the page works without it.
+#ifndef ADLIB_TOOLS_REPORT_REVIEW_SOURCES_H
+#define ADLIB_TOOLS_REPORT_REVIEW_SOURCES_H
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace adlib_tool {
+
+struct ReviewSource {
+    std::string text;                   // the words the clip says (bytes); empty when not known
+    std::string source;                 // the recording's path (bytes); empty when not known
+    std::optional<bool> sourceClipped;  // whether the recording itself clipped; unknown when empty
+};
+
+// Keyed by VoiceFileKey of the clip's file name; empty when the voice has
+// no build state.
+std::map<std::string, ReviewSource> ReadReviewSources(const std::filesystem::path& voice);
+
+}  // namespace adlib_tool
+
+#endif
