@@ -20,6 +20,12 @@ struct ToolRun {
 // `input`, when not empty, is given on standard input.
 ToolRun RunTool(const std::vector<std::string>& arguments, const std::string& input = {});
 
+#if !defined(_WIN32)
+// The same, stopped (and reported with status 124) when it runs longer than
+// `seconds`: for inputs that could hold the tool for ever.
+ToolRun RunToolWithin(int seconds, const std::vector<std::string>& arguments);
+#endif
+
 // The bundled example voice.
 std::string ExampleVoice();
 

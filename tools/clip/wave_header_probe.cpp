@@ -81,6 +81,10 @@ std::string OpenFailure(const std::filesystem::path& file) {
     const auto status = std::filesystem::status(file, error);
     if (!std::filesystem::exists(status)) return "there is no file " + file.string();
     if (std::filesystem::is_directory(status)) return file.string() + " is a directory";
+    if (std::filesystem::is_fifo(status)) return file.string() + " is a FIFO, not a file";
+    if (std::filesystem::is_character_file(status) || std::filesystem::is_block_file(status))
+        return file.string() + " is a device, not a file";
+    if (!std::filesystem::is_regular_file(status)) return file.string() + " is not a regular file";
     return file.string() + " cannot be read";
 }
 

@@ -23,6 +23,7 @@
 #include "commands/commands.h"
 #include "commands/conform_options.h"
 #include "commands/voice_commands.h"
+#include "input_file.h"
 #include "terminal.h"
 #include "voice/build_lock.h"
 #include "voice/build_progress.h"
@@ -103,13 +104,6 @@ BuildPlan PlanBuild(const Listing& listing, const fs::path& manifestFolder, cons
     return plan;
 }
 
-bool ReadText(const std::string& file, std::string& text) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
 std::string Plural(std::size_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
@@ -140,8 +134,8 @@ bool MakeFolders(const std::vector<ClipJob>& jobs, const fs::path& voice) {
 int RunBuild(const BuildOptions& options) {
     const auto started = std::chrono::steady_clock::now();
     std::string text;
-    if (!ReadText(options.manifest, text)) {
-        std::cerr << Prefix(kCommand) << options.manifest << ": cannot read the manifest\n";
+    if (const std::string why = ReadInputFile(options.manifest, kTextInputLimit, "manifest", text); !why.empty()) {
+        std::cerr << Prefix(kCommand) << options.manifest << ": cannot read the manifest: " << why << "\n";
         return kExitFailed;
     }
     if (options.voiceDirectory.size() > kMaxDirectory || options.voiceDirectory.empty()) {

@@ -14,6 +14,7 @@
 #include "catalog/text_escape.h"
 #include "clip/clip_paths.h"
 #include "clip/clip_report.h"
+#include "input_file.h"
 #include "output_file.h"
 
 namespace adlib_tool {
@@ -69,15 +70,11 @@ std::size_t CheckClips(const std::vector<AudioItemRecord>& records, const std::s
 
 int RunMakeCatalog(const MakeCatalogOptions& options) {
     std::string text;
-    if (options.listing == "-") {
-        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    } else {
-        std::ifstream in(options.listing, std::ios::binary);
-        if (!in) {
-            std::cerr << Prefix("make-catalog") << options.listing << ": cannot open the listing\n";
-            return kExitFailed;
-        }
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const std::string why = options.listing == "-" ? ReadInputStream(stdin, kTextInputLimit, "listing", text)
+                                                   : ReadInputFile(options.listing, kTextInputLimit, "listing", text);
+    if (!why.empty()) {
+        std::cerr << Prefix("make-catalog") << options.listing << ": cannot read the listing: " << why << "\n";
+        return kExitFailed;
     }
 
     const Listing listing = ParseListing(text);

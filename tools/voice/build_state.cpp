@@ -13,6 +13,7 @@
 #include "catalog/catalog_file.h"
 #include "catalog/clip_file_name.h"
 #include "catalog/text_escape.h"
+#include "input_file.h"
 
 namespace adlib_tool {
 namespace {
@@ -61,7 +62,9 @@ std::optional<FileStamp> StampOf(const std::filesystem::path& file) {
 
 BuildState ReadBuildState(const std::filesystem::path& file) {
     BuildState state;
-    std::ifstream in(file, std::ios::binary);
+    std::string text;
+    if (!ReadInputFile(file, kTextInputLimit, "build state", text).empty()) return state;
+    std::istringstream in(text);
     std::string line;
     if (!std::getline(in, line) || line != kVersionLine) return state;
     while (std::getline(in, line)) {
