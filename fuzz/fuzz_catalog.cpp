@@ -57,9 +57,8 @@ void ResolveAndLoad(const adlib::AudioCatalog& catalog, const std::string& refer
     Require(found == 0 || found == 1);
     if (found == 1) Require(std::memchr(realName.data(), '\0', room) != nullptr);
 
-    // Loads stay inside the scratch directory: a name with a separator or
-    // a drive could reach a device or a pipe that never ends a read.
-    if (found == 1 && std::strpbrk(realName.data(), "/\\:") != nullptr) return;
+    // Every file the library can open here is in memory, so any name may
+    // be loaded.
     AudioClip clip{};
     const std::int32_t result = adlib::LoadAudioEx(catalog, reference.c_str(), &clip, reference.size() & 1);
     Require(result != ADLIB_ERR_NAME_UNRESOLVED || found == 0);

@@ -1,43 +1,17 @@
 #include "fuzz_file.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
+#include "platform/memory_files.h"
 
 namespace adlib_fuzz {
 
-namespace {
-
-// Kept in a plain array so that the removal at exit never meets a string
-// that static destruction has already ended.
-char scratchDirectory[4096];
-
-void RemoveScratchDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(scratchDirectory, ignored);
-}
-
-}  // namespace
-
 const std::string& ScratchDirectory() {
-    static const std::string directory = [] {
-        const std::string pattern = (std::filesystem::temp_directory_path() / "adlib-fuzz-XXXXXX").string();
-        if (pattern.size() >= sizeof scratchDirectory) std::abort();
-        std::memcpy(scratchDirectory, pattern.c_str(), pattern.size() + 1);
-        if (mkdtemp(scratchDirectory) == nullptr) std::abort();
-        std::atexit(RemoveScratchDirectory);
-        return std::string(scratchDirectory);
-    }();
+    static const std::string directory = "/adlib-fuzz";
     return directory;
 }
 
 std::string WriteScratchFile(const char* name, const std::uint8_t* data, std::size_t size) {
     const std::string path = ScratchDirectory() + "/" + name;
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) std::abort();
-    if (size != 0 && std::fwrite(data, 1, size, file) != size) std::abort();
-    if (std::fclose(file) != 0) std::abort();
+    adlib::memory_files::Place(path.c_str(), data, size);
     return path;
 }
 

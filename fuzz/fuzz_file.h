@@ -1,5 +1,5 @@
-// The one scratch file a fuzz target writes each input into, and the
-// name by which the library opens it.
+// The files a fuzz target hands to the library, held in memory by the fuzz
+// build's file layer, and the names by which the library opens them.
 #ifndef ADLIB_FUZZ_FUZZ_FILE_H
 #define ADLIB_FUZZ_FUZZ_FILE_H
 
@@ -9,10 +9,10 @@
 
 namespace adlib_fuzz {
 
-// A private directory for this process, made on first use.
+// The folder the files are placed in. It exists only in memory.
 const std::string& ScratchDirectory();
 
-// Writes bytes to `name` in the scratch directory; returns its host path.
+// Places bytes as `name` in the scratch folder; returns its host path.
 std::string WriteScratchFile(const char* name, const std::uint8_t* data, std::size_t size);
 
 // The host path in the library's own absolute form: two leading

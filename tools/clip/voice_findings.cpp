@@ -26,8 +26,8 @@ VoiceFindings FindVoiceFindings(const std::string& directory, const std::vector<
         const std::string fileName(adlib::FieldText(records[i].fileName));
         const std::string completedPath = CompletePath(stored, fileName);
         const std::filesystem::path hostPath = HostPath(completedPath);
-        adlib::Clip clip;
-        item.result = clip.loadFile(fileName.c_str(), true);
+        LoadedClip clip;
+        item.result = clip.loadFile(fileName, hostPath);
         if (item.failed()) {
             item.findings.push_back({FindingKind::Refused, RefusalText(item.result, hostPath, completedPath)});
             ++voice.failed;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "adlib.hpp"
+#include "clip/loaded_clip.h"
 
 namespace adlib_tool {
 
@@ -39,10 +40,10 @@ struct VoiceFindings {
     std::size_t warnings = 0;  // file warnings and shadowed items, as check counts them
 };
 
-// Called while each item is loaded: `clip` holds the whole clip when the
-// library accepted it (empty otherwise). Lets a caller measure the
-// delivered audio without loading it again.
-using ClipVisitor = std::function<void(const ItemFindings& item, const adlib::Clip& clip)>;
+// Called while each item is loaded: `clip` holds the delivered clip when
+// the library accepted it (empty otherwise), as far as its file holds it.
+// Lets a caller measure the delivered audio without loading it again.
+using ClipVisitor = std::function<void(const ItemFindings& item, const LoadedClip& clip)>;
 
 // Loads every record's clip whole from the loaded catalogue, whose
 // directory argument was `directory`. `visit` (may be empty) sees each item

@@ -46,7 +46,7 @@ void PrintShortCatalog(const std::string& directory, const std::string& shortTex
 // items after the last one.
 std::size_t PrintText(const std::string& directory, const std::vector<AudioItemRecord>& records) {
     Progress progress(records.size());
-    const auto printItem = [&progress](const ItemFindings& item, const adlib::Clip&) {
+    const auto printItem = [&progress](const ItemFindings& item, const LoadedClip&) {
         progress.at(item.index);
         for (const Finding& finding : item.findings) {
             progress.end();
@@ -72,7 +72,7 @@ std::size_t PrintJson(const std::string& directory, const std::vector<AudioItemR
                       const std::string& shortText) {
     std::vector<std::vector<LevelFlag>> flags(records.size());
     const VoiceFindings voice =
-        FindVoiceFindings(directory, records, [&flags](const ItemFindings& item, const adlib::Clip& clip) {
+        FindVoiceFindings(directory, records, [&flags](const ItemFindings& item, const LoadedClip& clip) {
             if (!item.failed()) flags[item.index] = LevelFlags(MeasureClip(clip.samples()));
         });
     Json items = Json::array();

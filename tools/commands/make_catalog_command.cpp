@@ -13,6 +13,7 @@
 #include "catalog/shadowing.h"
 #include "catalog/text_escape.h"
 #include "clip/clip_paths.h"
+#include "clip/loaded_clip.h"
 #include "clip/clip_report.h"
 #include "input_file.h"
 #include "output_file.h"
@@ -50,10 +51,10 @@ std::size_t CheckClips(const std::vector<AudioItemRecord>& records, const std::s
         const std::string fileName(adlib::FieldText(records[i].fileName));
         const std::string completedPath = CompletePath(stored, fileName);
         const std::filesystem::path hostPath = HostPath(completedPath);
-        adlib::Clip clip;
+        LoadedClip clip;
         // No catalogue is loaded here, so the library opens the completed
         // path as it stands.
-        const adlib::Result result = clip.loadFile(completedPath.c_str(), true);
+        const adlib::Result result = clip.loadFile(completedPath, hostPath);
         const std::string item = "item " + std::to_string(i) + " (id " + std::to_string(records[i].id) + ", file " +
                                  EscapeBytes(fileName) + ")";
         if (result != adlib::Result::ok) {
