@@ -25,8 +25,11 @@ std::string LibraryName(const std::string& hostPath) {
 
 // A "fmt " size or data size may claim gigabytes, and the library asks the
 // heap for such a block as stated. Here, as on a host with little memory,
-// the heap refuses it and the library must answer ADLIB_ERR_NO_MEMORY;
-// without this the fuzzer would stop at the first large request.
+// the heap refuses any block over 32 MiB and the library must answer
+// ADLIB_ERR_NO_MEMORY; without this the fuzzer would stop at the first
+// large request. The limit is low because every large block costs the
+// sanitizer a fill of its shadow on allocation and on release, which
+// would take most of the run; smaller blocks take the same paths.
 extern "C" const char* __asan_default_options() {
-    return "allocator_may_return_null=1:max_allocation_size_mb=512";
+    return "allocator_may_return_null=1:max_allocation_size_mb=32";
 }
