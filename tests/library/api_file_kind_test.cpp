@@ -25,8 +25,6 @@
 namespace adlib_test {
 namespace {
 
-std::string AbsoluteName(const std::filesystem::path& file) { return "\\\\" + BackslashForm(file.string()); }
-
 std::int32_t LoadClip(const std::string& name, std::int32_t whole) {
     AudioClip clip{};
     const std::int32_t result = ADLIB_LoadAudio(name.c_str(), &clip, whole);
@@ -34,13 +32,15 @@ std::int32_t LoadClip(const std::string& name, std::int32_t whole) {
     return result;
 }
 
+#if !defined(_WIN32)
+
+std::string AbsoluteName(const std::filesystem::path& file) { return "\\\\" + BackslashForm(file.string()); }
+
 std::int32_t LoadCatalogOf(const TempDir& dir) {
     const std::int32_t result = ADLIB_LoadAudioItems(dir.str().c_str());
     ADLIB_FreeAudioItems();
     return result;
 }
-
-#if !defined(_WIN32)
 
 // Runs `load` on a thread of its own. A load that has not returned after a
 // few seconds waits for a FIFO's writer: the test fails, and a writer that
