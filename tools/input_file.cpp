@@ -53,9 +53,12 @@ std::uint64_t OpenFileSize(std::FILE* stream) {
     return status.st_size > 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
 }
 
-// Reads to the end, at most one block past the limit.
-std::string ReadToEnd(std::FILE* stream, std::uint64_t limit, const char* what, std::string& bytes) {
+// Reads to the end, at most one block past the limit; `expected` is the
+// size the file had when it was opened (0 when unknown).
+std::string ReadToEnd(std::FILE* stream, std::uint64_t limit, const char* what, std::string& bytes,
+                      std::uint64_t expected) {
     std::string read;
+    read.reserve(static_cast<std::size_t>(expected));
     char block[1 << 16];
     for (;;) {
         const std::size_t got = std::fread(block, 1, sizeof block, stream);
@@ -126,11 +129,11 @@ std::string ReadInputFile(const fs::path& file, std::uint64_t limit, const char*
     if (!stream) return why;
     const std::uint64_t size = OpenFileSize(stream.get());
     if (size > limit) return TooLarge(size, limit, what);
-    return ReadToEnd(stream.get(), limit, what, bytes);
+    return ReadToEnd(stream.get(), limit, what, bytes, size);
 }
 
 std::string ReadInputStream(std::FILE* stream, std::uint64_t limit, const char* what, std::string& bytes) {
-    return ReadToEnd(stream, limit, what, bytes);
+    return ReadToEnd(stream, limit, what, bytes, 0);
 }
 
 }  // namespace adlib_tool
