@@ -15,6 +15,8 @@ std::string WriteScratchFile(const char* name, const std::uint8_t* data, std::si
     return path;
 }
 
+PlacedFiles::~PlacedFiles() { adlib::memory_files::RemoveAll(); }
+
 std::string LibraryName(const std::string& hostPath) {
     std::string name = "\\" + hostPath;
     for (char& c : name) c = c == '/' ? '\\' : c;

@@ -12,8 +12,19 @@ namespace adlib_fuzz {
 // The folder the files are placed in. It exists only in memory.
 const std::string& ScratchDirectory();
 
-// Places bytes as `name` in the scratch folder; returns its host path.
+// Places bytes as `name` in the scratch folder, uncopied: they must outlive
+// every load of the file. Returns its host path.
 std::string WriteScratchFile(const char* name, const std::uint8_t* data, std::size_t size);
+
+// Removes every placed file when the input's run ends, so that no file
+// outlives the bytes it was placed from.
+class PlacedFiles {
+public:
+    PlacedFiles() = default;
+    ~PlacedFiles();
+    PlacedFiles(const PlacedFiles&) = delete;
+    PlacedFiles& operator=(const PlacedFiles&) = delete;
+};
 
 // The host path in the library's own absolute form: two leading
 // backslashes and backslash separators.

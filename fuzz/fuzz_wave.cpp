@@ -55,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint32_t requests[kRequestCount];
     for (std::uint32_t& request : requests) request = provider.ConsumeIntegralInRange<std::uint32_t>(0, 70000);
     const std::vector<std::uint8_t> file = provider.ConsumeRemainingBytes<std::uint8_t>();
+    const adlib_fuzz::PlacedFiles placed;
     const std::string name = adlib_fuzz::LibraryName(adlib_fuzz::WriteScratchFile("input.wav", file.data(), file.size()));
 
     const adlib::AudioCatalog catalog;

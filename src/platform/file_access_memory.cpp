@@ -6,13 +6,13 @@
 // allowed and the next read meets the end, as with a regular file.
 // Built only into the fuzz targets; the shipped library keeps
 // file_access.cpp.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "adlib.h"
 #include "platform/file_access.h"
@@ -21,35 +21,43 @@
 namespace adlib {
 namespace {
 
-using Contents = std::shared_ptr<const std::vector<std::uint8_t>>;
+struct Contents {
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+};
 
 std::mutex filesMutex;
-std::map<std::string, Contents>& Files() {
-    static std::map<std::string, Contents> files;
+std::map<std::string, Contents, std::less<>>& Files() {
+    static std::map<std::string, Contents, std::less<>> files;
     return files;
 }
 
-std::string HostForm(const char* path) {
-    std::string host;
+// The path as a POSIX host reads it, into `host` (room for
+// ADLIB_PATH_BUFFER bytes); false when it does not fit.
+bool HostForm(const char* path, char* host, std::size_t& length) {
+    length = 0;
     for (const char* c = path; *c != '\0'; ++c) {
         const char next = *c == '\\' ? '/' : *c;
-        if (next == '/' && !host.empty() && host.back() == '/') continue;
-        host += next;
+        if (next == '/' && length > 0 && host[length - 1] == '/') continue;
+        if (length + 1 >= ADLIB_PATH_BUFFER) return false;
+        host[length++] = next;
     }
-    return host;
+    host[length] = '\0';
+    return true;
 }
 
 struct OpenFile {
     Contents contents;
     std::int64_t position = 0;
+    char buffer[BUFSIZ];  // the stream's buffer, taken with the record
 };
 
 ssize_t ReadCookie(void* cookie, char* out, std::size_t size) {
     auto* file = static_cast<OpenFile*>(cookie);
-    const auto length = static_cast<std::int64_t>(file->contents->size());
+    const auto length = static_cast<std::int64_t>(file->contents.size);
     if (file->position >= length) return 0;
     const std::size_t count = std::min<std::size_t>(size, static_cast<std::size_t>(length - file->position));
-    std::memcpy(out, file->contents->data() + file->position, count);
+    std::memcpy(out, file->contents.data + file->position, count);
     file->position += static_cast<std::int64_t>(count);
     return static_cast<ssize_t>(count);
 }
@@ -58,7 +66,7 @@ int SeekCookie(void* cookie, off64_t* offset, int whence) {
     auto* file = static_cast<OpenFile*>(cookie);
     std::int64_t base = 0;
     if (whence == SEEK_CUR) base = file->position;
-    if (whence == SEEK_END) base = static_cast<std::int64_t>(file->contents->size());
+    if (whence == SEEK_END) base = static_cast<std::int64_t>(file->contents.size);
     const std::int64_t target = base + *offset;
     if (target < 0) return -1;
     file->position = target;
@@ -76,9 +84,11 @@ int CloseCookie(void* cookie) {
 namespace memory_files {
 
 void Place(const char* path, const std::uint8_t* data, std::size_t size) {
-    auto contents = std::make_shared<const std::vector<std::uint8_t>>(data, data + size);
+    char host[ADLIB_PATH_BUFFER];
+    std::size_t length = 0;
+    if (!HostForm(path, host, length)) return;
     const std::lock_guard<std::mutex> lock(filesMutex);
-    Files()[HostForm(path)] = std::move(contents);
+    Files()[std::string(host, length)] = Contents{data, size};
 }
 
 void RemoveAll() {
@@ -89,17 +99,24 @@ void RemoveAll() {
 }  // namespace memory_files
 
 std::FILE* OpenFileForReading(const char* path) {
-    if (std::strlen(path) >= ADLIB_PATH_BUFFER) return nullptr;
+    char host[ADLIB_PATH_BUFFER];
+    std::size_t length = 0;
+    if (std::strlen(path) >= ADLIB_PATH_BUFFER || !HostForm(path, host, length)) return nullptr;
     Contents contents;
     {
         const std::lock_guard<std::mutex> lock(filesMutex);
-        const auto found = Files().find(HostForm(path));
+        const auto found = Files().find(std::string_view(host, length));
         if (found == Files().end()) return nullptr;
         contents = found->second;
     }
-    auto* file = new OpenFile{std::move(contents), 0};
+    auto* file = new OpenFile{contents, 0, {}};
     std::FILE* stream = fopencookie(file, "rb", cookie_io_functions_t{ReadCookie, nullptr, SeekCookie, CloseCookie});
-    if (stream == nullptr) delete file;
+    if (stream == nullptr) {
+        delete file;
+        return nullptr;
+    }
+    // The buffer comes with the record: one allocation per open, not two.
+    std::setvbuf(stream, file->buffer, _IOFBF, sizeof file->buffer);
     return stream;
 }
 

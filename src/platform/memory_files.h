@@ -12,9 +12,9 @@
 namespace adlib {
 namespace memory_files {
 
-// Places a copy of the bytes as the file at `path` (a host path: '/'
-// separators), replacing what was there. Streams already open keep the
-// contents they were opened with.
+// Places the bytes as the file at `path` (a host path: '/' separators),
+// replacing what was there. The bytes are not copied: they must stay as
+// they are while the file is placed and while a stream over it is open.
 void Place(const char* path, const std::uint8_t* data, std::size_t size);
 
 // Removes every file.
