@@ -31,6 +31,13 @@ std::int32_t NumberFrom(const std::string& argument) {
     return static_cast<std::int32_t>(value);
 }
 
+// Whether all `count` bytes are kUntouched, compared a run at a time (a
+// byte loop would cost the instrumented build more than the lookup).
+bool Untouched(const void* buffer, std::size_t count) {
+    const auto* bytes = static_cast<const unsigned char*>(buffer);
+    return count == 0 || (bytes[0] == kUntouched && std::memcmp(bytes, bytes + 1, count - 1) == 0);
+}
+
 // A found record is one of the file's whole records, copied whole; a miss
 // leaves the buffer as it was.
 void RequireLookup(std::int32_t found, const AudioItemRecord& record, const std::vector<std::uint8_t>& file,
@@ -38,7 +45,7 @@ void RequireLookup(std::int32_t found, const AudioItemRecord& record, const std:
     Require(found == 0 || found == 1);
     const auto* bytes = reinterpret_cast<const unsigned char*>(&record);
     if (found == 0) {
-        for (std::size_t i = 0; i < sizeof record; ++i) Require(bytes[i] == kUntouched);
+        Require(Untouched(bytes, sizeof record));
         return;
     }
     for (std::int32_t i = 0; i < count; ++i) {
@@ -57,9 +64,8 @@ void ResolveAndLoad(const adlib::AudioCatalog& catalog, const std::string& refer
     Require(found == 0 || found == 1);
     if (found == 1) Require(std::memchr(realName.data(), '\0', room) != nullptr);
 
-    // Loads stay inside the scratch directory: a name with a separator or
-    // a drive could reach a device or a pipe that never ends a read.
-    if (found == 1 && std::strpbrk(realName.data(), "/\\:") != nullptr) return;
+    // Every file the library can open here is in memory, so any name may
+    // be loaded.
     AudioClip clip{};
     const std::int32_t result = adlib::LoadAudioEx(catalog, reference.c_str(), &clip, reference.size() & 1);
     Require(result != ADLIB_ERR_NAME_UNRESOLVED || found == 0);
@@ -72,7 +78,7 @@ void CompletePath(const adlib::AudioCatalog& catalog, const std::string& name) {
     if (catalog.CompleteClipPath(name.c_str(), path.data())) {
         Require(std::memchr(path.data(), '\0', path.size()) != nullptr);
     } else {
-        for (char c : path) Require(c == static_cast<char>(kUntouched));
+        Require(Untouched(path.data(), path.size()));
     }
 }
 
@@ -93,6 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         provider.ConsumeBytes<std::uint8_t>(split % (provider.remaining_bytes() + 1));
     const std::string queries = provider.ConsumeRemainingBytesAsString();
 
+    const adlib_fuzz::PlacedFiles placed;
     adlib_fuzz::WriteScratchFile("audiocfg.dat", file.data(), file.size());
     // A clip that references can reach, so that some loads get through.
     static const std::uint8_t kClip[] = {'R', 'I', 'F', 'F', 40, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',

@@ -1,5 +1,5 @@
-// The one scratch file a fuzz target writes each input into, and the
-// name by which the library opens it.
+// The files a fuzz target hands to the library, held in memory by the fuzz
+// build's file layer, and the names by which the library opens them.
 #ifndef ADLIB_FUZZ_FUZZ_FILE_H
 #define ADLIB_FUZZ_FUZZ_FILE_H
 
@@ -9,11 +9,22 @@
 
 namespace adlib_fuzz {
 
-// A private directory for this process, made on first use.
+// The folder the files are placed in. It exists only in memory.
 const std::string& ScratchDirectory();
 
-// Writes bytes to `name` in the scratch directory; returns its host path.
+// Places bytes as `name` in the scratch folder, uncopied: they must outlive
+// every load of the file. Returns its host path.
 std::string WriteScratchFile(const char* name, const std::uint8_t* data, std::size_t size);
+
+// Removes every placed file when the input's run ends, so that no file
+// outlives the bytes it was placed from.
+class PlacedFiles {
+public:
+    PlacedFiles() = default;
+    ~PlacedFiles();
+    PlacedFiles(const PlacedFiles&) = delete;
+    PlacedFiles& operator=(const PlacedFiles&) = delete;
+};
 
 // The host path in the library's own absolute form: two leading
 // backslashes and backslash separators.

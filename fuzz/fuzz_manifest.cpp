@@ -36,8 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const adlib_tool::Listing listing = adlib_tool::ParseListing(
         text, manifest ? adlib_tool::ListingKind::Manifest : adlib_tool::ListingKind::Catalog);
 
+    // Counted with memchr: a byte loop here would cost the instrumented
+    // build more than the parse.
     std::size_t lineCount = 0;
-    for (char c : text) lineCount += c == '\n';
+    for (const char* at = text.data(); (at = static_cast<const char*>(std::memchr(
+                                            at, '\n', static_cast<std::size_t>(text.data() + text.size() - at)))) != nullptr;
+         ++at)
+        ++lineCount;
     lineCount += !text.empty() && text.back() != '\n';
     Require(listing.lines.size() == listing.records.size());
     Require(listing.sources.size() == (manifest ? listing.records.size() : 0));

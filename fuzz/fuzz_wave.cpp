@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr std::uint32_t kLargestWholeLoad = 1u << 22;  // claims beyond this are not loaded whole
+constexpr std::uint32_t kLargestWholeLoad = 1u << 20;  // claims beyond this are not loaded whole
 constexpr int kRequestCount = 4;
 constexpr int kMostRequests = 64;
 constexpr unsigned char kUntouched = 0xA5;
@@ -35,13 +35,17 @@ bool IsLoadResult(std::int32_t result) {
            result == ADLIB_ERR_NO_DATA_CHUNK || result == ADLIB_ERR_NO_MEMORY;
 }
 
-// What a 16-bit clip must deliver from `offset` on: the file's bytes, then zeros.
+// What a 16-bit clip must deliver from `offset` on: the file's bytes, then
+// zeros. Compared a run at a time: a byte loop over megabytes of zeros
+// would cost more than everything the library does with the input.
 void RequireFileBytes(const std::vector<std::uint8_t>& file, std::size_t offset, const std::uint8_t* out,
                       std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t at = offset + i;
-        Require(out[i] == (at < file.size() ? file[at] : 0));
-    }
+    const std::size_t fromFile = offset < file.size() ? std::min(count, file.size() - offset) : 0;
+    Require(fromFile == 0 || std::memcmp(out, file.data() + offset, fromFile) == 0);
+    const std::uint8_t* zeros = out + fromFile;
+    const std::size_t zeroCount = count - fromFile;
+    // All zero: the first byte is, and every byte equals the one before it.
+    Require(zeroCount == 0 || (zeros[0] == 0 && std::memcmp(zeros, zeros + 1, zeroCount - 1) == 0));
 }
 
 }  // namespace
@@ -51,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint32_t requests[kRequestCount];
     for (std::uint32_t& request : requests) request = provider.ConsumeIntegralInRange<std::uint32_t>(0, 70000);
     const std::vector<std::uint8_t> file = provider.ConsumeRemainingBytes<std::uint8_t>();
+    const adlib_fuzz::PlacedFiles placed;
     const std::string name = adlib_fuzz::LibraryName(adlib_fuzz::WriteScratchFile("input.wav", file.data(), file.size()));
 
     const adlib::AudioCatalog catalog;
@@ -67,7 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint32_t pcmLength = clip.pcmLength;
 
     // Deliver up to the length and one request past it.
-    std::vector<std::uint8_t> out;
+    // Kept from input to input: a fresh buffer of megabytes each time
+    // would spend the run in page faults.
+    static std::vector<std::uint8_t> out;
     std::size_t delivered = 0;
     std::size_t consumed = 0;
     for (int i = 0; i < kMostRequests && delivered <= pcmLength; ++i) {

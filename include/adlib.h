@@ -13,6 +13,10 @@
  * (lookups, ADLIB_GetRealName, ADLIB_LoadAudio, ADLIB_LoadAudioEx).
  *
  * Pointers are not checked, except the directory of ADLIB_LoadAudioItems.
+ *
+ * Files: only a regular file is read, as catalogue or clip (on Windows a
+ * disk file). A directory, a FIFO, a device or a socket gives
+ * ADLIB_ERR_OPEN_FAILED at once; no open waits for a FIFO's writer.
  */
 #ifndef ADLIB_H
 #define ADLIB_H
@@ -57,7 +61,7 @@ enum {
     ADLIB_ERR_UNSUPPORTED_FORMAT = 13, /* not an accepted RIFF/WAVE file or format */
     ADLIB_ERR_NAME_UNRESOLVED = 24,    /* the clip reference named no catalogue item */
     ADLIB_ERR_INVALID_PATH = 27,       /* directory null, empty or too long; path too long */
-    ADLIB_ERR_OPEN_FAILED = 47         /* a file could not be opened for reading */
+    ADLIB_ERR_OPEN_FAILED = 47         /* a file could not be opened for reading, or is no regular file */
 };
 
 /* Longest directory argument: 247 characters with a trailing backslash,

@@ -3,10 +3,20 @@
 #include <cstring>
 
 #if defined(_WIN32)
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <io.h>
 #include <share.h>
+#include <windows.h>
 #else
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 #endif
 
 #include "adlib.h"
@@ -17,7 +27,17 @@ namespace adlib {
 
 std::FILE* OpenFileForReading(const char* path) {
     // _SH_DENYNO: another program may read or write the clip meanwhile.
-    return _fsopen(path, "rb", _SH_DENYNO);
+    std::FILE* file = _fsopen(path, "rb", _SH_DENYNO);
+    // Only a disk file is read: a pipe, a console or a device such as NUL
+    // is refused, as on POSIX hosts.
+    if (file != nullptr) {
+        const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+        if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK) {
+            std::fclose(file);
+            return nullptr;
+        }
+    }
+    return file;
 }
 
 void SkipForward(std::FILE* file, std::uint32_t bytes) {
@@ -43,14 +63,25 @@ std::FILE* OpenFileForReading(const char* path) {
     const std::size_t length = std::strlen(path);
     if (length >= sizeof hostPath) return nullptr;
     for (std::size_t i = 0; i <= length; ++i) hostPath[i] = path[i] == '\\' ? '/' : path[i];
-    std::FILE* file = std::fopen(hostPath, "rb");
-    // POSIX lets a directory be opened for reading; it is no file to read,
-    // as it is not on Windows either.
+    // Opened without blocking: a FIFO with no writer would otherwise hold
+    // the caller's thread until one comes. Only a regular file is read; a
+    // directory, a FIFO, a device or a socket is no clip or catalogue, and
+    // a device such as /dev/zero would never end a read.
+    const int descriptor = open(hostPath, O_RDONLY | O_NONBLOCK);
+    if (descriptor < 0) return nullptr;
     struct stat status;
-    if (file != nullptr && (fstat(fileno(file), &status) != 0 || S_ISDIR(status.st_mode))) {
-        std::fclose(file);
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(descriptor);
         return nullptr;
     }
+    // Reads then behave as those of a file opened by fopen.
+    const int flags = fcntl(descriptor, F_GETFL);
+    if (flags == -1 || fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+        close(descriptor);
+        return nullptr;
+    }
+    std::FILE* file = fdopen(descriptor, "rb");
+    if (file == nullptr) close(descriptor);
     return file;
 }
 

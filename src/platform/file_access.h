@@ -11,7 +11,9 @@ namespace adlib {
 
 // Opens path for reading in binary mode, with no restriction on other
 // readers or writers. On a POSIX host every backslash becomes '/'; on
-// Windows the path is passed unchanged. Returns null when the open fails.
+// Windows the path is passed unchanged. Returns null when the open fails
+// or the path names anything but a regular file (a disk file on Windows):
+// a directory, a FIFO, a device. The open never waits for a FIFO's writer.
 std::FILE* OpenFileForReading(const char* path);
 
 // Moves the position forward by exactly `bytes`, counted from the current

@@ -47,8 +47,8 @@ TEST(ToolCheck, FindsMissingRefusedShadowedAndMisleadingClips) {
     EXPECT_TRUE(Has(run.out, "shadowed item 3 (id 4, name \"GOOD\", file sub\\good.wav): its name is item 0's too, "
                              "so @Good reaches only item 0"))
         << run.out;
-    EXPECT_TRUE(Has(run.out, "warning  item 4 (id 5, name \"short\", file short.wav): the \"data\" chunk claims 1000 "
-                             "bytes but the file holds 10"))
+    EXPECT_TRUE(Has(run.out, "warning  item 4 (id 5, name \"short\", file short.wav): declares 1000 bytes of samples but holds "
+                             "10 bytes (the \"data\" chunk claims 1000 bytes, the file holds 10)"))
         << run.out;
     // The library reads the next id one byte early and misses "data".
     EXPECT_TRUE(Has(run.out, "warning  item 5 (id 6, name \"padded\", file padded.wav): the \"LIST\" chunk at offset 36 "

@@ -30,15 +30,14 @@ std::string Quote(const std::string& argument) {
 
 }  // namespace
 
-ToolRun RunTool(const std::vector<std::string>& arguments, const std::string& input) {
-    return RunProgram(ADLIB_TOOL_FILE, arguments, input);
-}
+namespace {
 
-ToolRun RunProgram(const std::string& program, const std::vector<std::string>& arguments, const std::string& input) {
+ToolRun Run(const std::string& prefix, const std::string& program, const std::vector<std::string>& arguments,
+            const std::string& input) {
     static TempDir captures;
     static int serial = 0;
     const std::string stem = (captures.path() / std::to_string(serial++)).string();
-    const std::string launcher = ADLIB_TOOL_LAUNCHER;  // a cross build's emulator, else empty
+    const std::string launcher = prefix + ADLIB_TOOL_LAUNCHER;  // a cross build's emulator, else empty
     std::string command = (launcher.empty() ? "" : launcher + " ") + Quote(program);
     for (const std::string& argument : arguments) command += " " + Quote(argument);
     if (!input.empty()) {
@@ -58,6 +57,22 @@ ToolRun RunProgram(const std::string& program, const std::vector<std::string>& a
 #endif
     return ToolRun{status, ReadText(stem + ".out"), ReadText(stem + ".err")};
 }
+
+}  // namespace
+
+ToolRun RunTool(const std::vector<std::string>& arguments, const std::string& input) {
+    return Run("", ADLIB_TOOL_FILE, arguments, input);
+}
+
+ToolRun RunProgram(const std::string& program, const std::vector<std::string>& arguments, const std::string& input) {
+    return Run("", program, arguments, input);
+}
+
+#if !defined(_WIN32)
+ToolRun RunToolWithin(int seconds, const std::vector<std::string>& arguments) {
+    return Run("timeout -k 5 " + std::to_string(seconds) + " ", ADLIB_TOOL_FILE, arguments, {});
+}
+#endif
 
 std::string ExampleVoice() { return ADLIB_EXAMPLE_VOICE_DIR; }
 

@@ -23,6 +23,11 @@ ToolRun RunTool(const std::vector<std::string>& arguments, const std::string& in
 // The same for another program (a copy of the tool, say).
 ToolRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                    const std::string& input = {});
+#if !defined(_WIN32)
+// The same, stopped (and reported with status 124) when it runs longer than
+// `seconds`: for inputs that could hold the tool for ever.
+ToolRun RunToolWithin(int seconds, const std::vector<std::string>& arguments);
+#endif
 
 // The bundled example voice.
 std::string ExampleVoice();

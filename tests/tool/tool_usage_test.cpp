@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "adlib resolve: #8: ADLIB_ERR_NAME_UNRESOLVED: no catalogue item has the id 8"},
         Invocation{"ItemReferenceWithoutCatalog", {"resolve", "@hello"}, 1, "name one with --catalog DIR"},
         Invocation{"MissingListing", {"make-catalog", "/nonexistent.tsv", "-o", "x.dat"}, 1,
-                   "/nonexistent.tsv: cannot open the listing"}),
+                   "/nonexistent.tsv: cannot read the listing: there is no such file"}),
     [](const ::testing::TestParamInfo<Invocation>& info) { return std::string(info.param.what); });
 
 TEST(ToolResolve, ShowsFileNameAndOpenedPath) {

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "replacing_file.h"
+#include "input_file.h"
 
 namespace adlib_tool {
 
@@ -24,11 +25,9 @@ std::string CatalogFileBytes(const std::vector<AudioItemRecord>& records) {
 }
 
 std::string ReadCatalogFile(const std::filesystem::path& file, CatalogFileImage& image) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return "cannot open " + file.string();
     CatalogFileImage read;
-    read.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) return "cannot read " + file.string();
+    if (const std::string why = ReadInputFile(file, kCatalogInputLimit, "catalogue", read.bytes); !why.empty())
+        return "cannot read " + file.string() + ": " + why;
     if (read.bytes.size() >= 2)
         read.statedCount = static_cast<unsigned char>(read.bytes[0]) | (static_cast<unsigned char>(read.bytes[1]) << 8);
     const std::size_t whole = read.bytes.size() >= 2 ? (read.bytes.size() - 2) / sizeof(AudioItemRecord) : 0;

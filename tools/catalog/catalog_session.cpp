@@ -7,6 +7,7 @@
 
 #include "clip/clip_paths.h"
 #include "count_text.h"
+#include "input_file.h"
 
 namespace adlib_tool {
 namespace {
@@ -22,6 +23,8 @@ std::string LoadFailure(adlib::Result result, const std::string& directory) {
             std::error_code error;
             if (!std::filesystem::exists(directory, error)) return "no such directory";
             if (!std::filesystem::is_directory(directory, error)) return "not a directory";
+            if (const std::string kind = NotRegularFileText(file); !kind.empty())
+                return "cannot open " + file.string() + ": " + kind;
             return "cannot open " + file.string();
         }
         case adlib::Result::invalidPath:
@@ -33,9 +36,8 @@ std::string LoadFailure(adlib::Result result, const std::string& directory) {
 }
 
 std::string ReadWhole(const std::filesystem::path& file, bool& read) {
-    std::ifstream in(file, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    read = static_cast<bool>(in) || in.eof();
+    std::string bytes;
+    read = ReadInputFile(file, kCatalogInputLimit, "catalogue", bytes).empty();
     return bytes;
 }
 
@@ -64,6 +66,7 @@ std::unique_ptr<adlib::CatalogLoad> LoadCatalog(const char* command, const std::
 std::string ShortCatalogText(const std::string& directory, std::int32_t loadedCount) {
     unsigned char count[2] = {0, 0};
     {
+        // The library has just read this file whole, so it is a regular file.
         std::ifstream in(CatalogFile(directory), std::ios::binary);
         if (!in.read(reinterpret_cast<char*>(count), 2)) return {};
     }

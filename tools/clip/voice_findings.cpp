@@ -45,9 +45,9 @@ VoiceFindings FindVoiceFindings(const std::string& directory, const std::vector<
         const std::string fileName(adlib::FieldText(records[i].fileName));
         const std::string completedPath = CompletePath(stored, fileName);
         const std::filesystem::path hostPath = HostPath(completedPath);
-        adlib::Clip clip;
+        LoadedClip clip;
         const std::string& opened = opening == ClipOpening::ThroughCatalog ? fileName : completedPath;
-        item.result = clip.loadFile(opened.c_str(), true);
+        item.result = clip.loadFile(opened, hostPath);
         if (item.failed()) {
             item.findings.push_back({FindingKind::Refused, RefusalText(item.result, hostPath, completedPath)});
         } else {

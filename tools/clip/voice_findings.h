@@ -15,6 +15,7 @@
 #include "adlib.hpp"
 #include "clip/clip_flags.h"
 #include "clip/item_status.h"
+#include "clip/loaded_clip.h"
 
 namespace adlib_tool {
 
@@ -48,10 +49,10 @@ struct VoiceFindings {
 };
 
 // Called as each item is loaded, with its findings, flags and status
-// complete: `clip` holds the whole clip when the library accepted it
-// (empty otherwise). Lets a caller print the item at once and measure the
-// delivered audio without loading it again.
-using ClipVisitor = std::function<void(const ItemFindings& item, const adlib::Clip& clip)>;
+// complete: `clip` holds the delivered clip when the library accepted it
+// (empty otherwise), as far as its file holds it. Lets a caller print the
+// item at once and measure the delivered audio without loading it again.
+using ClipVisitor = std::function<void(const ItemFindings& item, const LoadedClip& clip)>;
 
 // How a clip is opened: by its file name through the loaded catalogue, as
 // the engine does, or (with no catalogue loaded, as make-catalog --check

@@ -1,5 +1,6 @@
 #include "clip/wave_header_probe.h"
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <system_error>
@@ -81,10 +82,28 @@ std::string OpenFailure(const std::filesystem::path& file) {
     const auto status = std::filesystem::status(file, error);
     if (!std::filesystem::exists(status)) return "there is no file " + file.string();
     if (std::filesystem::is_directory(status)) return file.string() + " is a directory";
+    if (std::filesystem::is_fifo(status)) return file.string() + " is a FIFO, not a file";
+    if (std::filesystem::is_character_file(status) || std::filesystem::is_block_file(status))
+        return file.string() + " is a device, not a file";
+    if (!std::filesystem::is_regular_file(status)) return file.string() + " is not a regular file";
     return file.string() + " cannot be read";
 }
 
 }  // namespace
+
+std::string SizeText(std::uint64_t bytes) {
+    if (bytes < 10240) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+    const char* units[] = {"kB", "MB", "GB"};
+    double value = static_cast<double>(bytes) / 1024.0;
+    int unit = 0;
+    while (unit < 2 && value >= 1024.0) {
+        value /= 1024.0;
+        ++unit;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f %s", value, units[unit]);
+    return text;
+}
 
 std::string AcceptedFormatName(std::int32_t formatTag) {
     switch (formatTag) {
@@ -159,13 +178,18 @@ WaveInspection InspectWave(const std::filesystem::path& file) {
             }
             const std::uint32_t dataSize = U32(chunk + 4);
             const std::uint64_t held = bytes.size() - (offset + 8);
+            inspection.dataFound = true;
+            inspection.formatTag = tag;
+            inspection.dataSize = dataSize;
+            inspection.dataHeld = held;
             if (dataSize > held) {
                 const std::uint64_t missing = dataSize - held;
                 const std::uint64_t missingMs = tag == 1 ? missing / 32 : missing / 8;
-                inspection.warnings.push_back("the \"data\" chunk claims " + std::to_string(dataSize) +
-                                              " bytes but the file holds " + std::to_string(held) +
-                                              "; the library takes the size as stated, so the clip ends in " +
-                                              std::to_string(missingMs) + " ms of silence");
+                inspection.warnings.push_back(
+                    "declares " + SizeText(dataSize) + " of samples but holds " + SizeText(held) +
+                    " (the \"data\" chunk claims " + std::to_string(dataSize) + " bytes, the file holds " +
+                    std::to_string(held) + "); the library takes the size as stated, so the clip ends in " +
+                    std::to_string(missingMs) + " ms of silence; the tool measures and writes only what the file holds");
             }
             return inspection;
         }

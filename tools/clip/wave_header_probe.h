@@ -17,7 +17,17 @@ struct WaveInspection {
     std::int32_t expectedResult = 0;  // the code the library's rules give
     std::string refusal;              // why, when expectedResult is not ADLIB_OK
     std::vector<std::string> warnings;
+    // Where the library's search found the "data" chunk: its stated size
+    // and the bytes the file holds behind its size field.
+    bool dataFound = false;
+    std::uint16_t formatTag = 0;
+    std::uint32_t dataSize = 0;
+    std::uint64_t dataHeld = 0;
 };
+
+// A byte count as a person reads it: "200 bytes", "12.5 kB", "4.0 GB"
+// (multiples of 1024).
+std::string SizeText(std::uint64_t bytes);
 
 WaveInspection InspectWave(const std::filesystem::path& file);
 

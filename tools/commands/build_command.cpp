@@ -30,6 +30,7 @@
 #include "commands/conform_options.h"
 #include "commands/voice_commands.h"
 #include "replacing_file.h"
+#include "input_file.h"
 #include "terminal.h"
 #include "voice/build_lock.h"
 #include "voice/build_progress.h"
@@ -147,13 +148,6 @@ BuildPlan PlanBuild(const Listing& listing, const fs::path& manifest, const fs::
     return plan;
 }
 
-bool ReadText(const std::string& file, std::string& text) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
 // The folders of the clips inside the staged version.
 std::string MakeClipFolders(const std::vector<ClipJob>& jobs) {
     std::set<fs::path> folders;
@@ -232,8 +226,8 @@ int RunBuild(const BuildOptions& options) {
         return kExitFailed;
     };
     std::string text;
-    if (!ReadText(options.manifest, text)) {
-        std::cerr << Prefix(kCommand) << options.manifest << ": cannot read the manifest\n";
+    if (const std::string why = ReadInputFile(options.manifest, kTextInputLimit, "manifest", text); !why.empty()) {
+        std::cerr << Prefix(kCommand) << options.manifest << ": cannot read the manifest: " << why << "\n";
         return kExitFailed;
     }
     if (options.voiceDirectory.size() > kMaxDirectory || options.voiceDirectory.empty()) {

@@ -47,7 +47,7 @@ void PrintShortCatalog(const std::string& directory, const std::string& shortTex
 // One line for each of an item's reasons, as soon as it is loaded.
 StatusCounts PrintText(const std::string& directory, const std::vector<AudioItemRecord>& records) {
     Progress progress(records.size());
-    const auto printItem = [&progress](const ItemFindings& item, const adlib::Clip&) {
+    const auto printItem = [&progress](const ItemFindings& item, const LoadedClip&) {
         progress.at(item.index);
         if (item.status == ItemStatus::Ok) return;
         progress.end();
@@ -69,7 +69,7 @@ StatusCounts PrintJson(const std::string& directory, const std::vector<AudioItem
     json.member("catalogProblem", shortText);
     json.beginArray("items");
     const VoiceFindings voice = FindVoiceFindings(
-        directory, records, [&json](const ItemFindings& item, const adlib::Clip&) { json.element(ItemJson(item)); });
+        directory, records, [&json](const ItemFindings& item, const LoadedClip&) { json.element(ItemJson(item)); });
     json.endArray();
     json.member("summary", StatusCountsJson(voice.counts));
     json.close();

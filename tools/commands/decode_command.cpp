@@ -6,6 +6,7 @@
 #include "catalog/catalog_session.h"
 #include "clip/clip_paths.h"
 #include "clip/clip_report.h"
+#include "clip/loaded_clip.h"
 #include "commands/command_line.h"
 #include "commands/commands.h"
 #include "terminal.h"
@@ -77,16 +78,22 @@ int Finish(PcmOutput& out, const DecodeOptions& options, std::uint32_t pcmLength
 }
 
 int DecodeWhole(const DecodeOptions& options, const ClipTarget& target, bool catalogLoaded) {
-    adlib::Clip clip;
-    const adlib::Result result = clip.loadReference(options.reference.c_str(), true);
+    LoadedClip clip;
+    const adlib::Result result = clip.loadReference(options.reference, target.hostPath);
     if (result != adlib::Result::ok) return ReportRefusal(options.reference, target, result, catalogLoaded);
-    if (!CheckLength(options, clip.pcmLength())) return kExitFailed;
+    // What the file holds, never the silence a data chunk only declares.
+    const auto length = static_cast<std::uint32_t>(clip.bytes().size);
+    if (clip.cutShort())
+        std::cerr << Prefix("decode") << EscapeBytes(options.reference) << ": warning: the clip states "
+                  << clip.pcmLength() << " bytes of PCM but its file supplies " << length
+                  << "; only those are written (a whole load by the library ends in silence)\n";
+    if (!CheckLength(options, length)) return kExitFailed;
     PcmOutput out(options.output);
     if (!out.isOpen()) return ReportUnwritable(out);
-    WriteHeader(out, options, clip.pcmLength());
+    WriteHeader(out, options, length);
     out.write(clip.bytes().data, clip.bytes().size);
-    WritePad(out, options, clip.pcmLength());
-    return Finish(out, options, clip.pcmLength());
+    WritePad(out, options, length);
+    return Finish(out, options, length);
 }
 
 int DecodeStreamed(const DecodeOptions& options, const ClipTarget& target, bool catalogLoaded) {

@@ -5,6 +5,7 @@
 
 #include "catalog/catalog_session.h"
 #include "clip/clip_levels.h"
+#include "clip/loaded_clip.h"
 #include "clip/clip_paths.h"
 #include "clip/clip_report.h"
 #include "commands/command_line.h"
@@ -24,7 +25,7 @@ std::string Fixed(double value, int decimals) {
     return text;
 }
 
-void PrintClip(const std::string& reference, const ClipTarget& target, const adlib::Clip& clip) {
+void PrintClip(const std::string& reference, const ClipTarget& target, const LoadedClip& clip) {
     const Levels levels = MeasureLevels(clip.samples());
     std::cout << EscapeBytes(reference) << ": " << EscapeBytes(target.hostPath.string()) << "\n"
               << "  format      " << AcceptedFormatName(clip.formatTag()) << "\n"
@@ -47,8 +48,8 @@ int RunInfo(const ReferenceOptions& options) {
     int status = kExitOk;
     for (const std::string& reference : options.references) {
         const ClipTarget target = ResolveClip(reference, directory);
-        adlib::Clip clip;
-        const adlib::Result result = clip.loadReference(reference.c_str(), true);
+        LoadedClip clip;
+        const adlib::Result result = clip.loadReference(reference, target.hostPath);
         if (result == adlib::Result::ok) {
             PrintClip(reference, target, clip);
             continue;

@@ -15,6 +15,8 @@
 #include "clip/clip_paths.h"
 #include "clip/findings_text.h"
 #include "clip/voice_findings.h"
+#include "clip/loaded_clip.h"
+#include "input_file.h"
 #include "output_file.h"
 #include "count_text.h"
 #include "replacing_file.h"
@@ -49,7 +51,7 @@ void WarnOfNames(const MakeCatalogOptions& options, const Listing& listing) {
 // path as it stands.
 std::size_t CheckClips(const std::vector<AudioItemRecord>& records, const std::string& directory) {
     const VoiceFindings voice = FindVoiceFindings(
-        directory, records, [](const ItemFindings& item, const adlib::Clip&) { std::cout << ItemLines(item); },
+        directory, records, [](const ItemFindings& item, const LoadedClip&) { std::cout << ItemLines(item); },
         ClipOpening::CompletedPath);
     std::cout << StatusCountsText(voice.counts) << "\n";
     return voice.counts.failed;
@@ -59,15 +61,11 @@ std::size_t CheckClips(const std::vector<AudioItemRecord>& records, const std::s
 
 int RunMakeCatalog(const MakeCatalogOptions& options) {
     std::string text;
-    if (options.listing == "-") {
-        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    } else {
-        std::ifstream in(options.listing, std::ios::binary);
-        if (!in) {
-            std::cerr << Prefix("make-catalog") << options.listing << ": cannot open the listing\n";
-            return kExitFailed;
-        }
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const std::string why = options.listing == "-" ? ReadInputStream(stdin, kTextInputLimit, "listing", text)
+                                                   : ReadInputFile(options.listing, kTextInputLimit, "listing", text);
+    if (!why.empty()) {
+        std::cerr << Prefix("make-catalog") << options.listing << ": cannot read the listing: " << why << "\n";
+        return kExitFailed;
     }
 
     const Listing listing = ParseListing(text);

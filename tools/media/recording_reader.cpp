@@ -92,6 +92,10 @@ RecordingReader::RecordingReader(const std::string& path) : path_(path) {
     const auto status = std::filesystem::status(path, error);
     if (!std::filesystem::exists(status)) Fail(path, "no such file");
     if (std::filesystem::is_directory(status)) Fail(path, "is a folder, not a recording");
+    // A FIFO would hold the reader until a writer came; a device such as
+    // /dev/zero would never end.
+    if (!std::filesystem::is_regular_file(status))
+        Fail(path, std::filesystem::is_fifo(status) ? "is a FIFO, not a recording" : "is a device or socket, not a recording");
     if (std::filesystem::is_regular_file(status) && std::filesystem::file_size(path, error) == 0)
         Fail(path, "is empty (0 bytes), not a recording");
 

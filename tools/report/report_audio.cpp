@@ -4,6 +4,10 @@
 #include <stdexcept>
 #include <system_error>
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
 #include "catalog/text_escape.h"
 #include "clip/wave_header.h"
 #include "replacing_file.h"
@@ -17,6 +21,17 @@ std::string Mebibytes(std::uint64_t bytes) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f MiB", static_cast<double>(bytes) / (1024.0 * 1024.0));
     return text;
+}
+
+// One and the same file, however its name is spelt: device and inode where
+// the host tells them, else the path as it stands.
+std::string FileIdentity(const std::filesystem::path& file) {
+#if !defined(_WIN32)
+    struct stat status;
+    if (stat(file.c_str(), &status) == 0)
+        return std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
+#endif
+    return file.string();
 }
 
 std::string LinkName(std::size_t index) {
@@ -49,7 +64,12 @@ ReportAudio::ReportAudio(AudioMode requested, std::uint64_t embedLimitBytes, std
       folder_(std::move(folder)),
       folderLink_(std::move(folderLink)) {}
 
-std::filesystem::path ReportAudio::linkFile(std::size_t index) {
+std::optional<std::filesystem::path> ReportAudio::linkFile(std::size_t index, const std::string& key,
+                                                           std::uint64_t bytes) {
+    if (const auto known = linkByFile_.find(key); known != linkByFile_.end()) {
+        linked_.emplace(index, known->second);
+        return std::nullopt;
+    }
     if (linked_.empty()) {
         std::error_code error;
         std::filesystem::create_directories(folder_, error);
@@ -57,21 +77,35 @@ std::filesystem::path ReportAudio::linkFile(std::size_t index) {
             throw std::runtime_error("cannot create the audio folder " + EscapeBytes(folder_.string()) + ": " +
                                      error.message());
     }
-    linked_.insert(index);
-    return folder_ / LinkName(index);
+    const std::string name = LinkName(index);
+    linked_.emplace(index, name);
+    linkByFile_.emplace(key, name);
+    ++clips_;
+    totalBytes_ += bytes;
+    return folder_ / name;
 }
 
-std::optional<std::filesystem::path> ReportAudio::place(std::size_t index, adlib::Bytes pcm, const Spill& spill) {
+std::optional<std::filesystem::path> ReportAudio::place(std::size_t index, const std::filesystem::path& clipFile,
+                                                        adlib::Bytes pcm, const Spill& spill) {
     if (mode_ == AudioMode::None) return std::nullopt;
-    ++clips_;
-    totalBytes_ += pcm.size;
-    if (mode_ == AudioMode::Embed && totalBytes_ > embedLimitBytes_) {
+    const std::string key = FileIdentity(clipFile);
+    ++items_;
+    itemBytes_ += pcm.size;
+    if (mode_ == AudioMode::Embed && totalBytes_ + pcm.size > embedLimitBytes_) {
+        // From here on the counts are of the WAV files written.
         mode_ = AudioMode::Link;
-        for (auto& [kept, bytes] : embedded_) spill(std::move(bytes), linkFile(kept));
+        clips_ = 0;
+        totalBytes_ = 0;
+        for (auto& [kept, clip] : embedded_) {
+            const std::uint64_t size = clip.pcm.size();
+            if (const auto file = linkFile(kept, clip.key, size)) spill(std::move(clip.pcm), *file);
+        }
         embedded_.clear();
     }
-    if (mode_ == AudioMode::Link) return linkFile(index);
-    embedded_.emplace(index, std::string(reinterpret_cast<const char*>(pcm.data), pcm.size));
+    if (mode_ == AudioMode::Link) return linkFile(index, key, pcm.size);
+    ++clips_;
+    totalBytes_ += pcm.size;
+    embedded_.emplace(index, Kept{key, std::string(reinterpret_cast<const char*>(pcm.data), pcm.size)});
     return std::nullopt;
 }
 
@@ -82,10 +116,10 @@ bool ReportAudio::hasSource(std::size_t index) const {
 
 void ReportAudio::writeSource(std::ostream& out, std::size_t index) const {
     if (mode_ == AudioMode::Link) {
-        out << folderLink_ << '/' << LinkName(index);
+        out << folderLink_ << '/' << linked_.at(index);
         return;
     }
-    const std::string& pcm = embedded_.at(index);
+    const std::string& pcm = embedded_.at(index).pcm;
     // Header and samples in base64 in pieces, without joining them first.
     // The 44-byte header and the first PCM byte are 15 whole groups; every
     // further piece but the last is a multiple of 3 bytes, so only the end
@@ -107,8 +141,10 @@ void ReportAudio::writeSource(std::ostream& out, std::size_t index) const {
 }
 
 std::string ReportAudio::description() const {
-    const std::string amount = Counted(clips_, "clip", "clips") + ", " +
-                               Mebibytes(totalBytes_) + " of 16 kHz 16-bit PCM";
+    std::string amount = Counted(clips_, "clip", "clips") + ", " + Mebibytes(totalBytes_) + " of 16 kHz 16-bit PCM";
+    // Linked items that share a clip file share its WAV file.
+    if (items_ != clips_)
+        amount += " for " + Counted(items_, "item", "items") + " (" + Mebibytes(itemBytes_) + " together)";
     switch (mode_) {
         case AudioMode::None: return "Audio left out (--audio none).";
         case AudioMode::Embed: return "Audio embedded in this file: " + amount + ", as the library delivers it.";

@@ -32,11 +32,13 @@ public:
     // handed over when the limit is passed.
     using Spill = std::function<void(std::string pcm, std::filesystem::path file)>;
 
-    // Places the delivered PCM of item `index`: keeps a copy to embed, or
-    // returns the file that the caller must write it to (WriteWavFile).
-    // Creates the folder on the first link; throws std::runtime_error when
-    // it cannot.
-    std::optional<std::filesystem::path> place(std::size_t index, adlib::Bytes pcm, const Spill& spill);
+    // Places the delivered PCM of item `index`, read from `clipFile`: keeps
+    // a copy to embed, or returns the file that the caller must write it to
+    // (WriteWavFile). Linked items whose clip file is one and the same
+    // share one WAV file, written once. Creates the folder on the first
+    // link; throws std::runtime_error when it cannot.
+    std::optional<std::filesystem::path> place(std::size_t index, const std::filesystem::path& clipFile,
+                                               adlib::Bytes pcm, const Spill& spill);
 
     AudioMode mode() const { return mode_; }
     bool hasSource(std::size_t index) const;
@@ -48,7 +50,9 @@ public:
     std::string description() const;
 
 private:
-    std::filesystem::path linkFile(std::size_t index);
+    // The WAV file for item `index` with clip file `key`; empty when an
+    // earlier item's WAV serves.
+    std::optional<std::filesystem::path> linkFile(std::size_t index, const std::string& key, std::uint64_t bytes);
 
     AudioMode requested_;
     AudioMode mode_;
@@ -57,8 +61,15 @@ private:
     std::string folderLink_;
     std::uint64_t totalBytes_ = 0;
     std::size_t clips_ = 0;
-    std::map<std::size_t, std::string> embedded_;  // index -> PCM
-    std::set<std::size_t> linked_;
+    std::size_t items_ = 0;          // every item placed, sharing a file or not
+    std::uint64_t itemBytes_ = 0;
+    struct Kept {
+        std::string key;  // the clip file's identity
+        std::string pcm;
+    };
+    std::map<std::size_t, Kept> embedded_;             // index -> clip file and PCM
+    std::map<std::size_t, std::string> linked_;        // index -> WAV file name
+    std::map<std::string, std::string> linkByFile_;    // clip file's identity -> WAV file name
 };
 
 // A canonical 16 kHz mono 16-bit WAV file of the PCM (pad byte included);

@@ -9,6 +9,7 @@
 
 #include "catalog/text_escape.h"
 #include "clip/clip_flags.h"
+#include "clip/clip_paths.h"
 #include "clip/findings_json.h"
 #include "clip/voice_findings.h"
 #include "report/clip_facts.h"
@@ -156,9 +157,11 @@ ReportCounts WriteVoiceReport(const ReportOptions& options, const std::vector<Au
     const auto spill = [&pool](std::string pcm, std::filesystem::path file) {
         pool.write(std::move(pcm), std::move(file));
     };
-    const auto measure = [&](const ItemFindings& item, const adlib::Clip& clip) {
+    const auto measure = [&](const ItemFindings& item, const LoadedClip& clip) {
         if (item.failed()) return;
-        pool.submit(item.index, clip.bytes(), audio.place(item.index, clip.bytes(), spill));
+        const std::string fileName(adlib::FieldText(item.record.fileName));
+        const std::filesystem::path clipFile = HostPath(CompletePath(StoredDirectory(options.directory), fileName));
+        pool.submit(item.index, clip.bytes(), audio.place(item.index, clipFile, clip.bytes(), spill));
     };
     VoiceFindings voice;
     std::vector<ClipFacts> facts;

@@ -14,6 +14,7 @@
 #include "catalog/catalog_file.h"
 #include "catalog/clip_file_name.h"
 #include "catalog/text_escape.h"
+#include "input_file.h"
 
 namespace adlib_tool {
 
@@ -196,20 +197,24 @@ std::vector<CatalogItem> CatalogItems(const std::vector<AudioItemRecord>& record
 BuildState LoadBuildState(const fs::path& voice) {
     BuildState state;
     const fs::path file = voice / kBuildStateName;
-    std::ifstream in(file, std::ios::binary);
-    std::string version;
-    if (in) {
+    std::string text, version;
+    std::error_code error;
+    // Read without blocking and within a size limit, as every input: a
+    // FIFO or a device where the state should be counts as no state.
+    if (fs::exists(fs::symlink_status(file, error))) {
+        if (!ReadInputFile(file, kTextInputLimit, "build state", text).empty()) return state;
+        std::istringstream in(text);
         if (std::getline(in, version) && version == kVersionLine) ReadLines(in, state);
-    } else {
-        const fs::path older = voice / kOlderBuildStateName;
-        std::ifstream olderIn(older, std::ios::binary);
-        if (!olderIn) return state;
-        if (std::getline(olderIn, version) && version == kOlderVersionLine) ReadOlderLines(olderIn, state);
-        state.fromOlderBuild = true;
-        if (const std::optional<FileStamp> stamp = StampOf(older)) state.writtenTime = stamp->time;
+        if (const std::optional<FileStamp> stamp = StampOf(file)) state.writtenTime = stamp->time;
         return state;
     }
-    if (const std::optional<FileStamp> stamp = StampOf(file)) state.writtenTime = stamp->time;
+    const fs::path older = voice / kOlderBuildStateName;
+    if (!fs::exists(fs::symlink_status(older, error))) return state;
+    if (!ReadInputFile(older, kTextInputLimit, "build state", text).empty()) return state;
+    std::istringstream olderIn(text);
+    if (std::getline(olderIn, version) && version == kOlderVersionLine) ReadOlderLines(olderIn, state);
+    state.fromOlderBuild = true;
+    if (const std::optional<FileStamp> stamp = StampOf(older)) state.writtenTime = stamp->time;
     return state;
 }
 

@@ -6,6 +6,8 @@
 
 #include <xxhash.h>
 
+#include "input_file.h"
+
 namespace adlib_tool {
 namespace {
 
@@ -19,7 +21,8 @@ struct StateFreer {
 }  // namespace
 
 std::optional<std::string> HashFile(const std::filesystem::path& file) {
-    std::unique_ptr<std::FILE, FileCloser> in(std::fopen(file.string().c_str(), "rb"));
+    std::string why;
+    std::unique_ptr<std::FILE, FileCloser> in(OpenRegularFile(file, why));
     if (!in) return std::nullopt;
     std::unique_ptr<XXH3_state_t, StateFreer> state(XXH3_createState());
     if (!state || XXH3_128bits_reset(state.get()) != XXH_OK) return std::nullopt;

@@ -1,0 +1,97 @@
+// A small file whose data chunk declares far more than it holds: check,
+// info, decode and report measure, embed and write what the file holds and
+// say what it declares. And a report's linked audio is one WAV file per
+// clip file, however many items share it.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "catalog_fixture.h"
+#include "tool_runner.h"
+#include "wave_fixture.h"
+
+namespace adlib_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// 244 bytes: the canonical header and 200 bytes of samples under a data
+// size of 4 GiB - 1. And a mu-law clip of 100 codes that declares 10 MiB
+// of them (40 MiB of delivered PCM).
+void WriteClaimingVoice(const TempDir& dir) {
+    WriteWave(dir, "huge.wav", CanonicalWave(PcmFormat(), Bytes(200, 0x11), 0xFFFFFFFFu));
+    WriteWave(dir, "claims.wav", CanonicalWave(MuLawFormat(), Bytes(100, 0x20), 10u << 20));
+    WriteCatalog(dir, {{MakeRecord(1, "huge", "huge.wav"), MakeRecord(2, "claims", "claims.wav")}});
+}
+
+TEST(ToolDeclaredLength, CheckAndInfoSayWhatTheFileHolds) {
+    TempDir dir;
+    WriteClaimingVoice(dir);
+    ASSERT_EQ(fs::file_size(dir.path() / "huge.wav"), 244u);
+    const ToolRun check = RunTool({"check", dir.str()});
+    EXPECT_TRUE(Has(check.out, "huge.wav): declares 4.0 GB of samples but holds 200 bytes")) << check.out;
+    EXPECT_TRUE(Has(check.out, "claims.wav): declares 10.0 MB of samples but holds 100 bytes")) << check.out;
+
+    // The levels are those of the samples there: no silence from the claim.
+    const ToolRun json = RunTool({"check", dir.str(), "--format", "json"});
+    const nlohmann::json items = nlohmann::json::parse(json.out)["items"];
+    EXPECT_EQ(items[0]["pcmLength"], 4294967295u);
+    for (const nlohmann::json& flag : items[0]["flags"]) EXPECT_NE(flag["kind"], "silence") << flag;
+
+    const ToolRun info = RunTool({"info", "--catalog", dir.str(), "@claims"});
+    EXPECT_EQ(info.status, 0) << info.err;
+    EXPECT_TRUE(Has(info.out, "pcmLength   41943040 bytes")) << info.out;
+    EXPECT_TRUE(Has(info.out, "silence     0 ms leading, 0 ms trailing")) << info.out;
+    EXPECT_TRUE(Has(info.out, "declares 10.0 MB of samples but holds 100 bytes")) << info.out;
+}
+
+TEST(ToolDeclaredLength, DecodeWritesWhatTheFileHolds) {
+    TempDir dir;
+    WriteClaimingVoice(dir);
+    const fs::path wav = dir.path() / "out.wav";
+    const ToolRun run = RunTool({"decode", "--catalog", dir.str(), "@claims", "-o", wav.string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Has(run.err, "the clip states 41943040 bytes of PCM but its file supplies 400")) << run.err;
+    EXPECT_TRUE(Has(run.out, "400 bytes of PCM")) << run.out;
+    EXPECT_EQ(fs::file_size(wav), 44u + 400u);
+    // The same 400 bytes as the library's whole load begins with.
+    const std::string whole = ReadText(wav).substr(44);
+    AudioClip clip{};
+    ASSERT_EQ(ADLIB_LoadAudio((dir.path() / "claims.wav").string().c_str(), &clip, 1), ADLIB_OK);
+    EXPECT_EQ(whole, std::string(reinterpret_cast<const char*>(clip.pcmBuffer), 400));
+    ADLIB_ClearAudio(&clip);
+}
+
+bool ReportBuilt() {
+    const ToolRun run = RunTool({"report", "--help"});
+    return run.status == 0 && !Has(run.out, "not in this build");
+}
+
+TEST(ToolDeclaredLength, ReportLinksOneWavPerClipFileAndOnlyWhatItHolds) {
+    if (!ReportBuilt()) GTEST_SKIP() << "this build has no report command";
+    TempDir dir;
+    WriteClaimingVoice(dir);
+    WriteWave(dir, "sub/b.wav", CanonicalWave(PcmFormat(), BytesOf(std::vector<std::int16_t>(1600, 700))));
+    // Four items on two files, one of them named two ways.
+    WriteCatalog(dir, {{MakeRecord(2, "claims", "claims.wav"),
+                        MakeRecord(3, "b", "sub\\b.wav"), MakeRecord(4, "b-again", "sub\\b.wav"),
+                        MakeRecord(5, "b-around", "sub\\..\\sub\\b.wav")}});
+    const fs::path page = dir.path() / "r.html";
+    const ToolRun run = RunTool({"report", dir.str(), "-o", page.string(), "--audio", "link"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::uintmax_t> sizes;
+    for (const auto& entry : fs::directory_iterator(dir.path() / "r-audio")) sizes.push_back(entry.file_size());
+    std::sort(sizes.begin(), sizes.end());
+    EXPECT_EQ(sizes, (std::vector<std::uintmax_t>{44 + 400, 44 + 3200}));
+    EXPECT_TRUE(Has(run.out, "2 clips")) << run.out;
+    EXPECT_TRUE(Has(run.out, "for 4 items")) << run.out;
+}
+
+}  // namespace
+}  // namespace adlib_test

@@ -1,0 +1,45 @@
+// Reading the files the tool takes as input (listings, manifests,
+// catalogues, the build state): only regular files, opened without waiting
+// for a FIFO's writer, and never more than a limit that no real input
+// comes near, so that a device such as /dev/zero named as a manifest ends
+// in a message instead of filling memory.
+#ifndef ADLIB_TOOLS_INPUT_FILE_H
+#define ADLIB_TOOLS_INPUT_FILE_H
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace adlib_tool {
+
+// Listings and manifests: 65,535 item lines of 1 KiB each, comments aside.
+// A real manifest of that many items takes a few MiB.
+constexpr std::uint64_t kTextInputLimit = std::uint64_t{64} << 20;
+// Catalogues: 65,535 records take 19,005,152 bytes; the rest is room for
+// trailing bytes, which the library ignores.
+constexpr std::uint64_t kCatalogInputLimit = std::uint64_t{64} << 20;
+
+// Empty for a regular file (links followed); otherwise why `file` is none,
+// in words: "there is no such file", "it is a directory, not a file",
+// "it is a FIFO, not a file", "it is a device, not a file" and the like.
+std::string NotRegularFileText(const std::filesystem::path& file);
+
+// Opens `file` for reading in binary mode if it is a regular file, without
+// waiting for a writer where it is a FIFO. Null with `why` set otherwise.
+std::FILE* OpenRegularFile(const std::filesystem::path& file, std::string& why);
+
+// Reads the whole regular file `file` into `bytes`. On failure returns why
+// ("it is a FIFO, not a file", "it holds 70000000 bytes; a manifest may
+// hold at most 67108864 bytes (64 MiB)", ...) and leaves `bytes` alone. `what` names the input in
+// that message ("manifest", "listing", "catalogue").
+std::string ReadInputFile(const std::filesystem::path& file, std::uint64_t limit, const char* what,
+                          std::string& bytes);
+
+// Reads `stream` (standard input) to its end into `bytes`, stopping with a
+// message when more than `limit` bytes arrive.
+std::string ReadInputStream(std::FILE* stream, std::uint64_t limit, const char* what, std::string& bytes);
+
+}  // namespace adlib_tool
+
+#endif
