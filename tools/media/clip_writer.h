@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 
+#include "media/clip_sink.h"
 #include "media/conform.h"
 
 namespace adlib_tool {
@@ -23,22 +24,22 @@ std::string ClipHeader(TargetFormat format, std::uint32_t dataBytes);
 // temporary files left behind. Called by every writer; harmless to repeat.
 void FailWritesPastFileSizeLimit();
 
-class ClipWriter {
+class ClipWriter : public ClipSink {
 public:
     // Creates the temporary file; throws ConformError naming `output`.
     ClipWriter(const std::string& output, TargetFormat format);
     // Removes the temporary file unless Commit renamed it.
-    ~ClipWriter();
+    ~ClipWriter() override;
     ClipWriter(const ClipWriter&) = delete;
     ClipWriter& operator=(const ClipWriter&) = delete;
 
-    void Write(const void* bytes, std::size_t count);
-    std::uint64_t dataBytes() const { return written_; }
+    void Write(const void* bytes, std::size_t count) override;
+    std::uint64_t dataBytes() const override { return written_; }
 
     // Keeps the first `keepBytes` data bytes (at most what was written; an
     // odd count of 8-bit codes gets its last code once more), writes the
     // header, flushes it to the disk and renames the file over the output.
-    void Commit(std::uint64_t keepBytes);
+    void Commit(std::uint64_t keepBytes) override;
 
 private:
     [[noreturn]] void Fail(const std::string& what, int error);

@@ -6,10 +6,23 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include <ebur128.h>
 
 namespace adlib_tool {
+
+// How a clip's loudness was found. Gated: EBU R128's integrated loudness,
+// which needs one 400 ms block above its gate. Ungated: a clip shorter
+// than one block gets the K-weighted mean square over its whole length
+// (BS.1770 without gating). Silent: nothing above -70 LUFS either way.
+enum class LoudnessMethod { Gated, Ungated, Silent };
+
+struct Loudness {
+    LoudnessMethod method = LoudnessMethod::Silent;
+    double lufs = 0;       // -infinity when silent
+    double seconds = 0;    // the length measured
+};
 
 class LoudnessMeter {
 public:
@@ -28,6 +41,8 @@ public:
     // Integrated loudness in LUFS; -infinity for silence or too little
     // audio to gate (under 400 ms).
     double IntegratedLufs() const;
+    // The integrated loudness, or for a clip under 400 ms the ungated one.
+    Loudness Measure() const;
     // True peak (4x oversampled) in dBTP; -infinity for digital silence.
     double TruePeakDb() const;
 
@@ -36,6 +51,9 @@ private:
         void operator()(ebur128_state* state) const;
     };
     std::unique_ptr<ebur128_state, StateDeleter> state_;
+    unsigned rate_;
+    std::uint64_t count_ = 0;
+    std::vector<float> start_;  // the first 400 ms, for the ungated figure
 };
 
 }  // namespace adlib_tool

@@ -19,7 +19,8 @@ namespace {
 
 const char kVersionLine[] = "# adlib build state 1";
 const char kColumnsLine[] =
-    "# fileName\tsource\tsourceSize\tsourceTime\tsourceHash\toptions\toutputSize\toutputTime\toutputHash";
+    "# fileName\tsource\tsourceSize\tsourceTime\tsourceHash\toptions\toutputSize\toutputTime\toutputHash"
+    "\tsourceClippedRuns";
 
 std::vector<std::string> Fields(const std::string& line) {
     std::vector<std::string> fields(1);
@@ -67,7 +68,8 @@ BuildState ReadBuildState(const std::filesystem::path& file) {
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#') continue;
         const std::vector<std::string> fields = Fields(line);
-        if (fields.size() != 9) continue;
+        // Files written before the clipped-runs column have nine fields.
+        if (fields.size() != 9 && fields.size() != 10) continue;
         ClipState clip;
         clip.fileName = UnescapeBytes(fields[0]);
         clip.source = UnescapeBytes(fields[1]);
@@ -75,7 +77,8 @@ BuildState ReadBuildState(const std::filesystem::path& file) {
         clip.options = UnescapeBytes(fields[5]);
         clip.outputHash = fields[8];
         if (!ParseNumber(fields[2], clip.sourceStamp.size) || !ParseNumber(fields[3], clip.sourceStamp.time) ||
-            !ParseNumber(fields[6], clip.outputStamp.size) || !ParseNumber(fields[7], clip.outputStamp.time))
+            !ParseNumber(fields[6], clip.outputStamp.size) || !ParseNumber(fields[7], clip.outputStamp.time) ||
+            (fields.size() == 10 && !ParseNumber(fields[9], clip.sourceClippedRuns)))
             continue;
         state[VoiceFileKey(clip.fileName)] = clip;
     }
@@ -89,7 +92,8 @@ std::string WriteBuildState(const std::filesystem::path& file, const BuildState&
         text += EscapeBytes(clip.fileName) + '\t' + EscapeBytes(clip.source) + '\t' +
                 std::to_string(clip.sourceStamp.size) + '\t' + std::to_string(clip.sourceStamp.time) + '\t' +
                 clip.sourceHash + '\t' + EscapeBytes(clip.options) + '\t' + std::to_string(clip.outputStamp.size) +
-                '\t' + std::to_string(clip.outputStamp.time) + '\t' + clip.outputHash + '\n';
+                '\t' + std::to_string(clip.outputStamp.time) + '\t' + clip.outputHash + '\t' +
+                std::to_string(clip.sourceClippedRuns) + '\n';
     }
     return WriteFileReplacing(file, text);
 }

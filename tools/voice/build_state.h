@@ -32,10 +32,13 @@ struct ClipState {
     std::string options;   // ConformOptionsText of the conform options
     FileStamp outputStamp;
     std::string outputHash;
+    // Runs of 3 or more full-scale samples in the recording itself: a
+    // clipped take, which a gain may hide in the clip but never mends.
+    std::uint64_t sourceClippedRuns = 0;
     bool operator==(const ClipState& other) const {
         return fileName == other.fileName && source == other.source && sourceStamp == other.sourceStamp &&
                sourceHash == other.sourceHash && options == other.options && outputStamp == other.outputStamp &&
-               outputHash == other.outputHash;
+               outputHash == other.outputHash && sourceClippedRuns == other.sourceClippedRuns;
     }
 };
 
