@@ -103,7 +103,9 @@ Plan Decide(const RecordingInfo& info, const ConformOptions& options) {
     return Plan{format, rate, copy};
 }
 
-ConformResult Conform(const RecordingInput& input, const ClipOutput& output, const ConformOptions& options) {
+namespace {
+
+ConformResult ConformRecording(const RecordingInput& input, const ClipOutput& output, const ConformOptions& options) {
     auto reader = std::make_unique<RecordingReader>(input);
     const RecordingInfo info = reader->info();
     if (!options.channel.mix && options.channel.index >= info.channels)
@@ -114,8 +116,8 @@ ConformResult Conform(const RecordingInput& input, const ClipOutput& output, con
         std::llround(static_cast<double>(info.frames) * plan.rate / static_cast<double>(info.rate)));
     if (samples == 0)
         throw ConformError(input.name + ": is too short to make a clip: " + Plural(info.frames, "frame", "frames") +
-                           " at " + std::to_string(info.rate) + " Hz give no sample at " + std::to_string(plan.rate) +
-                           " Hz");
+                           " at " + std::to_string(info.rate) + (info.frames == 1 ? " Hz gives" : " Hz give") +
+                           " no sample at " + std::to_string(plan.rate) + " Hz");
 
     ConformResult result;
     result.inputFrames = info.frames;
@@ -136,6 +138,20 @@ ConformResult Conform(const RecordingInput& input, const ClipOutput& output, con
     ConformPlain(*reader, output, options, plan, false, result);
     result.trimKeptWhole = true;
     return result;
+}
+
+}  // namespace
+
+ConformResult Conform(const RecordingInput& input, const ClipOutput& output, const ConformOptions& options) {
+    try {
+        return ConformRecording(input, output, options);
+    } catch (const ConformError&) {
+        throw;
+    } catch (const std::exception& error) {
+        // The meters and the resampler fail with std::runtime_error, an
+        // allocation with std::bad_alloc: named like every other failure.
+        throw ConformError(input.name + ": " + error.what());
+    }
 }
 
 }  // namespace adlib_tool

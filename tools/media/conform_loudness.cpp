@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "media/background_meter.h"
@@ -161,6 +162,10 @@ void ConformToLoudness(RecordingReader& reader, const ClipOutput& output, const 
     } else {
         gain = std::min(target - before.loudness.lufs, kPeakAimDb - before.truePeak);
     }
+    // The gain of the attempt closest to the target within the ceiling, in
+    // case none lands within the tolerance (G.711 codes move in steps).
+    std::optional<double> bestGain;
+    double bestMiss = 0;
     for (int attempt = 1;; ++attempt) {
         Span span{0, total, true, false};
         if (options.trim) {
@@ -172,10 +177,17 @@ void ConformToLoudness(RecordingReader& reader, const ClipOutput& output, const 
         const bool measurable = after.loudness.method != LoudnessMethod::Silent && std::isfinite(after.truePeak);
         const double missed = measurable ? target - after.loudness.lufs : 0.0;
         const bool held = missed > kTargetTolerance && after.truePeak >= kPeakCeilingDb - kHeldTolerance;
-        const bool done = result.loudnessSilent || !measurable ||
-                          (after.truePeak <= kPeakCeilingDb && (std::fabs(missed) <= kTargetTolerance || held));
-        if (!done && attempt < kGainAttempts) {
-            gain += std::min(missed, kPeakAimDb - after.truePeak);
+        const bool underCeiling = after.truePeak <= kPeakCeilingDb;
+        const bool last = attempt >= kGainAttempts + 1 || (attempt == kGainAttempts && !bestGain);
+        bool done = result.loudnessSilent || !measurable || last ||
+                    (underCeiling && (std::fabs(missed) <= kTargetTolerance || held));
+        if (!done && underCeiling && (!bestGain || std::fabs(missed) < bestMiss)) {
+            bestGain = gain;
+            bestMiss = std::fabs(missed);
+        }
+        if (!done) {
+            // After the last correction, the best attempt is made once more.
+            gain = attempt == kGainAttempts ? *bestGain : gain + std::min(missed, kPeakAimDb - after.truePeak);
             continue;
         }
         Record(after, result);

@@ -61,7 +61,11 @@ Loudness LoudnessMeter::Measure() const {
     while (static_cast<std::size_t>(rate_) * window / 1000 < samples) ++window;
     const std::size_t windowSamples = static_cast<std::size_t>(rate_) * window / 1000;
     std::unique_ptr<ebur128_state, StateDeleter> state(ebur128_init(1, rate_, EBUR128_MODE_M));
-    if (!state || ebur128_set_max_window(state.get(), window) != EBUR128_SUCCESS)
+    // libebur128 keeps at least 400 ms in this mode, and says "no change"
+    // when asked for no more than that.
+    if (!state) throw std::runtime_error("cannot set up the loudness measurement");
+    const int set = ebur128_set_max_window(state.get(), window);
+    if (set != EBUR128_SUCCESS && set != EBUR128_ERROR_NO_CHANGE)
         throw std::runtime_error("cannot set up the loudness measurement");
     std::vector<float> padded(windowSamples - samples, 0.0f);
     padded.insert(padded.end(), start_.begin(), start_.end());

@@ -32,11 +32,18 @@ FLAC__StreamDecoderWriteStatus FlacWrite(const FLAC__StreamDecoder*, const FLAC_
     return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
 }
 
+const char* FlacErrorText(FLAC__StreamDecoderErrorStatus status) {
+    switch (status) {
+        case FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC: return "the decoder lost the frames' sync";
+        case FLAC__STREAM_DECODER_ERROR_STATUS_BAD_HEADER: return "a frame header is broken";
+        case FLAC__STREAM_DECODER_ERROR_STATUS_FRAME_CRC_MISMATCH: return "a frame's checksum is wrong";
+        default: return "a frame cannot be decoded";
+    }
+}
+
 void FlacError(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus status, void* data) {
     auto& check = *static_cast<FlacCheck*>(data);
-    if (check.error.empty())
-        check.error = std::string(FLAC__StreamDecoderErrorStatusString[status]) + " near byte " +
-                      std::to_string(check.offset);
+    if (check.error.empty()) check.error = FlacErrorText(status);
 }
 
 }  // namespace
