@@ -14,6 +14,7 @@ constexpr std::size_t kReadBytes = 1 << 16;
 struct FlacCheck {
     InputBytes* bytes = nullptr;
     std::uint64_t offset = 0;
+    std::uint64_t stated = 0;
     std::uint64_t frames = 0;
     std::string error;
 };
@@ -28,8 +29,11 @@ FLAC__StreamDecoderReadStatus FlacRead(const FLAC__StreamDecoder*, FLAC__byte bu
 
 FLAC__StreamDecoderWriteStatus FlacWrite(const FLAC__StreamDecoder*, const FLAC__Frame* frame, const FLAC__int32* const[],
                                          void* data) {
-    static_cast<FlacCheck*>(data)->frames += frame->header.blocksize;
-    return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+    auto& check = *static_cast<FlacCheck*>(data);
+    check.frames += frame->header.blocksize;
+    // Past the stated length the answer is known: no need to decode more.
+    return check.frames > check.stated ? FLAC__STREAM_DECODER_WRITE_STATUS_ABORT
+                                       : FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
 }
 
 const char* FlacErrorText(FLAC__StreamDecoderErrorStatus status) {
@@ -90,18 +94,20 @@ std::string FlacStreamFault(InputBytes& bytes, std::uint64_t statedFrames) {
     FLAC__stream_decoder_set_md5_checking(decoder, false);
     FlacCheck check;
     check.bytes = &bytes;
+    check.stated = statedFrames;
     std::string fault;
     if (FLAC__stream_decoder_init_stream(decoder, FlacRead, nullptr, nullptr, nullptr, nullptr, FlacWrite, nullptr,
                                          FlacError, &check) != FLAC__STREAM_DECODER_INIT_STATUS_OK) {
         fault = "cannot set up the FLAC check";
-    } else if (!FLAC__stream_decoder_process_until_end_of_stream(decoder) && check.error.empty()) {
+    } else if (!FLAC__stream_decoder_process_until_end_of_stream(decoder) && check.error.empty() &&
+               check.frames <= statedFrames) {
         fault = std::string("its FLAC stream cannot be decoded (") +
                 FLAC__StreamDecoderStateString[FLAC__stream_decoder_get_state(decoder)] + ")";
     } else if (!check.error.empty()) {
         fault = "its FLAC stream is damaged: " + check.error;
     } else if (check.frames > statedFrames) {
-        fault = "its FLAC frames hold " + std::to_string(check.frames) + " frames, more than the " +
-                std::to_string(statedFrames) + " its STREAMINFO states";
+        fault = "its FLAC frames hold more than the " + std::to_string(statedFrames) +
+                " frames its STREAMINFO states";
     } else if (check.frames < statedFrames) {
         fault = "truncated: its FLAC frames hold " + std::to_string(check.frames) + " of the " +
                 std::to_string(statedFrames) + " frames its STREAMINFO states";

@@ -29,7 +29,9 @@ ClipFacts MeasureFacts(adlib::Samples samples, SpectrogramMaker& spectrograms) {
     // say what a voice builder needs of the peaks.
     LoudnessMeter meter(16000, false);
     meter.Add(samples.data, samples.size);
-    facts.lufs = meter.IntegratedLufs();
+    const Loudness loudness = meter.Measure();
+    facts.lufs = loudness.lufs;
+    if (loudness.method == LoudnessMethod::Ungated) facts.ungatedSeconds = loudness.seconds;
     const std::string envelope = MinMaxEnvelope(samples, kDetailColumns);
     facts.thumbnail = NarrowEnvelope(envelope, kThumbnailColumns);
     const Spectrogram spectrogram = spectrograms.make(samples);

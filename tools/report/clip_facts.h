@@ -26,7 +26,8 @@ namespace adlib_tool {
 struct ClipFacts {
     bool measured = false;
     ClipMeasures measures;
-    double lufs = 0;         // integrated, EBU R128; -inf when silent or under 400 ms
+    double lufs = 0;         // integrated, EBU R128 (ungated under 400 ms); -inf when silent
+    double ungatedSeconds = 0;  // > 0: a short clip, measured ungated over this length
     std::string thumbnail;   // min/max envelope for the table (waveform_envelope.h)
     std::string detailJson;  // the detail view's data, an object without its audio
 };

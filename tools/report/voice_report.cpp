@@ -140,7 +140,9 @@ ReportCounts WriteVoiceReport(const ReportOptions& options, const std::vector<Au
 
     std::vector<double> loudness;
     for (const ClipFacts& fact : facts)
-        if (fact.measured && std::isfinite(fact.lufs)) loudness.push_back(fact.lufs);
+        // Short clips, measured ungated, are shown but kept out of the
+        // voice's figures: a beep is no measure for speech.
+        if (fact.measured && std::isfinite(fact.lufs) && fact.ungatedSeconds == 0) loudness.push_back(fact.lufs);
     std::sort(loudness.begin(), loudness.end());
     const double median = Quantile(loudness, 0.5);
 
@@ -157,7 +159,8 @@ ReportCounts WriteVoiceReport(const ReportOptions& options, const std::vector<Au
         std::vector<LevelFlag> flags;
         if (fact.measured) {
             flags = LevelFlags(fact.measures);
-            if (const auto flag = LoudnessFlag(fact.lufs, median)) flags.push_back(*flag);
+            if (fact.ungatedSeconds == 0)
+                if (const auto flag = LoudnessFlag(fact.lufs, median)) flags.push_back(*flag);
         }
         Json json = ItemJson(item, flags);
         const std::string status = json["status"];
@@ -170,7 +173,10 @@ ReportCounts WriteVoiceReport(const ReportOptions& options, const std::vector<Au
         } else {
             ++formats[json["format"].get<std::string>()];
             totalSeconds += item.pcmLength / 32000.0;
-            if (!std::isfinite(fact.lufs) && fact.measures.durationMs < 400) ++ungated;
+            if (fact.ungatedSeconds > 0) {
+                ++ungated;
+                json["lufsMethod"] = "short clip: measured ungated over " + Fixed(fact.ungatedSeconds, 2) + " s";
+            }
             json["duration"] = item.pcmLength / 32000.0;
             json["peak"] = Number(fact.measures.levels.peakDbfs);
             json["rms"] = Number(fact.measures.levels.rmsDbfs);

@@ -43,7 +43,7 @@
   function loudnessText(item) {
     if (!accepted(item)) return DASH;
     if (item.lufs === null || item.lufs === undefined) return DASH;
-    return item.lufs.toFixed(1) + " LUFS";
+    return item.lufs.toFixed(1) + " LUFS" + (item.lufsMethod ? " (" + item.lufsMethod + ")" : "");
   }
   function milliseconds(value) { return value === undefined || value === null ? DASH : Math.round(value) + " ms"; }
   function clockText(totalSeconds) {
@@ -90,11 +90,11 @@
       box.appendChild(card("Loudness (EBU R128)", "median " + loud.median.toFixed(1) + " LUFS", [
         "middle half " + loud.q1.toFixed(1) + " to " + loud.q3.toFixed(1) + " LUFS",
         "range " + loud.min.toFixed(1) + " to " + loud.max.toFixed(1) + " LUFS over " + loud.measured + " clips",
-        loud.ungated ? loud.ungated + (loud.ungated === 1 ? " clip" : " clips") + " under 400 ms: too short to measure"
-                     : "all accepted clips measured"
+        loud.ungated ? loud.ungated + (loud.ungated === 1 ? " clip" : " clips") + " under 400 ms: measured ungated, left out here"
+                     : "all accepted clips measured, gated"
       ]));
     } else {
-      box.appendChild(card("Loudness (EBU R128)", DASH, ["no clip long enough (400 ms) to measure"]));
+      box.appendChild(card("Loudness (EBU R128)", DASH, ["every clip silent (nothing above -70 LUFS)"]));
     }
     var t = data.thresholds;
     var flagNames = {
