@@ -35,8 +35,8 @@ const Refusal kRefusals[] = {
     {"rate-500.wav", {}, "states a sample rate of 500 Hz; conform takes 1000 to 768000 Hz"},
     {"bad-ogg-page.ogg", {}, "a damaged Ogg page near byte 4311 (its checksum or framing is wrong)"},
     {"bad-flac-half-count.flac", {}, "its FLAC frames hold more than the 4000 frames its STREAMINFO states"},
-    {"bad-non-finite.wav", {}, "holds 3 samples that are not a number (NaN or infinite), the first at frame 1000 (0.021 s), channel 1"},
-    {"bad-non-finite.wav", {"--loudness", "-20"}, "holds 3 samples that are not a number"},
+    {"bad-non-finite.wav", {}, "holds 3 unusable samples (NaN, infinite, or more than 120 dB above full scale), the first at frame 1000 (0.021 s), channel 1"},
+    {"bad-non-finite.wav", {"--loudness", "-20"}, "holds 3 unusable samples"},
     {"bad-one-frame.wav", {}, "is too short to make a clip: 1 frame at 48000 Hz gives no sample at 16000 Hz"},
     {"no-such-recording.wav", {}, "no such file"},
 };

@@ -79,12 +79,11 @@ Span FindSpan(SpillFile& spill, std::uint64_t total, const Plan& plan, const Con
 }
 
 // Encodes the spill at `gain`, hands the span's stored samples to `sink`
-// (when given) and measures exactly those as the library delivers them:
+// and measures exactly those as the library delivers them:
 // for an odd count of G.711 codes, with the last one repeated as the
 // clip's data gets it.
-Measured MakeSpan(SpillFile& spill, const Plan& plan, bool dither, double gain, const Span& span, ClipSink* sink,
-                  bool truePeak) {
-    LoudnessMeter meter(kDeliveredRate, truePeak);
+Measured MakeSpan(SpillFile& spill, const Plan& plan, bool dither, double gain, const Span& span, ClipSink& sink) {
+    LoudnessMeter meter(kDeliveredRate);
     {
         BackgroundMeter measuring(meter);
         DeliveredFeed feed(plan.format, measuring);
@@ -101,20 +100,35 @@ Measured MakeSpan(SpillFile& spill, const Plan& plan, bool dither, double gain, 
             if (from < to) {
                 const std::uint8_t* bytes = encode.bytes() + (from - at) * width;
                 const auto count = static_cast<std::size_t>(to - from);
-                if (sink) sink->Write(bytes, count * width);
+                sink.Write(bytes, count * width);
                 feed.Add(bytes, count);
                 lastCode = bytes[count * width - 1];
             }
             at += got;
         }
         if (IsG711(plan.format) && (span.end - span.start) % 2 == 1) {
-            if (sink) sink->Write(&lastCode, 1);
+            sink.Write(&lastCode, 1);
             feed.Add(&lastCode, 1);
         }
         feed.Finish();
         measuring.Finish();
     }
-    return Measured{meter.Measure(), truePeak ? meter.TruePeakDb() : 0.0};
+    return Measured{meter.Measure(), meter.TruePeakDb()};
+}
+
+// The loudness of the span as it stands, before any gain.
+double MeasureSpan(SpillFile& spill, const Plan& plan, const Span& span) {
+    LoudnessMeter meter(plan.rate, false);
+    std::vector<float> block(kBlockFrames);
+    std::uint64_t at = 0;
+    spill.Rewind();
+    while (const std::size_t got = spill.Read(block.data(), block.size())) {
+        const std::uint64_t from = std::max(at, span.start);
+        const std::uint64_t to = std::min<std::uint64_t>(at + got, span.end);
+        if (from < to) meter.Add(block.data() + (from - at), static_cast<std::size_t>(to - from));
+        at += got;
+    }
+    return meter.Measure().lufs;
 }
 
 void Record(const Measured& measured, ConformResult& result) {
@@ -131,23 +145,20 @@ void ConformToLoudness(RecordingReader& reader, const ClipOutput& output, const 
     SpillFile& spill = *spilled;
     std::uint64_t total = 0;
 
-    // The recording at the clip's rate into the spill, measured as the
-    // library would deliver it without gain.
+    // The recording at the clip's rate into the spill, measured as it
+    // stands (floats, so that a float recording past full scale is
+    // measured as it is, not as 16 bits would clip it).
     Measured before;
     {
-        LoudnessMeter meter(kDeliveredRate);
+        LoudnessMeter meter(plan.rate);
         {
             BackgroundMeter measuring(meter);
-            DeliveredFeed feed(plan.format, measuring);
-            StoredEncoder encode(plan.format, false, 0.0);
             const SourceScan scan =
                 ForEachMonoBlock(reader, options.channel, plan.rate, [&](const float* samples, std::size_t count) {
                     spill.Write(samples, count);
-                    encode.Encode(samples, count, false);
-                    feed.Add(encode.bytes(), count);
+                    measuring.Add(samples, count);
                     total += count;
                 });
-            feed.Finish();
             measuring.Finish();
             NoteSource(scan, options, result);
         }
@@ -173,7 +184,7 @@ void ConformToLoudness(RecordingReader& reader, const ClipOutput& output, const 
             if (span.silent) span = Span{0, total, true, true};
         }
         const std::unique_ptr<ClipSink> sink = OpenClipSink(output, plan.format);
-        const Measured after = MakeSpan(spill, plan, options.dither, gain, span, sink.get(), true);
+        const Measured after = MakeSpan(spill, plan, options.dither, gain, span, *sink);
         const bool measurable = after.loudness.method != LoudnessMethod::Silent && std::isfinite(after.truePeak);
         const double missed = measurable ? target - after.loudness.lufs : 0.0;
         const bool held = missed > kTargetTolerance && after.truePeak >= kPeakCeilingDb - kHeldTolerance;
@@ -201,8 +212,7 @@ void ConformToLoudness(RecordingReader& reader, const ClipOutput& output, const 
             result.heldByPeakCeiling = held;
             // The loudness before the gain, of the clip as cut: the
             // recording's own when nothing was cut.
-            result.loudnessBefore = span.whole ? before.loudness.lufs
-                                               : MakeSpan(spill, plan, false, 0.0, span, nullptr, false).loudness.lufs;
+            result.loudnessBefore = span.whole ? before.loudness.lufs : MeasureSpan(spill, plan, span);
         }
         sink->Commit(sink->dataBytes());
         result.outputSamples = sink->dataBytes() / BytesPerSample(plan.format);

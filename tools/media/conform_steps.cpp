@@ -42,8 +42,8 @@ SourceScan ForEachMonoBlock(RecordingReader& reader, const ChannelChoice& channe
         char at[32];
         std::snprintf(at, sizeof at, "%.3f s", static_cast<double>(scan.firstNonFiniteFrame) / info.rate);
         throw ConformError(reader.path() + ": holds " + std::to_string(scan.nonFinite) +
-                           (scan.nonFinite == 1 ? " sample that is" : " samples that are") +
-                           " not a number (NaN or infinite), the first at frame " +
+                           (scan.nonFinite == 1 ? " unusable sample" : " unusable samples") +
+                           " (NaN, infinite, or more than 120 dB above full scale), the first at frame " +
                            std::to_string(scan.firstNonFiniteFrame) + " (" + at + "), channel " +
                            std::to_string(scan.firstNonFiniteChannel + 1) + "; refused, as they would become full-scale bursts");
     }

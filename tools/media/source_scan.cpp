@@ -19,7 +19,7 @@ void SourceScan::Add(float* interleaved, std::size_t count) {
     for (std::size_t frame = 0; frame < count; ++frame) {
         for (std::size_t c = 0; c < channels; ++c) {
             float& sample = interleaved[frame * channels + c];
-            if (!std::isfinite(sample)) {
+            if (!(std::fabs(sample) <= kLargestSample)) {
                 if (nonFinite == 0) {
                     firstNonFiniteFrame = frames + frame;
                     firstNonFiniteChannel = static_cast<unsigned>(c);

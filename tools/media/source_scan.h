@@ -17,9 +17,13 @@ namespace adlib_tool {
 
 constexpr std::size_t kClippedRun = 3;       // full-scale samples in a row that make a clipped run
 constexpr double kQuietChannelDb = 20;       // a channel this far below the loudest is flagged
+// Float recordings may go past full scale (1.0), but not by 120 dB: such
+// samples are broken data, refused like non-finite ones (and they would
+// overflow the resampler's sums).
+constexpr float kLargestSample = 1e6f;
 
 struct SourceScan {
-    std::uint64_t nonFinite = 0;
+    std::uint64_t nonFinite = 0;          // NaN, infinite, or beyond kLargestSample
     std::uint64_t firstNonFiniteFrame = 0;
     unsigned firstNonFiniteChannel = 0;      // counted from 0
     std::uint64_t clippedRuns = 0;           // in any channel
