@@ -9,7 +9,7 @@ constexpr std::uint64_t kLargestMemoryData = 0xFFFFFFFFull - 36 - 1;
 
 void MemoryClip::Write(const void* bytes, std::size_t count) {
     if (data_.size() + count > kLargestMemoryData)
-        throw ConformError("the clip would be too long for a WAVE file (4 GB)");
+        throw ConformError(name_ + ": the clip would be too long for a WAVE file (4 GB)");
     const auto* from = static_cast<const std::uint8_t*>(bytes);
     data_.insert(data_.end(), from, from + count);
 }

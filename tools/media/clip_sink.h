@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace adlib_tool {
@@ -24,7 +26,9 @@ public:
 // A clip built in memory and handed to `out` whole by Commit.
 class MemoryClip : public ClipSink {
 public:
-    MemoryClip(std::vector<std::uint8_t>& out, TargetFormat format) : out_(out), format_(format) {}
+    // `name` is what messages call the clip.
+    MemoryClip(std::vector<std::uint8_t>& out, TargetFormat format, std::string name)
+        : out_(out), format_(format), name_(std::move(name)) {}
     void Write(const void* bytes, std::size_t count) override;
     std::uint64_t dataBytes() const override { return data_.size(); }
     void Commit(std::uint64_t keepBytes) override;
@@ -32,6 +36,7 @@ public:
 private:
     std::vector<std::uint8_t>& out_;
     TargetFormat format_;
+    std::string name_;
     std::vector<std::uint8_t> data_;
 };
 

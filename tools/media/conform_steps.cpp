@@ -51,7 +51,7 @@ SourceScan ForEachMonoBlock(RecordingReader& reader, const ChannelChoice& channe
 }
 
 std::unique_ptr<ClipSink> OpenClipSink(const ClipOutput& output, TargetFormat format) {
-    if (output.memory) return std::make_unique<MemoryClip>(*output.memory, format);
+    if (output.memory) return std::make_unique<MemoryClip>(*output.memory, format, output.name);
     return std::make_unique<ClipWriter>(output.path, format);
 }
 
