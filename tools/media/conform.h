@@ -1,6 +1,7 @@
-// Conforming a recording: any file libsndfile reads, at any rate, depth and
-// channel count, becomes a WAVE clip that the library accepts (16 kHz
-// 16-bit PCM, or 8 kHz A-law / mu-law), written atomically.
+// Conforming a recording: any file libsndfile reads, at any depth and
+// channel count and at rates from 1 kHz to 768 kHz, becomes a WAVE clip
+// that the library accepts (16 kHz 16-bit PCM, or 8 kHz A-law / mu-law),
+// written atomically (or into memory).
 #ifndef ADLIB_TOOLS_MEDIA_CONFORM_H
 #define ADLIB_TOOLS_MEDIA_CONFORM_H
 
