@@ -18,7 +18,8 @@ cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-
   -DADLIB_TESTS=OFF -DADLIB_TOOLS=OFF -DADLIB_BENCH=OFF >/dev/null
 targets=(fuzz_wave fuzz_catalog fuzz_manifest)
 # fuzz_conform only where the media libraries are found (see fuzz/CMakeLists.txt).
-if cmake --build "$build" --target help 2>/dev/null | grep -qw fuzz_conform; then
+buildable=$(cmake --build "$build" --target help 2>/dev/null || true)
+if grep -qw fuzz_conform <<<"$buildable"; then
   targets+=(fuzz_conform)
 fi
 cmake --build "$build" -j "$jobs" --target "${targets[@]}" fuzz_seed_writer >/dev/null

@@ -16,8 +16,8 @@ void AddMissing(CLI::App& app, int& status, const std::string& name, const std::
     command->allow_extras();
     command->callback([&status, name] {
         std::cerr << "adlib " << name
-                  << ": this build of adlib lacks libsndfile, libsoxr, libebur128 and libxxhash; "
-                     "build it where they are installed to use this command\n";
+                  << ": this build of adlib lacks the media libraries (libsndfile, libsoxr, libebur128, "
+                     "libxxhash, libogg, libFLAC); build it where they are installed to use this command\n";
         status = kExitUsage;
     });
 }
