@@ -32,7 +32,7 @@ std::vector<std::string> ConformNotes(const ConformResult& result, const Conform
     if (result.trimKeptWhole) notes.push_back("trim: nothing above -50 dBFS, so the clip is kept whole");
     if (options.loudnessLufs && result.loudnessSilent)
         notes.push_back("loudness: silent (nothing above -70 LUFS), written without gain");
-    else if (options.loudnessLufs && result.loudnessMethod == 1)
+    else if (options.loudnessLufs && result.loudnessMethod == LoudnessMethod::Ungated)
         notes.push_back("loudness: short clip: measured ungated over " + Fixed(result.loudnessSeconds, "%.2f s"));
     if (result.quietChannel) {
         const unsigned quiet = *result.quietChannel + 1;
@@ -68,7 +68,7 @@ std::vector<std::string> ConformReportLines(const ConformResult& result, const C
                         Seconds(result.trimmedTrailing, result.outputRate) + " at the end (50 ms kept each side)");
     if (result.loudnessBefore && result.loudnessAfter && result.gainDb) {
         std::string line = "loudness: ";
-        if (result.loudnessMethod == 1)
+        if (result.loudnessMethod == LoudnessMethod::Ungated)
             line += "short clip: measured ungated over " + Fixed(result.loudnessSeconds, "%.2f s") + "; ";
         line += Fixed(*result.loudnessBefore, "%.1f") + " LUFS before, " + Fixed(*result.loudnessAfter, "%.1f") +
                 " LUFS after (measured on the clip as written), gain " + Fixed(*result.gainDb, "%+.2f dB");

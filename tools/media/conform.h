@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "media/loudness_method.h"
 #include "media/recording_input.h"
 
 namespace adlib_tool {
@@ -51,10 +52,10 @@ struct ConformResult {
     std::optional<double> gainDb;
     std::optional<double> truePeakAfter;   // dBTP of the clip as delivered
     bool heldByPeakCeiling = false;    // the -1 dBTP ceiling kept it below the target
-    // --loudness: how the written clip's loudness was measured (loudness
-    // meter's LoudnessMethod: 0 gated, 1 ungated over `loudnessSeconds`
-    // for a clip under 400 ms, 2 silent: written without gain).
-    int loudnessMethod = 0;
+    // --loudness: how the written clip's loudness was measured (ungated
+    // over `loudnessSeconds` for a clip under 400 ms; a silent clip is
+    // written without gain).
+    LoudnessMethod loudnessMethod = LoudnessMethod::Gated;
     double loudnessSeconds = 0;
     bool loudnessSilent = false;
     bool trimKeptWhole = false;        // --trim found nothing above -50 dBFS: kept whole

@@ -132,7 +132,7 @@ double MeasureSpan(SpillFile& spill, const Plan& plan, const Span& span) {
 }
 
 void Record(const Measured& measured, ConformResult& result) {
-    result.loudnessMethod = static_cast<int>(measured.loudness.method);
+    result.loudnessMethod = measured.loudness.method;
     result.loudnessSeconds = measured.loudness.seconds;
 }
 

@@ -10,13 +10,9 @@
 
 #include <ebur128.h>
 
-namespace adlib_tool {
+#include "media/loudness_method.h"
 
-// How a clip's loudness was found. Gated: EBU R128's integrated loudness,
-// which needs one 400 ms block above its gate. Ungated: a clip shorter
-// than one block gets the K-weighted mean square over its whole length
-// (BS.1770 without gating). Silent: nothing above -70 LUFS either way.
-enum class LoudnessMethod { Gated, Ungated, Silent };
+namespace adlib_tool {
 
 struct Loudness {
     LoudnessMethod method = LoudnessMethod::Silent;
