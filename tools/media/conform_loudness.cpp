@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -31,6 +32,8 @@ constexpr double kHeldTolerance = 0.05;                // dB below the ceiling t
 // predicts). One or two attempts are usual.
 constexpr int kGainAttempts = 6;
 constexpr unsigned kDeliveredRate = 16000;
+// The largest float that rounds to a 16-bit value without clipping.
+constexpr float kLargestUnclipped = 32767.5f / 32768.0f;
 
 struct Span {
     std::uint64_t start = 0;
@@ -82,8 +85,9 @@ Span FindSpan(SpillFile& spill, std::uint64_t total, const Plan& plan, const Con
 // and measures exactly those as the library delivers them:
 // for an odd count of G.711 codes, with the last one repeated as the
 // clip's data gets it.
-Measured MakeSpan(SpillFile& spill, const Plan& plan, bool dither, double gain, const Span& span, ClipSink& sink) {
-    LoudnessMeter meter(kDeliveredRate);
+Measured MakeSpan(SpillFile& spill, const Plan& plan, bool dither, double gain, const Span& span, ClipSink* sink,
+                  bool truePeak = true) {
+    LoudnessMeter meter(kDeliveredRate, truePeak);
     {
         BackgroundMeter measuring(meter);
         DeliveredFeed feed(plan.format, measuring);
@@ -100,24 +104,27 @@ Measured MakeSpan(SpillFile& spill, const Plan& plan, bool dither, double gain, 
             if (from < to) {
                 const std::uint8_t* bytes = encode.bytes() + (from - at) * width;
                 const auto count = static_cast<std::size_t>(to - from);
-                sink.Write(bytes, count * width);
+                if (sink) sink->Write(bytes, count * width);
                 feed.Add(bytes, count);
                 lastCode = bytes[count * width - 1];
             }
             at += got;
         }
         if (IsG711(plan.format) && (span.end - span.start) % 2 == 1) {
-            sink.Write(&lastCode, 1);
+            if (sink) sink->Write(&lastCode, 1);
             feed.Add(&lastCode, 1);
         }
         feed.Finish();
         measuring.Finish();
     }
-    return Measured{meter.Measure(), meter.TruePeakDb()};
+    return Measured{meter.Measure(), truePeak ? meter.TruePeakDb() : 0.0};
 }
 
-// The loudness of the span as it stands, before any gain.
-double MeasureSpan(SpillFile& spill, const Plan& plan, const Span& span) {
+// The loudness of the span before any gain: as the library would deliver
+// it, or, for a recording past full scale (which 16 bits would clip), as
+// it stands.
+double MeasureSpan(SpillFile& spill, const Plan& plan, const Span& span, bool pastFullScale) {
+    if (!pastFullScale) return MakeSpan(spill, plan, false, 0.0, span, nullptr, false).loudness.lufs;
     LoudnessMeter meter(plan.rate, false);
     std::vector<float> block(kBlockFrames);
     std::uint64_t at = 0;
@@ -145,24 +152,39 @@ void ConformToLoudness(RecordingReader& reader, const ClipOutput& output, const 
     SpillFile& spill = *spilled;
     std::uint64_t total = 0;
 
-    // The recording at the clip's rate into the spill, measured as it
-    // stands (floats, so that a float recording past full scale is
-    // measured as it is, not as 16 bits would clip it).
+    // The recording at the clip's rate into the spill, measured as the
+    // library would deliver it without gain, and as it stands (floats): a
+    // float recording past full scale is measured so, as 16 bits would
+    // clip it.
     Measured before;
+    bool pastFullScale = false;
     {
-        LoudnessMeter meter(plan.rate);
+        LoudnessMeter delivered(kDeliveredRate);
+        LoudnessMeter standing(plan.rate, false);
+        float largest = 0;
         {
-            BackgroundMeter measuring(meter);
+            BackgroundMeter measuringDelivered(delivered);
+            BackgroundMeter measuringStanding(standing);
+            DeliveredFeed feed(plan.format, measuringDelivered);
+            StoredEncoder encode(plan.format, false, 0.0);
             const SourceScan scan =
                 ForEachMonoBlock(reader, options.channel, plan.rate, [&](const float* samples, std::size_t count) {
                     spill.Write(samples, count);
-                    measuring.Add(samples, count);
+                    measuringStanding.Add(samples, count);
+                    encode.Encode(samples, count, false);
+                    feed.Add(encode.bytes(), count);
+                    for (std::size_t i = 0; i < count; ++i) largest = std::max(largest, std::fabs(samples[i]));
                     total += count;
                 });
-            measuring.Finish();
+            feed.Finish();
+            measuringDelivered.Finish();
+            measuringStanding.Finish();
             NoteSource(scan, options, result);
         }
-        before = Measured{meter.Measure(), meter.TruePeakDb()};
+        pastFullScale = largest > kLargestUnclipped;
+        // Past full scale the true peak is left to the attempts below.
+        before = pastFullScale ? Measured{standing.Measure(), -std::numeric_limits<double>::infinity()}
+                               : Measured{delivered.Measure(), delivered.TruePeakDb()};
     }
 
     const double target = *options.loudnessLufs;
@@ -184,7 +206,7 @@ void ConformToLoudness(RecordingReader& reader, const ClipOutput& output, const 
             if (span.silent) span = Span{0, total, true, true};
         }
         const std::unique_ptr<ClipSink> sink = OpenClipSink(output, plan.format);
-        const Measured after = MakeSpan(spill, plan, options.dither, gain, span, *sink);
+        const Measured after = MakeSpan(spill, plan, options.dither, gain, span, sink.get());
         const bool measurable = after.loudness.method != LoudnessMethod::Silent && std::isfinite(after.truePeak);
         const double missed = measurable ? target - after.loudness.lufs : 0.0;
         const bool held = missed > kTargetTolerance && after.truePeak >= kPeakCeilingDb - kHeldTolerance;
@@ -212,7 +234,8 @@ void ConformToLoudness(RecordingReader& reader, const ClipOutput& output, const 
             result.heldByPeakCeiling = held;
             // The loudness before the gain, of the clip as cut: the
             // recording's own when nothing was cut.
-            result.loudnessBefore = span.whole ? before.loudness.lufs : MeasureSpan(spill, plan, span);
+            result.loudnessBefore =
+                span.whole ? before.loudness.lufs : MeasureSpan(spill, plan, span, pastFullScale);
         }
         sink->Commit(sink->dataBytes());
         result.outputSamples = sink->dataBytes() / BytesPerSample(plan.format);
