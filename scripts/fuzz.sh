@@ -16,11 +16,17 @@ if [ "$jobs" -gt 8 ]; then jobs=8; fi
 cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DADLIB_WERROR=ON -DADLIB_FUZZ=ON \
   -DADLIB_TESTS=OFF -DADLIB_TOOLS=OFF -DADLIB_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$jobs" --target fuzz_wave fuzz_catalog fuzz_manifest fuzz_seed_writer >/dev/null
+targets=(fuzz_wave fuzz_catalog fuzz_manifest)
+# fuzz_conform only where the media libraries are found (see fuzz/CMakeLists.txt).
+buildable=$(cmake --build "$build" --target help 2>/dev/null || true)
+if grep -qw fuzz_conform <<<"$buildable"; then
+  targets+=(fuzz_conform)
+fi
+cmake --build "$build" -j "$jobs" --target "${targets[@]}" fuzz_seed_writer >/dev/null
 
 seeds="$build/seeds"
 rm -rf "$seeds"
-mkdir -p "$seeds/fuzz_wave" "$seeds/fuzz_catalog" "$seeds/fuzz_manifest"
+mkdir -p "$seeds/fuzz_wave" "$seeds/fuzz_catalog" "$seeds/fuzz_manifest" "$seeds/fuzz_conform"
 "$build/fuzz/fuzz_seed_writer" "$seeds/fuzz_wave" "$seeds/fuzz_catalog"
 # The real files made by sox and ffmpeg for the library tests, as they are.
 for file in tests/data/*.wav; do
@@ -36,12 +42,17 @@ for file in examples/recordings/*.manifest; do
   { printf 'M'; cat "$file"; } >"$seeds/fuzz_manifest/$(basename "$file")"
 done
 
+# Small recordings of every kind conform reads, behind option bytes.
+if [[ " ${targets[*]} " == *" fuzz_conform "* ]]; then
+  bash fuzz/make-conform-seeds.sh "$seeds/fuzz_conform"
+fi
+
 # Each input is written to a file: a memory-backed directory keeps that cheap.
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then scratch=$(mktemp -d /dev/shm/adlib-fuzz.XXXXXX)
 else scratch=$(mktemp -d); fi
 trap 'rm -rf "$scratch"' EXIT
 status=0
-for target in fuzz_wave fuzz_catalog fuzz_manifest; do
+for target in "${targets[@]}"; do
   corpus="$build/corpus/$target"
   artifacts="$build/artifacts/$target"
   log="$build/$target.log"
@@ -51,6 +62,7 @@ for target in fuzz_wave fuzz_catalog fuzz_manifest; do
   if [ -d "fuzz/corpus/$target" ]; then regressions=("fuzz/corpus/$target"); fi
   if TMPDIR="$scratch" \
      ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+     LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan-suppressions.txt" \
      "$build/fuzz/$target" -max_total_time="$seconds" -max_len=8192 -timeout=10 \
        -print_final_stats=1 -artifact_prefix="$artifacts/" \
        "$corpus" "$seeds/$target" "${regressions[@]}" >"$log" 2>&1; then

@@ -49,7 +49,7 @@ echo "and where there is a sound device, play it with any player, e.g.: play $ou
 # lists `build` as "not in this build".
 if "$tool" --help | grep -qE "^ +build .*not in this build"; then
     echo
-    echo "This adlib was built without libsndfile, libsoxr, libebur128 and libxxhash:"
+    echo "This adlib was built without the media libraries (libsndfile, libsoxr, libebur128, libxxhash, libogg, libFLAC):"
     echo "building a voice from recordings is left out."
     exit 0
 fi

@@ -30,10 +30,14 @@ const Refusal kRefusals[] = {
     {"bad-truncated.wav", {}, "truncated: its data chunk states 192000 bytes but the file holds 2942"},
     {"bad-truncated.flac", {}, "bad-truncated.flac: "},
     {"bad-zero-frames.wav", {}, "holds no audio (0 frames)"},
-    {"bad-rate-zero.wav", {}, "states a sample rate of 0 Hz"},
-    {"bad-rate-absurd.wav", {}, "states a sample rate of 4000000000 Hz"},
-    {"silence-16k.wav", {"--trim"}, "holds only silence (every sample below -50 dBFS): --trim would leave nothing"},
-    {"silence-16k.wav", {"--loudness", "-20"}, "is digital silence: --loudness has no loudness to measure"},
+    {"bad-rate-zero.wav", {}, "states a sample rate of 0 Hz: a broken header"},
+    {"bad-rate-absurd.wav", {}, "states a sample rate of 4000000000 Hz; conform takes 1000 to 768000 Hz"},
+    {"rate-500.wav", {}, "states a sample rate of 500 Hz; conform takes 1000 to 768000 Hz"},
+    {"bad-ogg-page.ogg", {}, "a damaged Ogg page near byte 4311 (its checksum or framing is wrong)"},
+    {"bad-flac-half-count.flac", {}, "its FLAC frames hold more than the 4000 frames its STREAMINFO states"},
+    {"bad-non-finite.wav", {}, "holds 3 unusable samples (NaN, infinite, or more than 120 dB above full scale), the first at frame 1000 (0.021 s), channel 1"},
+    {"bad-non-finite.wav", {"--loudness", "-20"}, "holds 3 unusable samples"},
+    {"bad-one-frame.wav", {}, "is too short to make a clip: 1 frame at 48000 Hz gives no sample at 16000 Hz"},
     {"no-such-recording.wav", {}, "no such file"},
 };
 

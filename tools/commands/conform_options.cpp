@@ -72,14 +72,16 @@ const char* FormatName(TargetFormat format) {
 }  // namespace
 
 const char kConformOptionsHelp[] =
-    "Every format libsndfile reads is accepted (WAV of any kind, RF64, FLAC, Ogg, AIFF, CAF, ...),\n"
-    "at any rate, depth and channel count. The result is a WAVE file the library accepts: 16 kHz\n"
-    "16-bit PCM (pcm16) or 8 kHz 8-bit G.711 (mulaw, alaw), with `fmt ` first and `data`, nothing\n"
-    "else. Channels are mixed to mono by their mean unless --channel picks one. Resampling is\n"
-    "libsoxr's very high quality, linear phase. 16-bit output is rounded and clipped, without\n"
-    "dither unless --dither, so the same input gives the same bytes. A recording that already is\n"
-    "16 kHz 16-bit mono PCM or 8 kHz A-law / mu-law is copied sample for sample, under a clean\n"
-    "header, unless --trim or --loudness asks for a change.";
+    "Every format libsndfile reads is accepted (WAV of any kind, RF64, FLAC, Ogg, MP3, AIFF, CAF,\n"
+    "...), at any depth and channel count and at rates from 1 kHz to 768 kHz. The result is a\n"
+    "WAVE file the library accepts: 16 kHz 16-bit PCM (pcm16) or 8 kHz 8-bit G.711 (mulaw, alaw),\n"
+    "with `fmt ` first and `data`, nothing else. Channels are mixed to mono by their mean unless\n"
+    "--channel picks one. Resampling is libsoxr's very high quality, linear phase. 16-bit output\n"
+    "is rounded and clipped, without dither unless --dither, so the same input gives the same\n"
+    "bytes. A recording that already is 16 kHz 16-bit mono PCM or 8 kHz A-law / mu-law is copied\n"
+    "sample for sample, under a clean header, unless --trim or --loudness asks for a change.\n"
+    "Warnings (the clip is still written): a channel 20 dB or more below another in the mix, a\n"
+    "loudness gain above +20 dB, a recording with runs of full-scale samples (clipped).";
 
 void AddConformOptions(CLI::App& command, ConformOptions& options) {
     command
@@ -99,12 +101,15 @@ void AddConformOptions(CLI::App& command, ConformOptions& options) {
         ->type_name("CHANNEL");
     command.add_flag("--trim", options.trim,
                      "cut leading and trailing silence (every sample below -50 dBFS, as `info` counts it),\n"
-                     "keeping 50 ms of it before the first and after the last louder sample");
+                     "keeping 50 ms of it before the first and after the last louder sample; a recording\n"
+                     "with nothing louder (a pause) is kept whole");
     command
         .add_option_function<std::string>(
             "--loudness", [&options](const std::string& text) { options.loudnessLufs = ParseLoudness(text); },
-            "gain to this integrated loudness (EBU R128, e.g. -20), measured on the clip as the\n"
-            "library delivers it; the gain is held lower where the true peak would pass -1 dBTP")
+            "gain to this integrated loudness (EBU R128, e.g. -20), measured on the clip as written\n"
+            "(after --trim) and as the library delivers it; the gain is held lower where the true\n"
+            "peak would pass -1 dBTP. A clip under 400 ms is measured ungated over its length; a\n"
+            "silent one (nothing above -70 LUFS) is written without gain")
         ->type_name("LUFS");
     command.add_flag("--dither", options.dither,
                      "add triangular (TPDF) dither before rounding to 16 bits (from a fixed seed,\n"
@@ -112,9 +117,10 @@ void AddConformOptions(CLI::App& command, ConformOptions& options) {
 }
 
 std::string ConformOptionsText(const ConformOptions& options) {
-    // "conform=1" names this way of converting; a change that alters the
+    // "conform=2" names this way of converting; a change that alters the
     // bytes written for the same choices raises it, so builds redo clips.
-    std::string text = std::string("conform=1 format=") +
+    // (2: --loudness measures the clip as written, after --trim.)
+    std::string text = std::string("conform=2 format=") +
                        (options.formatChosen ? FormatName(options.format) : "default") + " channel=";
     text += options.channel.mix ? std::string("mix") : std::to_string(options.channel.index + 1);
     text += options.trim ? " trim=1" : " trim=0";

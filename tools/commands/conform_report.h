@@ -19,6 +19,15 @@ std::string TargetFormatText(TargetFormat format);
 // the -1 dBTP ceiling held the gain below the target.
 std::vector<std::string> ConformReportLines(const ConformResult& result, const ConformOptions& options);
 
+// A gain above this is worth a warning: it lifts the noise floor as much.
+constexpr double kLargeGainDb = 20;
+
+// What a voice builder should see for a clip even in a build's log: how
+// its loudness was measured when not gated (short, silent), a trim that
+// kept it whole, and warnings (a quiet channel in the mix, a large gain,
+// a clipped recording). Each a line.
+std::vector<std::string> ConformNotes(const ConformResult& result, const ConformOptions& options);
+
 }  // namespace adlib_tool
 
 #endif

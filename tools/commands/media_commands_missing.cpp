@@ -18,7 +18,8 @@ void AddMediaCommands(CLI::App& app, int& status) {
         command->allow_extras();
         command->callback([&status, name] {
             std::cerr << "adlib " << name
-                      << ": this build of adlib lacks libsndfile, libsoxr, libebur128 and libxxhash; "
+                      << ": this build of adlib lacks the media libraries (libsndfile, libsoxr, libebur128, "
+                         "libxxhash, libogg, libFLAC); "
                          "build it where they are installed to use this command\n";
             status = kExitUsage;
         });

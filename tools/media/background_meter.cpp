@@ -19,10 +19,19 @@ BackgroundMeter::~BackgroundMeter() {
 }
 
 void BackgroundMeter::Add(const std::int16_t* samples, std::size_t count) {
+    // As libebur128 takes 16-bit samples: over 32768, exactly in a float.
+    std::vector<float> block(count);
+    for (std::size_t i = 0; i < count; ++i) block[i] = static_cast<float>(samples[i]) * (1.0f / 32768.0f);
+    Queue(std::move(block));
+}
+
+void BackgroundMeter::Add(const float* samples, std::size_t count) { Queue(std::vector<float>(samples, samples + count)); }
+
+void BackgroundMeter::Queue(std::vector<float> block) {
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [this] { return queue_.size() < kQueuedBlocks || failure_; });
     if (failure_) return;  // reported by Finish
-    queue_.emplace_back(samples, samples + count);
+    queue_.push_back(std::move(block));
     lock.unlock();
     changed_.notify_all();
 }
@@ -38,7 +47,7 @@ void BackgroundMeter::Run() {
     for (;;) {
         changed_.wait(lock, [this] { return !queue_.empty() || ending_; });
         if (queue_.empty()) return;
-        std::vector<std::int16_t> block = std::move(queue_.front());
+        std::vector<float> block = std::move(queue_.front());
         queue_.pop_front();
         busy_ = true;
         lock.unlock();

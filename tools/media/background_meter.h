@@ -27,16 +27,18 @@ public:
     BackgroundMeter& operator=(const BackgroundMeter&) = delete;
 
     void Add(const std::int16_t* samples, std::size_t count);
+    void Add(const float* samples, std::size_t count);
     // Waits until every block is measured; rethrows the meter's failure.
     void Finish();
 
 private:
     void Run();
+    void Queue(std::vector<float> block);
 
     LoudnessMeter& meter_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<std::vector<std::int16_t>> queue_;
+    std::deque<std::vector<float>> queue_;
     bool ending_ = false;
     bool busy_ = false;
     std::exception_ptr failure_;

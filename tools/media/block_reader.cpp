@@ -27,7 +27,11 @@ void MixDown(const std::vector<float>& interleaved, std::size_t frames, unsigned
 }  // namespace
 
 MonoBlockReader::MonoBlockReader(RecordingReader& reader, const ChannelChoice& channel, std::size_t blockFrames)
-    : reader_(reader), channel_(channel), blockFrames_(blockFrames), thread_([this] { Run(); }) {}
+    : reader_(reader),
+      channel_(channel),
+      blockFrames_(blockFrames),
+      scan_(reader.info().channels),
+      thread_([this] { Run(); }) {}
 
 MonoBlockReader::~MonoBlockReader() {
     {
@@ -74,12 +78,15 @@ void MonoBlockReader::Run() {
                 block.resize(blockFrames_);
                 frames = reader_.ReadFloat(block.data(), blockFrames_);
                 block.resize(frames);
+                scan_.Add(block.data(), frames);
             } else {
                 frames = reader_.ReadFloat(interleaved.data(), blockFrames_);
+                scan_.Add(interleaved.data(), frames);
                 MixDown(interleaved, frames, channels, channel_, block);
             }
             std::lock_guard<std::mutex> lock(mutex_);
             if (frames == 0) {
+                scan_.Finish();
                 ended_ = true;
                 changed_.notify_all();
                 return;

@@ -14,6 +14,7 @@
 
 #include "media/conform.h"
 #include "media/recording_reader.h"
+#include "media/source_scan.h"
 
 namespace adlib_tool {
 
@@ -28,6 +29,9 @@ public:
     // The next block of mono samples into `block`; false at the end.
     // Rethrows what reading failed with.
     bool Next(std::vector<float>& block);
+    // What the reading noticed (non-finite samples, set to 0 in the blocks;
+    // clipped runs; channel energies): complete once Next returned false.
+    const SourceScan& scan() const { return scan_; }
 
 private:
     void Run();
@@ -35,6 +39,7 @@ private:
     RecordingReader& reader_;
     ChannelChoice channel_;
     std::size_t blockFrames_;
+    SourceScan scan_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<std::vector<float>> ready_;

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 
+#include "media/clip_sink.h"
 #include "media/conform.h"
 #include "replacing_file.h"
 
@@ -20,23 +21,23 @@ namespace adlib_tool {
 // tool's one header writer, clip/wave_header.h).
 std::string ClipHeader(TargetFormat format, std::uint32_t dataBytes);
 
-class ClipWriter {
+class ClipWriter : public ClipSink {
 public:
     // Creates the temporary file; throws ConformError naming `output`.
     // `synced` false leaves syncing to a caller that syncs a whole folder.
     ClipWriter(const std::string& output, TargetFormat format, bool synced = true);
     // Removes the temporary file unless Commit renamed it.
-    ~ClipWriter();
+    ~ClipWriter() override;
     ClipWriter(const ClipWriter&) = delete;
     ClipWriter& operator=(const ClipWriter&) = delete;
 
-    void Write(const void* bytes, std::size_t count);
-    std::uint64_t dataBytes() const { return written_; }
+    void Write(const void* bytes, std::size_t count) override;
+    std::uint64_t dataBytes() const override { return written_; }
 
     // Keeps the first `keepBytes` data bytes (at most what was written; an
     // odd count of 8-bit codes gets its last code once more), writes the
     // header, flushes it to the disk and renames the file over the output.
-    void Commit(std::uint64_t keepBytes);
+    void Commit(std::uint64_t keepBytes) override;
 
 private:
     [[noreturn]] void Fail(const std::string& what, int error);

@@ -1,6 +1,7 @@
-// Conforming a recording: any file libsndfile reads, at any rate, depth and
-// channel count, becomes a WAVE clip that the library accepts (16 kHz
-// 16-bit PCM, or 8 kHz A-law / mu-law), written atomically.
+// Conforming a recording: any file libsndfile reads, at any depth and
+// channel count and at rates from 1 kHz to 768 kHz, becomes a WAVE clip
+// that the library accepts (16 kHz 16-bit PCM, or 8 kHz A-law / mu-law),
+// written atomically (or into memory).
 #ifndef ADLIB_TOOLS_MEDIA_CONFORM_H
 #define ADLIB_TOOLS_MEDIA_CONFORM_H
 
@@ -8,6 +9,10 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
+
+#include "media/loudness_method.h"
+#include "media/recording_input.h"
 
 namespace adlib_tool {
 
@@ -50,6 +55,31 @@ struct ConformResult {
     std::optional<double> gainDb;
     std::optional<double> truePeakAfter;   // dBTP of the clip as delivered
     bool heldByPeakCeiling = false;    // the -1 dBTP ceiling kept it below the target
+    // --loudness: how the written clip's loudness was measured (ungated
+    // over `loudnessSeconds` for a clip under 400 ms; a silent clip is
+    // written without gain).
+    LoudnessMethod loudnessMethod = LoudnessMethod::Gated;
+    double loudnessSeconds = 0;
+    bool loudnessSilent = false;
+    bool trimKeptWhole = false;        // --trim found nothing above -50 dBFS: kept whole
+    // What the recording itself holds, for warnings.
+    std::uint64_t sourceClippedRuns = 0;   // runs of 3 or more full-scale samples
+    std::uint64_t sourceLongestClippedRun = 0;
+    std::optional<unsigned> quietChannel;  // counted from 0, when mixed and 20 dB or more below
+    unsigned loudestChannel = 0;
+    double quietChannelBelowDb = 0;    // infinite for a silent channel
+};
+
+// Where the clip goes: a file (written atomically) or memory.
+struct ClipOutput {
+    std::string name;  // what messages call it: the path, or a label
+    std::string path;  // empty for memory
+    std::vector<std::uint8_t>* memory = nullptr;
+
+    static ClipOutput File(const std::string& path) { return ClipOutput{path, path, nullptr}; }
+    static ClipOutput Memory(const std::string& name, std::vector<std::uint8_t>& bytes) {
+        return ClipOutput{name, std::string(), &bytes};
+    }
 };
 
 // A conform run that cannot finish: the message names the file and the
@@ -64,6 +94,10 @@ public:
 // OUTPUT may be replaced is the caller's decision (`--force`), so this
 // replaces it. Throws ConformError.
 ConformResult ConformFile(const std::string& input, const std::string& output, const ConformOptions& options);
+
+// The same from any input to any output; a memory output gets the whole
+// clip (header and data) only when the run succeeds.
+ConformResult Conform(const RecordingInput& input, const ClipOutput& output, const ConformOptions& options);
 
 }  // namespace adlib_tool
 

@@ -6,10 +6,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include <ebur128.h>
 
+#include "media/loudness_method.h"
+
 namespace adlib_tool {
+
+struct Loudness {
+    LoudnessMethod method = LoudnessMethod::Silent;
+    double lufs = 0;       // -infinity when silent
+    double seconds = 0;    // the length measured
+};
 
 class LoudnessMeter {
 public:
@@ -28,6 +37,8 @@ public:
     // Integrated loudness in LUFS; -infinity for silence or too little
     // audio to gate (under 400 ms).
     double IntegratedLufs() const;
+    // The integrated loudness, or for a clip under 400 ms the ungated one.
+    Loudness Measure() const;
     // True peak (4x oversampled) in dBTP; -infinity for digital silence.
     double TruePeakDb() const;
 
@@ -36,6 +47,9 @@ private:
         void operator()(ebur128_state* state) const;
     };
     std::unique_ptr<ebur128_state, StateDeleter> state_;
+    unsigned rate_;
+    std::uint64_t count_ = 0;
+    std::vector<float> start_;  // the first 400 ms, for the ungated figure
 };
 
 }  // namespace adlib_tool

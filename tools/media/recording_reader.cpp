@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "media/conform.h"
+#include "media/stream_check.h"
 
 namespace adlib_tool {
 namespace {
@@ -31,27 +31,23 @@ struct WaveStatement {
     std::uint64_t dataHeld = 0;  // bytes after the data chunk's header
 };
 
-WaveStatement ReadWaveStatement(const std::string& path) {
+WaveStatement ReadWaveStatement(InputBytes& in) {
     WaveStatement statement;
-    std::ifstream in(path, std::ios::binary);
     unsigned char head[12];
-    if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return statement;
+    if (in.ReadAt(0, head, sizeof head) != sizeof head) return statement;
     const bool riff = std::memcmp(head, "RIFF", 4) == 0;
     const bool rf64 = std::memcmp(head, "RF64", 4) == 0 || std::memcmp(head, "BW64", 4) == 0;
     if ((!riff && !rf64) || std::memcmp(head + 8, "WAVE", 4) != 0) return statement;
     statement.wave = true;
-    std::error_code error;
-    const std::uint64_t fileSize = std::filesystem::file_size(path, error);
-    if (error) return statement;
+    const std::uint64_t fileSize = in.size();
     std::uint64_t offset = 12;
     std::uint64_t ds64DataSize = 0;
     while (offset + 8 <= fileSize) {
         unsigned char chunk[8];
-        in.seekg(static_cast<std::streamoff>(offset));
-        if (!in.read(reinterpret_cast<char*>(chunk), sizeof chunk)) return statement;
+        if (in.ReadAt(offset, chunk, sizeof chunk) != sizeof chunk) return statement;
         std::uint64_t size = Le32(chunk + 4);
         unsigned char body[16];
-        const bool bodyRead = static_cast<bool>(in.read(reinterpret_cast<char*>(body), sizeof body));
+        const bool bodyRead = in.ReadAt(offset + 8, body, sizeof body) == sizeof body;
         if (std::memcmp(chunk, "ds64", 4) == 0 && bodyRead) ds64DataSize = Le64(body + 8);
         if (std::memcmp(chunk, "fmt ", 4) == 0 && bodyRead) {
             statement.rateKnown = true;
@@ -72,8 +68,9 @@ WaveStatement ReadWaveStatement(const std::string& path) {
 }
 
 std::string RateText(std::uint64_t rate) {
-    return "states a sample rate of " + std::to_string(rate) + " Hz, outside " + std::to_string(kLowestInputRate) +
-           " to " + std::to_string(kHighestInputRate) + " Hz: a broken header";
+    if (rate == 0) return "states a sample rate of 0 Hz: a broken header";
+    return "states a sample rate of " + std::to_string(rate) + " Hz; conform takes " +
+           std::to_string(kLowestInputRate) + " to " + std::to_string(kHighestInputRate) + " Hz";
 }
 
 StoredSamples StoredForm(int format) {
@@ -87,21 +84,33 @@ StoredSamples StoredForm(int format) {
 
 }  // namespace
 
-RecordingReader::RecordingReader(const std::string& path) : path_(path) {
-    std::error_code error;
-    const auto status = std::filesystem::status(path, error);
-    if (!std::filesystem::exists(status)) Fail(path, "no such file");
-    if (std::filesystem::is_directory(status)) Fail(path, "is a folder, not a recording");
-    // A FIFO would hold the reader until a writer came; a device such as
-    // /dev/zero would never end.
-    if (!std::filesystem::is_regular_file(status))
-        Fail(path, std::filesystem::is_fifo(status) ? "is a FIFO, not a recording" : "is a device or socket, not a recording");
-    if (std::filesystem::is_regular_file(status) && std::filesystem::file_size(path, error) == 0)
+RecordingReader::RecordingReader(const RecordingInput& input) : path_(input.name), input_(input) {
+    const std::string& path = path_;
+    if (!input.inMemory()) {
+        std::error_code error;
+        const auto status = std::filesystem::status(input.path, error);
+        if (!std::filesystem::exists(status)) Fail(path, "no such file");
+        if (std::filesystem::is_directory(status)) Fail(path, "is a folder, not a recording");
+        // A FIFO would hold the reader until a writer came; a device such as
+        // /dev/zero would never end.
+        if (!std::filesystem::is_regular_file(status))
+            Fail(path, std::filesystem::is_fifo(status) ? "is a FIFO, not a recording"
+                                                        : "is a device or socket, not a recording");
+        if (std::filesystem::file_size(input.path, error) == 0)
+            Fail(path, "is empty (0 bytes), not a recording");
+    } else if (input.size == 0) {
         Fail(path, "is empty (0 bytes), not a recording");
+    }
 
-    const WaveStatement statement = ReadWaveStatement(path);
+    InputBytes bytes(input);
+    const WaveStatement statement = ReadWaveStatement(bytes);
     SF_INFO sfInfo{};
-    file_ = sf_open(path.c_str(), SFM_READ, &sfInfo);
+    if (input.inMemory()) {
+        SF_VIRTUAL_IO io{VirtualLength, VirtualSeek, VirtualRead, VirtualWrite, VirtualTell};
+        file_ = sf_open_virtual(&io, SFM_READ, &sfInfo, this);
+    } else {
+        file_ = sf_open(input.path.c_str(), SFM_READ, &sfInfo);
+    }
     if (file_ == nullptr) {
         const std::string cause = sf_strerror(nullptr);
         if (statement.rateKnown && (statement.rate < kLowestInputRate || statement.rate > kHighestInputRate))
@@ -118,6 +127,13 @@ RecordingReader::RecordingReader(const std::string& path) : path_(path) {
         if (statement.dataKnown && statement.dataSize > statement.dataHeld)
             Fail(path, "truncated: its data chunk states " + std::to_string(statement.dataSize) +
                            " bytes but the file holds " + std::to_string(statement.dataHeld));
+        // What libsndfile reads past: a damaged Ogg page, FLAC frames
+        // beyond (or short of) the stated length.
+        const int major = sfInfo.format & SF_FORMAT_TYPEMASK;
+        std::string fault;
+        if (major == SF_FORMAT_OGG) fault = OggPageFault(bytes);
+        if (major == SF_FORMAT_FLAC) fault = FlacStreamFault(bytes, static_cast<std::uint64_t>(sfInfo.frames));
+        if (!fault.empty()) Fail(path, fault);
     } catch (...) {
         sf_close(file_);
         throw;
@@ -127,6 +143,38 @@ RecordingReader::RecordingReader(const std::string& path) : path_(path) {
     info_.channels = static_cast<unsigned>(sfInfo.channels);
     info_.stored = StoredForm(sfInfo.format);
 }
+
+sf_count_t RecordingReader::VirtualLength(void* self) {
+    return static_cast<sf_count_t>(static_cast<RecordingReader*>(self)->input_.size);
+}
+
+sf_count_t RecordingReader::VirtualSeek(sf_count_t offset, int whence, void* self) {
+    auto& reader = *static_cast<RecordingReader*>(self);
+    const auto size = static_cast<sf_count_t>(reader.input_.size);
+    sf_count_t base = 0;
+    if (whence == SEEK_CUR) base = reader.memoryOffset_;
+    if (whence == SEEK_END) base = size;
+    // Clamped to the bytes there are: libsndfile asks for any offset a
+    // broken header states.
+    if (offset > size - base) offset = size - base;
+    if (offset < -base) offset = -base;
+    reader.memoryOffset_ = base + offset;
+    return reader.memoryOffset_;
+}
+
+sf_count_t RecordingReader::VirtualRead(void* out, sf_count_t count, void* self) {
+    auto& reader = *static_cast<RecordingReader*>(self);
+    const auto size = static_cast<sf_count_t>(reader.input_.size);
+    if (count <= 0 || reader.memoryOffset_ >= size) return 0;
+    if (count > size - reader.memoryOffset_) count = size - reader.memoryOffset_;
+    std::memcpy(out, reader.input_.data + reader.memoryOffset_, static_cast<std::size_t>(count));
+    reader.memoryOffset_ += count;
+    return count;
+}
+
+sf_count_t RecordingReader::VirtualWrite(const void*, sf_count_t, void*) { return 0; }
+
+sf_count_t RecordingReader::VirtualTell(void* self) { return static_cast<RecordingReader*>(self)->memoryOffset_; }
 
 RecordingReader::~RecordingReader() {
     if (file_) sf_close(file_);

@@ -10,9 +10,13 @@
 
 #include <sndfile.h>
 
+#include "media/recording_input.h"
+
 namespace adlib_tool {
 
-// Rates outside this range are taken for a broken header, not a recording.
+// The rates conform takes. A rate of 0 is a broken header; others outside
+// this range are refused as such, by their value (no microphone records
+// speech below 1 kHz, and none above 768 kHz).
 constexpr unsigned kLowestInputRate = 1000;
 constexpr unsigned kHighestInputRate = 768000;
 
@@ -28,15 +32,19 @@ struct RecordingInfo {
 class RecordingReader {
 public:
     // Opens and checks the recording: readable by libsndfile, a sane rate,
-    // at least one frame, and for RIFF/RF64 WAVE files a data chunk that the
-    // file holds whole.
-    explicit RecordingReader(const std::string& path);
+    // at least one frame, for RIFF/RF64 WAVE files a data chunk that the
+    // file holds whole, for Ogg whole pages in sequence and for FLAC frames
+    // that decode and hold what STREAMINFO states.
+    explicit RecordingReader(const RecordingInput& input);
+    explicit RecordingReader(const std::string& path) : RecordingReader(RecordingInput::File(path)) {}
     ~RecordingReader();
     RecordingReader(const RecordingReader&) = delete;
     RecordingReader& operator=(const RecordingReader&) = delete;
 
     const RecordingInfo& info() const { return info_; }
+    // The input's name, as messages give it.
     const std::string& path() const { return path_; }
+    const RecordingInput& input() const { return input_; }
 
     // Up to `frames` interleaved frames: as floats in [-1, 1) (float files
     // as they are), as 16-bit values, or the stored bytes themselves
@@ -49,7 +57,15 @@ public:
 private:
     std::size_t Account(sf_count_t got, std::size_t asked);
 
-    std::string path_;
+    static sf_count_t VirtualLength(void* self);
+    static sf_count_t VirtualSeek(sf_count_t offset, int whence, void* self);
+    static sf_count_t VirtualRead(void* out, sf_count_t count, void* self);
+    static sf_count_t VirtualWrite(const void* in, sf_count_t count, void* self);
+    static sf_count_t VirtualTell(void* self);
+
+    std::string path_;  // the input's name in messages
+    RecordingInput input_;
+    sf_count_t memoryOffset_ = 0;  // libsndfile's position in bytes in memory
     SNDFILE* file_ = nullptr;
     RecordingInfo info_;
     std::uint64_t framesRead_ = 0;

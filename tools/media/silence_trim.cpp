@@ -4,7 +4,7 @@
 
 namespace adlib_tool {
 
-SilenceTrimmer::SilenceTrimmer(ClipWriter& writer, bool trim, unsigned rate, std::size_t bytesPerSample)
+SilenceTrimmer::SilenceTrimmer(ClipSink& writer, bool trim, unsigned rate, std::size_t bytesPerSample)
     : writer_(writer), trim_(trim), keep_(rate * kKeptSilenceMs / 1000), bytesPerSample_(bytesPerSample) {}
 
 void SilenceTrimmer::Put(const std::uint8_t* stored, const int* levels, std::size_t count) {
@@ -47,10 +47,8 @@ void SilenceTrimmer::Put(const std::uint8_t* stored, const int* levels, std::siz
     }
 }
 
-std::uint64_t SilenceTrimmer::KeptBytes(const std::string& input) const {
-    if (!trim_) return writer_.dataBytes();
-    if (!soundSeen_)
-        throw ConformError(input + ": holds only silence (every sample below -50 dBFS): --trim would leave nothing");
+std::uint64_t SilenceTrimmer::KeptBytes() const {
+    if (!trim_ || !soundSeen_) return writer_.dataBytes();
     return std::min<std::uint64_t>(writer_.dataBytes(), soundEnd_ + keep_ * bytesPerSample_);
 }
 

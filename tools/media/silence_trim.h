@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "media/clip_sink.h"
 #include "media/clip_writer.h"
 
 namespace adlib_tool {
@@ -21,22 +22,24 @@ class SilenceTrimmer {
 public:
     // `trim` false passes everything on. `rate` is the stored rate, each
     // stored sample `bytesPerSample` bytes.
-    SilenceTrimmer(ClipWriter& writer, bool trim, unsigned rate, std::size_t bytesPerSample);
+    SilenceTrimmer(ClipSink& writer, bool trim, unsigned rate, std::size_t bytesPerSample);
 
     // `stored` holds `count` samples as stored; `levels[i]` is the largest
     // magnitude that the library delivers for sample i.
     void Put(const std::uint8_t* stored, const int* levels, std::size_t count);
 
-    // The data bytes to keep; throws ConformError (naming `input`) when
-    // --trim found nothing but silence.
-    std::uint64_t KeptBytes(const std::string& input) const;
+    // False when --trim found nothing but silence: what was written then
+    // is only the last 50 ms, and the caller conforms the clip whole.
+    bool soundSeen() const { return !trim_ || soundSeen_; }
+    // The data bytes to keep.
+    std::uint64_t KeptBytes() const;
     std::uint64_t leadingCut() const { return leadingCut_; }
     // False when every sample is kept: Put then ignores the levels.
     bool needsLevels() const { return trim_; }
     std::uint64_t trailingCut() const;
 
 private:
-    ClipWriter& writer_;
+    ClipSink& writer_;
     bool trim_;
     std::size_t keep_;           // samples of silence kept on each side
     std::size_t bytesPerSample_;

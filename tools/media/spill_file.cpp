@@ -1,5 +1,6 @@
 #include "media/spill_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -54,16 +55,31 @@ void SpillFile::Fail(const std::string& what, int error) {
 }
 
 void SpillFile::Write(const float* samples, std::size_t count) {
+    if (inMemory_) {
+        memory_.insert(memory_.end(), samples, samples + count);
+        return;
+    }
     errno = 0;
     if (std::fwrite(samples, sizeof *samples, count, file_) != count) Fail("cannot write a temporary file", errno);
 }
 
 void SpillFile::Rewind() {
+    if (inMemory_) {
+        readAt_ = 0;
+        return;
+    }
     errno = 0;
     if (std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0) Fail("cannot write a temporary file", errno);
 }
 
 std::size_t SpillFile::Read(float* samples, std::size_t count) {
+    if (inMemory_) {
+        const std::size_t got = std::min(count, memory_.size() - readAt_);
+        std::copy(memory_.begin() + static_cast<std::ptrdiff_t>(readAt_),
+                  memory_.begin() + static_cast<std::ptrdiff_t>(readAt_ + got), samples);
+        readAt_ += got;
+        return got;
+    }
     const std::size_t got = std::fread(samples, sizeof *samples, count, file_);
     if (got < count && std::ferror(file_)) Fail("cannot read back a temporary file", errno);
     return got;

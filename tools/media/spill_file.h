@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace adlib_tool {
 
@@ -16,6 +17,8 @@ class SpillFile {
 public:
     // Throws ConformError naming `owner` (the clip being made).
     SpillFile(const std::string& folder, const std::string& owner);
+    // In memory, for a clip that is made in memory.
+    explicit SpillFile(const std::string& owner) : owner_(owner), inMemory_(true) {}
     ~SpillFile();
     SpillFile(const SpillFile&) = delete;
     SpillFile& operator=(const SpillFile&) = delete;
@@ -30,6 +33,9 @@ private:
     std::string owner_;
     std::string path_;  // only where the file could not be unlinked at once
     std::FILE* file_ = nullptr;
+    bool inMemory_ = false;
+    std::vector<float> memory_;
+    std::size_t readAt_ = 0;
 };
 
 }  // namespace adlib_tool

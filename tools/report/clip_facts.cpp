@@ -51,7 +51,9 @@ ClipFacts MeasureFacts(adlib::Samples samples, SpectrogramMaker& spectrograms) {
     facts.measures = MeasureClip(samples);
     LoudnessMeter meter(16000, false);
     meter.Add(samples.data, samples.size);
-    facts.lufs = meter.IntegratedLufs();
+    const Loudness loudness = meter.Measure();
+    facts.lufs = loudness.lufs;
+    if (loudness.method == LoudnessMethod::Ungated) facts.ungatedSeconds = loudness.seconds;
     facts.truePeak = TruePeakDb(samples.data, samples.size);
     char hash[24];
     std::snprintf(hash, sizeof hash, "%016llx",

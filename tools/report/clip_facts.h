@@ -32,7 +32,8 @@ struct SampleRun {
 struct ClipFacts {
     bool measured = false;
     ClipMeasures measures;
-    double lufs = 0;         // integrated, EBU R128; -inf when silent or under 400 ms
+    double lufs = 0;         // integrated, EBU R128 (ungated under 400 ms); -inf when silent
+    double ungatedSeconds = 0;  // > 0: a short clip, measured ungated over this length
     double truePeak = 0;     // dBTP, 4x oversampled; -inf for digital silence
     std::string hash;        // of the delivered PCM: 16 hex digits (XXH3, 64 bits)
     std::vector<SampleRun> clippedRuns;  // the first kMaxClippedRuns runs of kFullScaleRun or more

@@ -11,6 +11,7 @@ std::map<std::string, ReviewSource> ReadReviewSources(const std::filesystem::pat
     for (const auto& [key, clip] : state.clips) {
         ReviewSource& entry = sources[key];
         entry.text = clip.text;
+        entry.sourceClipped = clip.sourceClippedRuns > 0;
         // The state keeps a recording relative to its manifest's folder.
         entry.source = RecordingPath(voice, state, clip).string();
     }

@@ -174,7 +174,9 @@ ReportCounts WriteVoiceReport(const ReportOptions& options, const std::vector<Au
 
     std::vector<double> loudness;
     for (const ClipFacts& fact : facts)
-        if (fact.measured && std::isfinite(fact.lufs)) loudness.push_back(fact.lufs);
+        // Short clips, measured ungated, are shown but kept out of the
+        // voice's figures: a beep is no measure for speech.
+        if (fact.measured && std::isfinite(fact.lufs) && fact.ungatedSeconds == 0) loudness.push_back(fact.lufs);
     std::sort(loudness.begin(), loudness.end());
     const double median = Quantile(loudness, 0.5);
 
@@ -194,9 +196,10 @@ ReportCounts WriteVoiceReport(const ReportOptions& options, const std::vector<Au
         // The loudness against the voice's median is the report's own
         // note: check cannot measure it (it needs libebur128 and every
         // clip), so it leaves the item's status, which every command
-        // gives alike, as it is.
+        // gives alike, as it is. A short clip measured ungated stays out
+        // of it, as it stays out of the median.
         std::vector<LevelFlag> notes;
-        if (fact.measured)
+        if (fact.measured && fact.ungatedSeconds == 0)
             if (const auto flag = LoudnessFlag(fact.lufs, median)) notes.push_back(*flag);
         Json json = ItemJson(item, notes);
         for (const LevelFlag& flag : item.flags) ++flagCounts[flag.kind];
@@ -206,7 +209,10 @@ ReportCounts WriteVoiceReport(const ReportOptions& options, const std::vector<Au
         } else {
             ++formats[json["format"].get<std::string>()];
             totalSeconds += item.pcmLength / 32000.0;
-            if (!std::isfinite(fact.lufs) && fact.measures.durationMs < 400) ++ungated;
+            if (fact.ungatedSeconds > 0) {
+                ++ungated;
+                json["lufsMethod"] = "short clip: measured ungated over " + Fixed(fact.ungatedSeconds, 2) + " s";
+            }
             json["duration"] = item.pcmLength / 32000.0;
             json["peak"] = Number(fact.measures.levels.peakDbfs);
             json["rms"] = Number(fact.measures.levels.rmsDbfs);

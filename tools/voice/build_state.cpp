@@ -70,6 +70,13 @@ ClipField Count(const char* key, Number FileStamp::*member, FileStamp ClipState:
             }};
 }
 
+// A count of the clip's own, kept only when it is not 0.
+ClipField OptionalCount(const char* key, std::uint64_t ClipState::*member) {
+    return {key, false,
+            [member](const ClipState& clip) { return clip.*member ? std::to_string(clip.*member) : std::string(); },
+            [member](const std::string& value, ClipState& clip) { return ParseNumber(value, clip.*member); }};
+}
+
 const std::vector<ClipField>& ClipFields() {
     static const std::vector<ClipField> fields = {
         Text("file", true, &ClipState::fileName),
@@ -82,6 +89,7 @@ const std::vector<ClipField>& ClipFields() {
         Count("outputTime", &FileStamp::time, &ClipState::outputStamp),
         Text("outputHash", true, &ClipState::outputHash),
         Text("text", false, &ClipState::text),
+        OptionalCount("sourceClippedRuns", &ClipState::sourceClippedRuns),
     };
     return fields;
 }
@@ -120,7 +128,8 @@ void ReadOlderLines(std::istream& in, BuildState& state) {
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#') continue;
         const std::vector<std::string> fields = Fields(line);
-        if (fields.size() != 9) continue;
+        // Files written before the clipped-runs column have nine fields.
+        if (fields.size() != 9 && fields.size() != 10) continue;
         ClipState clip;
         clip.fileName = UnescapeBytes(fields[0]);
         clip.source = UnescapeBytes(fields[1]);
@@ -128,7 +137,8 @@ void ReadOlderLines(std::istream& in, BuildState& state) {
         clip.options = UnescapeBytes(fields[5]);
         clip.outputHash = fields[8];
         if (!ParseNumber(fields[2], clip.sourceStamp.size) || !ParseNumber(fields[3], clip.sourceStamp.time) ||
-            !ParseNumber(fields[6], clip.outputStamp.size) || !ParseNumber(fields[7], clip.outputStamp.time))
+            !ParseNumber(fields[6], clip.outputStamp.size) || !ParseNumber(fields[7], clip.outputStamp.time) ||
+            (fields.size() == 10 && !ParseNumber(fields[9], clip.sourceClippedRuns)))
             continue;
         state.clips[VoiceFileKey(clip.fileName)] = clip;
     }

@@ -47,10 +47,13 @@ struct ClipState {
     FileStamp outputStamp;
     std::string outputHash;
     std::string text;      // the prompt's words (a line's text=); empty when not given
+    // Runs of 3 or more full-scale samples in the recording itself: a
+    // clipped take, which a gain may hide in the clip but never mends.
+    std::uint64_t sourceClippedRuns = 0;
     bool operator==(const ClipState& other) const {
         return fileName == other.fileName && source == other.source && sourceStamp == other.sourceStamp &&
                sourceHash == other.sourceHash && options == other.options && outputStamp == other.outputStamp &&
-               outputHash == other.outputHash && text == other.text;
+               outputHash == other.outputHash && text == other.text && sourceClippedRuns == other.sourceClippedRuns;
     }
 };
 

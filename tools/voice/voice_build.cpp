@@ -6,6 +6,7 @@
 
 #include "catalog/clip_file_name.h"
 #include "commands/conform_options.h"
+#include "commands/conform_report.h"
 #include "voice/file_hash.h"
 #include "voice/line_options.h"
 #include "voice/stop_signal.h"
@@ -59,8 +60,9 @@ ClipResult Convert(const ClipJob& job, const ConformOptions& options, const std:
         result.error = job.source.string() + ": cannot read the recording";
         return result;
     }
+    ConformResult conformed;
     try {
-        ConformFile(job.source.string(), job.output.string(), options);
+        conformed = ConformFile(job.source.string(), job.output.string(), options);
     } catch (const ConformError& error) {
         result.error = error.what();
         return result;
@@ -83,6 +85,8 @@ ClipResult Convert(const ClipJob& job, const ConformOptions& options, const std:
     result.state.outputStamp = *outputStamp;
     result.state.outputHash = *outputHash;
     result.state.text = job.settings.text.value_or("");
+    result.state.sourceClippedRuns = conformed.sourceClippedRuns;
+    result.notes = ConformNotes(conformed, options);
     return result;
 }
 
@@ -119,9 +123,10 @@ std::vector<ClipResult> RunClipJobs(const std::vector<ClipJob>& jobs, const Conf
                 continue;
             }
             results[index] = Convert(job, lineOptions, optionsKey);
-            if (results[index].outcome == ClipOutcome::Converted)
+            if (results[index].outcome == ClipOutcome::Converted) {
                 progress.converted(job.fileName);
-            else
+                for (const std::string& note : results[index].notes) progress.say(job.fileName + ": " + note);
+            } else
                 progress.failed(results[index].error);
         }
     };

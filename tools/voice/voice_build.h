@@ -40,6 +40,7 @@ struct ClipResult {
     ClipOutcome outcome = ClipOutcome::NotStarted;
     std::string error;   // for Failed: names the file and the cause
     ClipState state;     // for UpToDate and Converted: what the state file keeps
+    std::vector<std::string> notes;  // for Converted: conform's notes and warnings, one line each
 };
 
 // For each job, its state when it needs no conversion (as RunClipJobs

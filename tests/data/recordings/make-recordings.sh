@@ -27,6 +27,14 @@
 #   bad-format-tag.wav       an unknown format tag (0x1234)
 #   bad-rate-zero.wav        accepted-pcm16.wav's samples with a rate of 0
 #   bad-rate-absurd.wav      the same with a rate of 4000000000 Hz
+#   bad-ogg-page.ogg         oggenc: 2 s of noise, one byte changed in its first audio page
+#   bad-flac-half-count.flac flac: 1 s at 8 kHz, STREAMINFO stating half its samples
+#   bad-non-finite.wav       sox: 0.1 s 48 kHz float with NaN, +Inf and -Inf put in
+#   bad-one-frame.wav        sox: one sample at 48 kHz
+#   rate-500.wav             sox: 1 s at 500 Hz (below the rates conform takes)
+#   clipped-44k.wav          sox: a 300 Hz sine driven 6 dB past full scale
+#   short-tone-48k.wav       sox: 0.2 s of 1 kHz at -30 dBFS (a short prompt)
+#   padded-48k.flac          flac: 0.5 s of a tone between 1 s silences
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -93,3 +101,41 @@ cp plain.tmp.wav bad-format-tag.wav && patch_bytes bad-format-tag.wav 20 34 12
 cp plain.tmp.wav bad-rate-zero.wav && patch_bytes bad-rate-zero.wav 24 00 00 00 00
 cp plain.tmp.wav bad-rate-absurd.wav && patch_bytes bad-rate-absurd.wav 24 00 28 6b ee
 rm plain.tmp.wav
+
+# Inputs that lie, and takes that are likely not what was meant. (The
+# rate goes before -n here, so that sox synthesises at it rather than
+# resampling from 48 kHz.)
+# An Ogg Vorbis file (2 s of pink noise) with one byte changed in its first
+# audio page: libogg skips the page, libsndfile states and reads a shorter
+# recording.
+sox -D -R -r 44100 -n -c 2 -b 16 noise.tmp.wav synth 2 pinknoise gain -12
+oggenc --quiet --serial 20261225 -q 4 -o bad-ogg-page.ogg noise.tmp.wav
+rm noise.tmp.wav
+page=$(grep -obUa OggS bad-ogg-page.ogg | sed -n 3p | cut -d: -f1)
+old=$(od -An -tu1 -j $((page + 200)) -N1 bad-ogg-page.ogg | tr -d ' ')
+patch_bytes bad-ogg-page.ogg $((page + 200)) "$(printf %02x $((old ^ 0x55)))"
+# A FLAC file whose STREAMINFO states half its 8000 samples (4000: the
+# 36-bit count's last four bytes, at byte 22).
+sox -D -r 8000 -n -c 1 -b 16 flac.tmp.wav synth 1 sine 1000 gain -6.0206
+flac --silent -f -o bad-flac-half-count.flac flac.tmp.wav
+rm flac.tmp.wav
+patch_bytes bad-flac-half-count.flac 22 00 00 0f a0
+# 0.1 s of 48 kHz float with NaN at frame 1000, +Inf at 2000, -Inf at 3000.
+# shellcheck disable=SC2046
+sox -D -r 48000 -n -c 1 -e float -b 32 -t wav bad-non-finite.wav $(sine 0.1)
+data=$(( $(grep -obUa data bad-non-finite.wav | head -n 1 | cut -d: -f1) + 8 ))
+patch_bytes bad-non-finite.wav $((data + 4 * 1000)) 00 00 c0 7f
+patch_bytes bad-non-finite.wav $((data + 4 * 2000)) 00 00 80 7f
+patch_bytes bad-non-finite.wav $((data + 4 * 3000)) 00 00 80 ff
+sox -D -r 48000 -n -c 1 -b 16 bad-one-frame.wav synth 1s sine 1000
+sox -D -r 500 -n -c 1 -b 16 rate-500.wav synth 1 sine 100 gain -6
+# A take clipped on the way in: a 300 Hz sine driven 6 dB past full scale.
+sox -D -r 44100 -n -c 1 -b 16 clipped-44k.wav synth 0.3 sine 300 gain 6 2>/dev/null
+# A short prompt: 0.2 s of a 1 kHz tone at -30 dBFS.
+sox -D -r 48000 -n -c 1 -b 16 short-tone-48k.wav synth 0.2 sine 1000 gain -30
+# A padded prompt: 1 s of silence, 0.5 s of a 300 Hz tone at -14 dBFS, 1 s
+# of silence. Gated loudness differs by 1.7 LU with and without --trim.
+sox -D -r 48000 -n -c 1 -b 16 padded.tmp.wav \
+    synth 1 sine 300 gain -200 : synth 0.5 sine 300 gain -14 : synth 1 sine 300 gain -200
+flac --silent -f -o padded-48k.flac padded.tmp.wav
+rm padded.tmp.wav

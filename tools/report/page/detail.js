@@ -314,7 +314,7 @@ var AdlibDetail = (function () {
       fact(facts, "peak", core.withUnit(rules.peak.text(item), "dBFS"));
       fact(facts, "true peak", core.withUnit(rules.truePeak.text(item), "dBTP"));
       fact(facts, "RMS", core.withUnit(rules.rms.text(item), "dBFS"));
-      fact(facts, "loudness", core.withUnit(rules.lufs.text(item), "LUFS"));
+      fact(facts, "loudness", core.withUnit(rules.lufs.text(item), "LUFS") + (item.lufsMethod ? " (" + item.lufsMethod + ")" : ""));
       fact(facts, "silence", accepted ? rules.lead.text(item) + " ms leading, " + rules.trail.text(item) + " ms trailing" : core.DASH);
       if (item.text) fact(facts, "text", item.text);
       if (item.source) fact(facts, "recording", item.source);

@@ -44,11 +44,11 @@
       box.appendChild(card("Loudness (EBU R128)", "median " + loud.median.toFixed(1) + " LUFS", [
         "middle half " + loud.q1.toFixed(1) + " to " + loud.q3.toFixed(1) + " LUFS",
         "range " + loud.min.toFixed(1) + " to " + loud.max.toFixed(1) + " LUFS over " + loud.measured + (loud.measured === 1 ? " clip" : " clips"),
-        loud.ungated ? loud.ungated + (loud.ungated === 1 ? " clip" : " clips") + " under 400 ms: too short to measure"
-                     : "all accepted clips measured"
+        loud.ungated ? loud.ungated + (loud.ungated === 1 ? " clip" : " clips") + " under 400 ms: measured ungated, left out here"
+                     : "all accepted clips measured, gated"
       ]));
     } else {
-      box.appendChild(card("Loudness (EBU R128)", core.DASH, ["no clip long enough (400 ms) to measure"]));
+      box.appendChild(card("Loudness (EBU R128)", core.DASH, ["every clip silent (nothing above -70 LUFS)"]));
     }
     const t = data.thresholds;
     const flagNames = {

@@ -1,0 +1,85 @@
+// adlib build --loudness on the prompts a real voice holds: a short tone,
+// a pause, a clipped take and a padded prompt all build; the build names
+// how each short or silent clip was measured (and so does the report),
+// warns of the clipped take and keeps that in its state.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "media_checks.h"
+#include "temp_dir.h"
+#include "tool_runner.h"
+
+namespace adlib_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The build state's file, wherever in the voice the tool keeps it: the one
+// whose first line names it.
+std::string BuildStateText(const fs::path& voice) {
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(voice)) {
+        if (!entry.is_regular_file()) continue;
+        const std::string text = ReadText(entry.path());
+        if (text.rfind("# adlib build state", 0) == 0) return text;
+    }
+    return {};
+}
+
+// The value the state keeps for `key` on a clip file's line ("clip",
+// then key=value fields); "" where the line has no such field (a count of
+// 0 is left out), "(no line)" where the clip has no line.
+std::string ClipField(const std::string& state, const std::string& fileName, const std::string& key) {
+    std::istringstream lines(state);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("clip\tfile=" + fileName + "\t", 0) != 0) continue;
+        std::istringstream fields(line);
+        for (std::string field; std::getline(fields, field, '\t');)
+            if (field.rfind(key + "=", 0) == 0) return field.substr(key.size() + 1);
+        return "";
+    }
+    return "(no line)";
+}
+
+TEST(ConformBuild, ShortSilentAndClippedPromptsBuildWithLoudnessAndSaySo) {
+    TempDir folder;
+    const fs::path manifest = folder.path() / "voice.manifest";
+    std::ofstream(manifest) << "1\tshort\t" << Recording("short-tone-48k.wav") << "\n"
+                            << "2\tpause\t" << Recording("silence-16k.wav") << "\n"
+                            << "3\tclipped\t" << Recording("clipped-44k.wav") << "\n"
+                            << "4\tpadded\t" << Recording("padded-48k.flac") << "\n";
+    const fs::path voice = folder.path() / "voice";
+    const ToolRun run = RunTool({"build", manifest.string(), "-o", voice.string(), "--trim", "--loudness", "-20"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char* line : {"short.wav: loudness: short clip: measured ungated over 0.20 s",
+                             "pause.wav: loudness: silent (nothing above -70 LUFS), written without gain",
+                             "pause.wav: trim: nothing above -50 dBFS, so the clip is kept whole",
+                             "clipped.wav: warning: the recording is clipped: 180 runs"})
+        EXPECT_TRUE(Has(run.err, line)) << line << "\n" << run.err;
+    EXPECT_FALSE(Has(run.err, "padded.wav: ")) << run.err;
+    const std::string state = BuildStateText(voice);
+    EXPECT_EQ(ClipField(state, "clipped.wav", "sourceClippedRuns"), "180") << state;
+    EXPECT_EQ(ClipField(state, "short.wav", "sourceClippedRuns"), "") << state;
+
+    // The state is read back: nothing to convert, the clipped runs kept.
+    const ToolRun again = RunTool({"build", manifest.string(), "-o", voice.string(), "--trim", "--loudness", "-20"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_TRUE(Has(again.out + again.err, "nothing to convert")) << again.out << again.err;
+    EXPECT_EQ(ClipField(BuildStateText(voice), "clipped.wav", "sourceClippedRuns"), "180");
+
+    // The report names the method too (where the tool has the report).
+    if (RunTool({"report", "--help"}).status != 0) return;
+    const fs::path page = folder.path() / "report.html";
+    const ToolRun report = RunTool({"report", voice.string(), "-o", page.string()});
+    ASSERT_EQ(report.status, 0) << report.err;
+    const std::string html = ReadText(page);
+    EXPECT_TRUE(Has(html, "\"lufsMethod\":\"short clip: measured ungated over 0.20 s\"")) << html.substr(0, 2000);
+    EXPECT_TRUE(Has(html, "\"lufsMethod\":\"short clip: measured ungated over 0.30 s\""));
+}
+
+}  // namespace
+}  // namespace adlib_test

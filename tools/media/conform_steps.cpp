@@ -1,0 +1,69 @@
+#include "media/conform_steps.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "media/block_reader.h"
+#include "media/clip_writer.h"
+#include "media/resampler.h"
+
+namespace adlib_tool {
+
+SourceScan ForEachMonoBlock(RecordingReader& reader, const ChannelChoice& channel, unsigned rate,
+                            const std::function<void(const float*, std::size_t)>& consume) {
+    const RecordingInfo& info = reader.info();
+    std::unique_ptr<Resampler> resampler;
+    SourceScan scan;
+    try {
+        if (info.rate != rate) resampler = std::make_unique<Resampler>(info.rate, rate, info.frames);
+        MonoBlockReader blocks(reader, channel, kBlockFrames);
+        std::vector<float> mono;
+        while (blocks.Next(mono)) {
+            if (!resampler) {
+                consume(mono.data(), mono.size());
+                continue;
+            }
+            std::size_t count = 0;
+            const float* converted = resampler->Process(mono.data(), mono.size(), count);
+            if (count > 0) consume(converted, count);
+        }
+        if (resampler) {
+            std::size_t count = 0;
+            const float* converted = resampler->Finish(count);
+            if (count > 0) consume(converted, count);
+        }
+        scan = blocks.scan();
+    } catch (const ConformError&) {
+        throw;
+    } catch (const std::runtime_error& error) {
+        throw ConformError(reader.path() + ": " + error.what());
+    }
+    if (scan.nonFinite > 0) {
+        char at[32];
+        std::snprintf(at, sizeof at, "%.3f s", static_cast<double>(scan.firstNonFiniteFrame) / info.rate);
+        throw ConformError(reader.path() + ": holds " + std::to_string(scan.nonFinite) +
+                           (scan.nonFinite == 1 ? " unusable sample" : " unusable samples") +
+                           " (NaN, infinite, or more than 120 dB above full scale), the first at frame " +
+                           std::to_string(scan.firstNonFiniteFrame) + " (" + at + "), channel " +
+                           std::to_string(scan.firstNonFiniteChannel + 1) + "; refused, as they would become full-scale bursts");
+    }
+    return scan;
+}
+
+std::unique_ptr<ClipSink> OpenClipSink(const ClipOutput& output, TargetFormat format, bool synced) {
+    if (output.memory) return std::make_unique<MemoryClip>(*output.memory, format, output.name);
+    return std::make_unique<ClipWriter>(output.path, format, synced);
+}
+
+void NoteSource(const SourceScan& scan, const ConformOptions& options, ConformResult& result) {
+    result.sourceClippedRuns = scan.clippedRuns;
+    result.sourceLongestClippedRun = scan.longestClippedRun;
+    if (!options.channel.mix) return;
+    if (const std::optional<QuietChannel> quiet = FindQuietChannel(scan)) {
+        result.quietChannel = quiet->quiet;
+        result.loudestChannel = quiet->loudest;
+        result.quietChannelBelowDb = quiet->belowDb;
+    }
+}
+
+}  // namespace adlib_tool

@@ -1,0 +1,27 @@
+// Checks of a compressed recording's own structure that libsndfile does
+// not make: it reads an Ogg stream past a damaged or missing page (libogg
+// skips it, the stated length shrinks to match, and the audio before the
+// gap is gone), and it takes a FLAC file's STREAMINFO sample count as the
+// end even when frames follow. Both are found here with the format's own
+// library: every Ogg page's checksum and sequence (libogg), every FLAC
+// frame decoded and counted (libFLAC).
+#ifndef ADLIB_TOOLS_MEDIA_STREAM_CHECK_H
+#define ADLIB_TOOLS_MEDIA_STREAM_CHECK_H
+
+#include <cstdint>
+#include <string>
+
+#include "media/recording_input.h"
+
+namespace adlib_tool {
+
+// Empty when the Ogg pages are whole and in sequence; else the cause.
+std::string OggPageFault(InputBytes& bytes);
+
+// Empty when every FLAC frame decodes and the frames hold the
+// `statedFrames` that STREAMINFO states; else the cause.
+std::string FlacStreamFault(InputBytes& bytes, std::uint64_t statedFrames);
+
+}  // namespace adlib_tool
+
+#endif
