@@ -62,5 +62,6 @@ bash bench/compare.sh --quick --build build-bench
 bash bench/report.sh --quick --build build-bench
 bash bench/conform.sh --quick --build build-bench
 bash bench/build.sh --quick --build build-bench
+bash bench/rebuild.sh --quick --build build-bench
 
 stage "all stages passed"
