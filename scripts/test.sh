@@ -64,5 +64,6 @@ bash bench/conform.sh --quick --build build-bench
 bash bench/build.sh --quick --build build-bench
 bash bench/check_json.sh --quick --build build-bench
 bash bench/startup.sh --quick --build build-bench
+bash bench/rebuild.sh --quick --build build-bench
 
 stage "all stages passed"
