@@ -3,8 +3,9 @@
 # builds, installs and checks them). One package per install component:
 #
 #   libadlib1      runtime      the shared library: libadlib.so.1 and .so.1.0.0
-#   libadlib-dev   development  headers, the .so link, the CMake package, adlib.pc
-#   adlib-tools    tools        the adlib command
+#   libadlib-dev   development  headers, the .so link, the CMake package, adlib.pc,
+#                               the manual page audiocfg.dat(5)
+#   adlib-tools    tools        the adlib command, its media part and manual pages
 #
 # Versions come from project(); dependencies on other packages are found by
 # dpkg-shlibdeps (dpkg-dev), and the packages of one build depend on each
@@ -74,7 +75,8 @@ adlib_debian_package(COMPONENT runtime PACKAGE libadlib1 SECTION libs
 adlib_debian_package(COMPONENT development PACKAGE libadlib-dev SECTION libdevel
   SUMMARY "audio manager of a text-to-speech engine - development files"
   DESCRIPTION "${ADLIB_PACKAGE_ABOUT}\n\nThis package holds the C header and its C++ companion, the link for
-the linker, the CMake package (find_package(adlib)) and the pkg-config file."
+the linker, the CMake package (find_package(adlib)), the pkg-config file
+and the manual page of the catalogue format, audiocfg.dat(5)."
   DEPENDS_ON runtime)
 # The tool's description names every subcommand, one a line (the lines
 # that start with a space are shown as they stand); scripts/test-packages.sh
@@ -111,24 +113,8 @@ through ctypes and gives a voice's clips as numpy arrays."
   set(CPACK_DEBIAN_PYTHON_PACKAGE_ARCHITECTURE all)
 endif()
 
-# The command's manual page, made from its --help by help2man where that is
-# found (scripts/install-deps.sh packages installs it); the package then
-# carries /usr/share/man/man1/adlib.1.gz.
-find_program(ADLIB_HELP2MAN help2man)
-if(TARGET adlib_tool AND ADLIB_HELP2MAN AND ADLIB_GZIP AND NOT CMAKE_CROSSCOMPILING)
-  set(ADLIB_MANUAL_PAGE "${PROJECT_BINARY_DIR}/packaging/adlib.1")
-  add_custom_command(OUTPUT "${ADLIB_MANUAL_PAGE}.gz"
-    COMMAND "${ADLIB_HELP2MAN}" --no-info "--version-string=${PROJECT_VERSION}"
-            "--name=look into, check and decode the clip catalogues of a voice"
-            --output "${ADLIB_MANUAL_PAGE}" "$<TARGET_FILE:adlib_tool>"
-    COMMAND "${ADLIB_GZIP}" -9 -n -f "${ADLIB_MANUAL_PAGE}"
-    DEPENDS adlib_tool
-    COMMENT "Writing the manual page of adlib"
-    VERBATIM)
-  add_custom_target(adlib_manual_page ALL DEPENDS "${ADLIB_MANUAL_PAGE}.gz")
-  install(FILES "${ADLIB_MANUAL_PAGE}.gz" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1"
-          COMPONENT tools EXCLUDE_FROM_ALL)
-endif()
+# The manual pages (man/, written in scdoc) install with the tools
+# component, audiocfg.dat(5) with the development component.
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME adlib)

@@ -13,17 +13,17 @@ packages_for() {
   case $1 in
     build)    echo cmake g++ pkg-config libcli11-dev nlohmann-json3-dev \
                    libsndfile1-dev libsoxr-dev libebur128-dev libxxhash-dev libfftw3-dev \
-                   libogg-dev libflac-dev ;;
+                   libogg-dev libflac-dev scdoc ;;
     suite)    echo libgtest-dev libgmock-dev googletest libbenchmark-dev clang abigail-tools \
                    libclang-rt-14-dev gcovr valgrind sox ffmpeg espeak-ng flac \
-                   vorbis-tools time ;;
+                   vorbis-tools time man-db ;;
     windows)  echo g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 wine32:i386 \
                    llvm-14 lld-14 clang libwine-dev googletest ;;
     x86)      echo g++-12-multilib libc6-dbg:i386 googletest abigail-tools ;;
     arm64)    echo g++-aarch64-linux-gnu qemu-user googletest ;;
     browser)  echo chromium poppler-utils ;;
     python)   echo python3-numpy python3-pytest python3-venv python3-pip python3-setuptools python3-wheel ;;
-    packages) echo dpkg-dev lintian debootstrap file binutils help2man ;;
+    packages) echo dpkg-dev lintian debootstrap file binutils ;;
     test)     local stage
               for stage in build suite windows x86 arm64 browser python packages; do
                 packages_for "$stage"

@@ -97,7 +97,12 @@ expect_file "$dev_deb" "/$libdir/cmake/adlib/adlibConfig.cmake"
 expect_no_file "$dev_deb" 'libadlib\.so\.'
 expect_file "$tools_deb" /usr/bin/adlib
 expect_file "$tools_deb" /usr/libexec/adlib/adlib-media
+# The manual pages: the command's and the manifest's in adlib-tools, the
+# catalogue's in libadlib-dev; one page for every subcommand --help lists.
 expect_file "$tools_deb" /usr/share/man/man1/adlib.1.gz
+expect_file "$tools_deb" /usr/share/man/man5/adlib-manifest.5.gz
+expect_file "$dev_deb" /usr/share/man/man5/audiocfg.dat.5.gz
+expect_no_file "$tools_deb" 'audiocfg\.dat\.5'
 expect_no_file "$tools_deb" 'libadlib\.so'
 depends_of "$dev_deb" | grep -q "libadlib1 (= $version-1)" || fail "libadlib-dev must depend on libadlib1 (= $version-1)"
 depends_of "$tools_deb" | grep -q "libadlib1 (= $version-1)" || fail "adlib-tools must depend on libadlib1 (= $version-1)"
@@ -137,6 +142,9 @@ for subcommand in $subcommands; do
   grep -q "^ *$subcommand:" <<<"$description" || fail "adlib-tools' description does not name $subcommand"
 done
 echo "adlib-tools' description names:" $subcommands
+for subcommand in $subcommands; do
+  expect_file "$tools_deb" "/usr/share/man/man1/adlib-$subcommand.1.gz"
+done
 # The module from its package finds the packaged library without help, as
 # it does when both are installed in /usr: below its own prefix
 # (usr/lib/<multiarch>), with no LD_LIBRARY_PATH and no ADLIB_LIBRARY. Its

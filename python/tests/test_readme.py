@@ -1,4 +1,5 @@
-"""The README's Python example runs as printed (without matplotlib it says so)."""
+"""The Python examples of the README's tour and of docs/python.md run as
+printed (without matplotlib the latter says so)."""
 
 from __future__ import annotations
 
@@ -7,12 +8,18 @@ import re
 import subprocess
 import sys
 
+import pytest
+
 from conftest import EXAMPLE_VOICE, REPO
 
 
-def test_the_readme_script_prints_every_item_of_the_example_voice():
-    readme = (REPO / "README.md").read_text()
-    section = readme[readme.index("## Using it from Python"):]
+@pytest.mark.parametrize("page, heading", [
+    ("README.md", "## Tour 3: Python"),
+    ("docs/python.md", "# The Python module"),
+])
+def test_the_example_prints_every_item_of_the_example_voice(page, heading):
+    text = (REPO / page).read_text()
+    section = text[text.index(heading):]
     script = re.search(r"```python\n(.*?)```", section, re.S).group(1)
     assert len(script.splitlines()) <= 10
     env = dict(os.environ, PYTHONPATH=str(REPO / "python"), MPLBACKEND="Agg")
