@@ -28,7 +28,7 @@ const fixtureVoice = join(out, 'fixture-voice');
 
 function report(voice, name, ...options) {
   const file = join(out, name);
-  execFileSync(tool, ['report', voice, '-o', file, ...options], { stdio: ['ignore', 'pipe', 'inherit'] });
+  execFileSync(tool, ['report', voice, '-o', file, '--force', ...options], { stdio: ['ignore', 'pipe', 'inherit'] });
   return file;
 }
 

@@ -7,7 +7,7 @@
 #include "catalog/text_escape.h"
 #include "commands/commands.h"
 #include "commands/conform_options.h"
-#include "commands/conform_report.h"
+#include "media/conform_report.h"
 #include "media/conform.h"
 #include "commands/media_command_names.h"
 #include "output_file.h"
