@@ -60,15 +60,22 @@ std::string ConformAdvice(const std::filesystem::path& file, const char* what, s
     std::string line = "adlib conform " + ShellWord(file) + " -o OUT.wav";
     if (tag == 6) line += " --format alaw";
     if (tag == 7) line += " --format mulaw";
-    return std::string("; adlib conform ") + what + ": " + line;
+    return std::string("; conform ") + what + ": " + line;
 }
 
-// Formats that conform reads (through libsndfile) at rates it takes.
-bool Conformable(std::uint16_t tag, std::uint32_t rate, std::uint16_t bits, std::uint16_t channels) {
+// The tail that every WAVE_FORMAT_EXTENSIBLE sub-format GUID of a plain
+// format tag shares (the tag is in its first two bytes).
+constexpr unsigned char kSubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                              0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+// Formats that conform reads (through libsndfile) at rates it takes;
+// `subFormat` is the plain tag an extensible format carries, or 0.
+bool Conformable(std::uint16_t tag, std::uint32_t rate, std::uint16_t bits, std::uint16_t channels,
+                 std::uint16_t subFormat) {
     if (rate < 1000 || rate > 768000 || channels == 0) return false;
+    if (tag == 0xFFFE) tag = subFormat;
     switch (tag) {
-        case 1:
-        case 0xFFFE: return bits == 8 || bits == 16 || bits == 24 || bits == 32;
+        case 1: return bits == 8 || bits == 16 || bits == 24 || bits == 32;
         case 3: return bits == 32 || bits == 64;
         case 6:
         case 7: return bits == 8;
@@ -202,7 +209,13 @@ WaveInspection InspectWave(const std::filesystem::path& file) {
     const std::uint16_t bits = U16(format + 14);
     if (!FormatAccepted(tag, rate, bits)) {
         std::string why = FormatName(tag, rate, bits) + ": " + kAccepted;
-        if (Conformable(tag, rate, bits, channels)) why += ConformAdvice(file, "makes one of it", tag);
+        std::uint16_t subFormat = 0;
+        unsigned char extension[24];
+        if (tag == 0xFFFE && formatSize >= 40 && bytes.read(36, extension, sizeof extension) == sizeof extension &&
+            std::memcmp(extension + 10, kSubFormatTail, sizeof kSubFormatTail) == 0)
+            subFormat = U16(extension + 8);
+        if (Conformable(tag, rate, bits, channels, subFormat))
+            why += ConformAdvice(file, "makes one of it", tag == 0xFFFE ? subFormat : tag);
         return Refused(ADLIB_ERR_UNSUPPORTED_FORMAT, why);
     }
     if (bodyPresent < formatSize)

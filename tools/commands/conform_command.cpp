@@ -29,10 +29,6 @@ int RunConform(const ConformCommandOptions& options) {
                       << "a recording is never written over\n";
             return kExitFailed;
         }
-        if (!options.force) {
-            std::cerr << Prefix("conform") << EscapeBytes(options.output) << ": exists; --force replaces it\n";
-            return kExitFailed;
-        }
     }
     // A clip is a file whose header is written last: never a stream. And
     // not one of the tool's own files in a voice's folder.
@@ -47,6 +43,11 @@ int RunConform(const ConformCommandOptions& options) {
         !fault.empty()) {
         std::cerr << Prefix("conform") << EscapeBytes(options.output) << ": " << fault
                   << "; conform writes clips only\n";
+        return kExitFailed;
+    }
+    // An existing file is replaced only with --force, as by every command.
+    if (resolved.kind == OutputKind::RegularFile && !options.force) {
+        std::cerr << Prefix("conform") << EscapeBytes(options.output) << ": " << kExistsUseForce << "\n";
         return kExitFailed;
     }
     SweepLeftovers(resolved.real.empty() ? fs::path(options.output) : resolved.real);
