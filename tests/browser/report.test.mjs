@@ -296,7 +296,7 @@ test('a large voice renders only the rows in view and more as it scrolls', async
   }
   const tsv = join(big, 'listing.tsv');
   writeFileSync(tsv, lines.join('\n') + '\n');
-  execFileSync(tool, ['make-catalog', tsv, '-o', join(big, 'audiocfg.dat')]);
+  execFileSync(tool, ['make-catalog', tsv, '-o', join(big, 'audiocfg.dat'), '--force']);
   const file = report(big, 'repeated-report.html', '--audio', 'none');
   const { page, context, problems } = await openReport(file);
   const first = await shownRows(page);
