@@ -104,7 +104,7 @@ void AddReportCommand(CLI::App& app, int& status) {
         "100 ms. The page opens from disk and makes no network request. An existing REPORT.html\n"
         "(or REPORT-audio/) is kept unless --force, so a rerun over an earlier report passes it.\n"
         "Exit status 0 when the report is written, whatever it found; 1 when it cannot be.\n\n"
-        "Example:\n  adlib report examples/voice -o voice.html --force");
+        "Example:\n  adlib report examples/voice -o voice.html");
     command->callback([options, &status] { status = RunReport(*options); });
 }
 
