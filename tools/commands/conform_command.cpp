@@ -52,7 +52,9 @@ int RunConform(const ConformCommandOptions& options) {
     }
     SweepLeftovers(resolved.real.empty() ? fs::path(options.output) : resolved.real);
     try {
-        const ConformResult result = ConformFile(options.input, options.output, options.conform);
+        ConformOptions conform = options.conform;
+        conform.keepExistingClip = !options.force;  // and one that appears while the clip is made
+        const ConformResult result = ConformFile(options.input, options.output, conform);
         const std::vector<std::string> lines = ConformReportLines(result, options.conform);
         std::cout << "wrote " << EscapeBytes(options.output) << ": " << lines.front() << "\n";
         for (std::size_t i = 1; i < lines.size(); ++i) std::cout << lines[i] << "\n";
