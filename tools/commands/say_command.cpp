@@ -12,6 +12,11 @@
 #include <memory>
 #include <system_error>
 
+#include <sys/stat.h>
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
+
 #include "catalog/catalog_session.h"
 #include "catalog/text_escape.h"
 #include "clip/clip_paths.h"
@@ -55,13 +60,18 @@ std::string WriteOutput(const std::filesystem::path& target, const std::string& 
             file.NoteFailure("cannot write", errno);
             return file.failure();
         }
-        std::fseek(file.file(), 0, SEEK_END);
-        const long size = std::ftell(file.file());
-        if (size < 0) {
+#if defined(_WIN32)
+        struct _stat64 status {};
+        const bool measured = ::_fstat64(_fileno(file.file()), &status) == 0;
+#else
+        struct stat status {};
+        const bool measured = ::fstat(fileno(file.file()), &status) == 0;
+#endif
+        if (!measured) {
             file.NoteFailure("cannot read back what was written", errno);
             return file.failure();
         }
-        written = static_cast<std::uint64_t>(size);
+        written = static_cast<std::uint64_t>(status.st_size);
     }
     return file.Commit();
 }
