@@ -4,6 +4,7 @@
 // cannot mend (a file without its data) names none.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -106,6 +107,29 @@ TEST(ToolConformAdvice, NamesTheConformCommandLineWhereConformMendsTheFile) {
         EXPECT_FALSE(Has(after.out + after.err, "adlib conform")) << after.out << after.err;
     }
 }
+
+#if !defined(_WIN32)
+// The advised line is quoted for a shell: run by bash as printed (with the
+// tool's own path for `adlib`), it reads a name with a space, a quote and
+// bytes outside ASCII.
+TEST(ToolConformAdvice, TheAdvisedLineRunsInAShellWhateverTheName) {
+    if (!ConformBuilt()) GTEST_SKIP() << "this build has no conform command";
+    TempDir dir;
+    const std::string name =
+        WriteWave(dir, "take \xC3\xA9's.wav", CanonicalWave(WaveFormat{1, 48000, 24}, Bytes(48, 0)));
+    const ToolRun info = RunTool({"info", name});
+    const std::size_t start = info.err.find("adlib conform ");
+    ASSERT_NE(start, std::string::npos) << info.err;
+    std::string line = info.err.substr(start + 6, info.err.find('\n', start) - start - 6);
+    const std::string out = (dir.path() / "conformed.wav").string();
+    line.replace(line.find("OUT.wav"), 7, "'" + out + "'");
+    const fs::path script = dir.path() / "advised.sh";
+    std::ofstream(script, std::ios::binary) << "exec " << ADLIB_TOOL_LAUNCHER << " '" << ADLIB_TOOL_FILE << "' " << line
+                                            << "\n";
+    ASSERT_EQ(std::system(("bash '" + script.string() + "' >/dev/null").c_str()), 0) << line;
+    EXPECT_EQ(RunTool({"info", ClipName(out)}).status, 0);
+}
+#endif
 
 // The same words wherever a refusal is explained: check, decode and
 // make-catalog --check give the explanation that info gives.

@@ -42,9 +42,28 @@ std::string FormatName(std::uint16_t tag, std::uint32_t rate, std::uint16_t bits
 }
 
 // A path as a shell takes it back: bare where that is safe, else in single
-// quotes (bytes outside printable ASCII shown as \xNN, as everywhere).
+// quotes; a name with bytes outside printable ASCII (which the tool shows
+// as \xNN everywhere) as $'...', in which the shell reads \xNN as the byte.
 std::string ShellWord(const std::filesystem::path& file) {
-    const std::string text = EscapeBytes(file.string());
+    static const char kHex[] = "0123456789ABCDEF";
+    const std::string text = file.string();
+    if (EscapeBytes(text) != text) {
+        std::string quoted = "$'";
+        for (const char c : text) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (c == '\'' || c == '\\') {
+                quoted += '\\';
+                quoted += c;
+            } else if (byte >= 0x20 && byte <= 0x7E) {
+                quoted += c;
+            } else {
+                quoted += "\\x";
+                quoted += kHex[byte >> 4];
+                quoted += kHex[byte & 0x0F];
+            }
+        }
+        return quoted + "'";
+    }
     const bool bare = !text.empty() && text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
                                                               "0123456789_./+-,:@%") == std::string::npos;
     if (bare) return text;
