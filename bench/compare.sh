@@ -62,8 +62,8 @@ input_bytes=$(stat -c %s "$input")
 names=(adlib adlib-streamed sndfile sox ffmpeg)
 command_for() {
   case "$1" in
-    adlib) echo "$adlib decode $input -o $work/out.raw --raw" ;;
-    adlib-streamed) echo "$adlib decode $input -o $work/out.raw --raw --segment 65536" ;;
+    adlib) echo "$adlib decode $input -o $work/out.raw --raw --force" ;;
+    adlib-streamed) echo "$adlib decode $input -o $work/out.raw --raw --segment 65536 --force" ;;
     sndfile) echo "$sndfile_decode $input $work/out.raw" ;;
     sox) echo "sox $input -r 16000 -b 16 -e signed-integer -t raw $work/out.raw" ;;
     ffmpeg) echo "ffmpeg -nostdin -v error -y -i $input -ar 16000 -acodec pcm_s16le -f s16le $work/out.raw" ;;

@@ -50,4 +50,4 @@ printf '%s\t%s\t%s\n' \
     6 six 'numbers\six.wav' \
     7 seven 'numbers\seven.wav' >> "$voice/audiocfg.tsv"
 
-"$tool" make-catalog "$voice/audiocfg.tsv" -o "$voice/audiocfg.dat"
+"$tool" make-catalog "$voice/audiocfg.tsv" -o "$voice/audiocfg.dat" --force

@@ -39,7 +39,7 @@ run() {
 run list "$voice"
 run check "$voice"
 # '#3' is quoted: in a shell a bare # starts a comment.
-run decode --catalog "$voice" '#3' -o "$out/wait.wav"
+run decode --catalog "$voice" '#3' -o "$out/wait.wav" --force
 echo
 echo "The clip '#3' (prompts\\wait.wav, 8 kHz mu-law) is now 16 kHz 16-bit PCM in $out/wait.wav;"
 echo "look at it (this works on a headless machine too): $tool info $out/wait.wav   (or: sox --i $out/wait.wav)"
@@ -58,7 +58,7 @@ run build examples/recordings/voice.manifest -o "$recorded"
 run list "$recorded"
 run check "$recorded"
 run info --catalog "$recorded" @welcome @wait
-run decode --catalog "$recorded" @wait -o "$out/wait-recorded.wav"
+run decode --catalog "$recorded" @wait -o "$out/wait-recorded.wav" --force
 echo
 echo "The recording examples/recordings/prompts/wait.flac (48 kHz stereo FLAC) is now the clip"
 echo "prompts\\wait.wav of the voice in $recorded, and decoded in $out/wait-recorded.wav."

@@ -133,6 +133,34 @@ bool SyncDescriptor(int descriptor) {
 #endif
 }
 
+// Gives the finished temporary the target's name only while that name is
+// free: EEXIST (or Windows' ERROR_ALREADY_EXISTS) when a file took it.
+std::string RenameIfFree(const fs::path& from, const fs::path& to, bool& existed) {
+    existed = false;
+#if defined(_WIN32)
+    if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return {};
+    const DWORD error = ::GetLastError();
+    existed = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
+    return std::system_category().message(static_cast<int>(error));
+#else
+#if defined(__linux__) && defined(RENAME_NOREPLACE)
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+    if (errno != EINVAL && errno != ENOSYS) {
+        existed = errno == EEXIST;
+        return std::strerror(errno);
+    }
+#endif
+    // Where the file system cannot rename without replacing: a second
+    // name, then the temporary's dropped (link() never replaces).
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        existed = errno == EEXIST;
+        return std::strerror(errno);
+    }
+    ::unlink(from.c_str());
+    return {};
+#endif
+}
+
 std::string RenameOver(const fs::path& from, const fs::path& to) {
 #if defined(_WIN32)
     if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return {};
@@ -155,6 +183,8 @@ int LinkDescriptor(const std::string& self, int descriptor, const fs::path& path
 #endif
 
 }  // namespace
+
+const char kExistsUseForce[] = "exists; --force replaces it";
 
 void FailWritesPastFileSizeLimit() {
 #if !defined(_WIN32)
@@ -295,8 +325,13 @@ ReplacingFile::ReplacingFile(const fs::path& target, const ReplaceOptions& optio
                 return;
             }
             break;
-        case OutputKind::Missing:
-        case OutputKind::RegularFile: break;
+        case OutputKind::RegularFile:
+            if (options_.keepExisting) {
+                Fail(kExistsUseForce, 0);
+                return;
+            }
+            break;
+        case OutputKind::Missing: break;
     }
     real_ = resolved.real;
     int descriptor = -1;
@@ -437,11 +472,17 @@ std::string ReplacingFile::Commit() {
     if (unnamed_) {
         const std::string self = "/proc/self/fd/" + std::to_string(fileno(file_));
         // A new file takes its name in one step, with nothing in between.
-        if (!targetExisted_ && LinkDescriptor(self, fileno(file_), real_) == 0) {
-            std::fclose(file_);
-            file_ = nullptr;
-            committed_ = true;
-            return SyncFolderAfterRename();
+        if (!targetExisted_ || options_.keepExisting) {
+            if (LinkDescriptor(self, fileno(file_), real_) == 0) {
+                std::fclose(file_);
+                file_ = nullptr;
+                committed_ = true;
+                return SyncFolderAfterRename();
+            }
+            if (errno == EEXIST && options_.keepExisting) {
+                Fail(kExistsUseForce, 0);
+                return failure_;
+            }
         }
         // Else named beside the target just before the rename; a process
         // that ends in between leaves that name, which the sweep knows.
@@ -465,7 +506,13 @@ std::string ReplacingFile::Commit() {
         Fail("cannot write", errno);
         return failure_;
     }
-    if (std::string error = RenameOver(temporary_, real_); !error.empty()) {
+    if (options_.keepExisting) {
+        bool existed = false;
+        if (std::string error = RenameIfFree(temporary_, real_, existed); !error.empty()) {
+            Fail(existed ? std::string(kExistsUseForce) : "cannot rename its temporary file into place: " + error, 0);
+            return failure_;
+        }
+    } else if (std::string error = RenameOver(temporary_, real_); !error.empty()) {
         Fail("cannot rename its temporary file into place: " + error, 0);
         return failure_;
     }

@@ -36,6 +36,9 @@ enum class OutputKind {
     Other,        // a socket or a block device: never written
 };
 
+// The words of a refusal to write over an existing file, after its name.
+extern const char kExistsUseForce[];
+
 // What a path to be written leads to, symlinks followed.
 struct ResolvedOutput {
     std::filesystem::path named;  // as given
@@ -61,6 +64,11 @@ struct ReplaceOptions {
     bool streamIntoDevices = false;
     // O_TMPFILE where the system has it; off only to test the named path.
     bool unnamedTemporary = true;
+    // An existing regular file at the target is kept and the write refused
+    // ("exists; --force replaces it"): what a command does without
+    // --force. Checked when the temporary is opened and again as the file
+    // takes its name, which then never replaces one made in between.
+    bool keepExisting = false;
 };
 
 class ReplacingFile {

@@ -87,5 +87,5 @@ export function makeFixtureVoice(dir, tool) {
   const listing = fixtureItems.map((item) => `${item.id}\t${item.name}\t${item.file}\n`).join('');
   writeFileSync(join(dir, 'listing.tsv'), listing);
   // make-catalog warns of the shadowed name, as it should; that is not news here.
-  execFileSync(tool, ['make-catalog', join(dir, 'listing.tsv'), '-o', join(dir, 'audiocfg.dat')], { stdio: 'pipe' });
+  execFileSync(tool, ['make-catalog', join(dir, 'listing.tsv'), '-o', join(dir, 'audiocfg.dat'), '--force'], { stdio: 'pipe' });
 }

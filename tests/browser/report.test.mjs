@@ -28,7 +28,7 @@ const fixtureVoice = join(out, 'fixture-voice');
 
 function report(voice, name, ...options) {
   const file = join(out, name);
-  execFileSync(tool, ['report', voice, '-o', file, ...options], { stdio: ['ignore', 'pipe', 'inherit'] });
+  execFileSync(tool, ['report', voice, '-o', file, '--force', ...options], { stdio: ['ignore', 'pipe', 'inherit'] });
   return file;
 }
 
@@ -296,7 +296,7 @@ test('a large voice renders only the rows in view and more as it scrolls', async
   }
   const tsv = join(big, 'listing.tsv');
   writeFileSync(tsv, lines.join('\n') + '\n');
-  execFileSync(tool, ['make-catalog', tsv, '-o', join(big, 'audiocfg.dat')]);
+  execFileSync(tool, ['make-catalog', tsv, '-o', join(big, 'audiocfg.dat'), '--force']);
   const file = report(big, 'repeated-report.html', '--audio', 'none');
   const { page, context, problems } = await openReport(file);
   const first = await shownRows(page);

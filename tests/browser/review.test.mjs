@@ -23,7 +23,7 @@ let browser;
 
 function report(voice, name, ...options) {
   const file = join(out, name);
-  execFileSync(tool, ['report', voice, '-o', file, ...options], { stdio: ['ignore', 'pipe', 'inherit'] });
+  execFileSync(tool, ['report', voice, '-o', file, '--force', ...options], { stdio: ['ignore', 'pipe', 'inherit'] });
   return file;
 }
 
@@ -241,7 +241,7 @@ test('printing gives every row, drawn or not', async () => {
   const base = listing(exampleVoice);
   const lines = Array.from({ length: 300 }, (_, i) => `${i + 1}\t${base[i % base.length][1]}${i}\t${base[i % base.length][2]}`);
   writeFileSync(join(voice, 'listing.tsv'), lines.join('\n') + '\n');
-  execFileSync(tool, ['make-catalog', join(voice, 'listing.tsv'), '-o', join(voice, 'audiocfg.dat')]);
+  execFileSync(tool, ['make-catalog', join(voice, 'listing.tsv'), '-o', join(voice, 'audiocfg.dat'), '--force']);
   const file = report(voice, 'print-report.html', '--audio', 'none');
   const context = await newContext();
   const { page, problems } = await open(file, context);

@@ -113,6 +113,39 @@ TEST(ReplacingFile, ReplacesTheWholeFileAndLeavesNoTemporary) {
     }
 }
 
+// Without --force an existing file is refused when the writer opens, and a
+// file that takes the name while the bytes are written is not replaced
+// either: the check is made again as the finished file is named.
+TEST(ReplacingFile, KeepExistingRefusesAFileThereOrOneThatAppearsMeanwhile) {
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed temporary" : "named temporary");
+        TempDir dir;
+        const fs::path target = dir.path() / "out.wav";
+        ReplaceOptions options = Temporary(unnamed);
+        options.keepExisting = true;
+
+        WriteFile(target, "mine");
+        ReplacingFile refused(target, options);
+        EXPECT_FALSE(refused.isOpen());
+        EXPECT_EQ(refused.failure(), target.string() + ": exists; --force replaces it");
+        EXPECT_EQ(ReadText(target), "mine");
+
+        fs::remove(target);
+        ReplacingFile late(target, options);
+        ASSERT_TRUE(late.isOpen()) << late.failure();
+        ASSERT_TRUE(late.Write("new bytes"));
+        WriteFile(target, "made meanwhile");
+        EXPECT_EQ(late.Commit(), target.string() + ": exists; --force replaces it");
+        EXPECT_EQ(ReadText(target), "made meanwhile");
+        EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"out.wav"});
+
+        fs::remove(target);
+        EXPECT_EQ(ReplaceFileWith(target, "new bytes", options), "");
+        EXPECT_EQ(ReadText(target), "new bytes");
+        EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"out.wav"});
+    }
+}
+
 TEST(ReplacingFile, AMissingFolderOrADirectoryIsNamed) {
     TempDir dir;
     EXPECT_EQ(ReplaceFileWith(dir.path() / "none" / "t.dat", "x"),

@@ -191,7 +191,7 @@ TEST(ToolMakeCatalog, CheckOpensEveryClipAgainstTheDirectory) {
 
     const fs::path listing = dir.path() / "broken.tsv";
     std::ofstream(listing, std::ios::binary) << "1\thello\thello.wav\n2\tgone\tgone.wav\n";
-    const ToolRun broken = RunTool({"make-catalog", listing.string(), "-o", output.string(), "--check", ExampleVoice()});
+    const ToolRun broken = RunTool({"make-catalog", listing.string(), "-o", output.string(), "--force", "--check", ExampleVoice()});
     EXPECT_EQ(broken.status, 1);
     EXPECT_TRUE(Has(broken.out, "failed   item 1 (id 2, name \"gone\", file gone.wav): ADLIB_ERR_OPEN_FAILED")) << broken.out;
     EXPECT_TRUE(Has(broken.out, "2 items: 1 ok, 0 with warnings, 1 failed\n")) << broken.out;

@@ -97,7 +97,9 @@ TEST(ToolOutput, ALinkAtTheOutputIsFollowedAndKept) {
         fs::create_directory(dir.path() / "real");
         std::ofstream(dir.path() / "real" / "out", std::ios::binary) << "the old file";
         fs::create_symlink("real/out", dir.path() / "link");
-        const ToolRun run = RunTool(writer.arguments(voice, dir.path() / "link"));
+        std::vector<std::string> arguments = writer.arguments(voice, dir.path() / "link");
+        arguments.push_back("--force");
+        const ToolRun run = RunTool(arguments);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_TRUE(fs::is_symlink(dir.path() / "link"));
         EXPECT_EQ(ReadText(dir.path() / "real" / "out"), ReadText(dir.path() / "plain"));
@@ -220,7 +222,9 @@ TEST(ToolOutput, AFileSizeLimitEndsWithAMessageAndTheOldFile) {
         const bool toStandardOutput = std::string(writer.name) == "list";
         const fs::path captured = toStandardOutput ? output : logs.path() / "out";
         const auto before = Snapshot(dir.path());
-        const ToolRun run = RunLimited(0, writer.arguments(voice, output), captured, logs.path());
+        std::vector<std::string> arguments = writer.arguments(voice, output);
+        if (!toStandardOutput) arguments.push_back("--force");
+        const ToolRun run = RunLimited(0, arguments, captured, logs.path());
         EXPECT_EQ(run.status, 1) << run.err;
         if (toStandardOutput) {
             EXPECT_TRUE(Has(run.err, "adlib: cannot write standard output")) << run.err;
@@ -242,7 +246,7 @@ TEST(ToolOutput, AKilledReportLeavesTheOldPageOrTheNewOneAndNothingTheNextRunKee
     const std::string whole = ReadText(page);
     std::ofstream(page, std::ios::binary) << "the old page";
     std::set<std::string> killed;
-    KillAtRandomMoments({"report", voice.string(), "-o", page.string()}, 20, dir.path() / "killed.log",
+    KillAtRandomMoments({"report", voice.string(), "-o", page.string(), "--force"}, 20, dir.path() / "killed.log",
                         [&](pid_t pid) {
                             killed.insert(std::to_string(pid));
                             const std::string now = ReadText(page);
@@ -253,7 +257,7 @@ TEST(ToolOutput, AKilledReportLeavesTheOldPageOrTheNewOneAndNothingTheNextRunKee
                             }
                             EXPECT_EQ(Snapshot(out).size(), 1 + Leftovers(out).size());
                         });
-    ASSERT_EQ(RunTool({"report", voice.string(), "-o", page.string()}).status, 0);
+    ASSERT_EQ(RunTool({"report", voice.string(), "-o", page.string(), "--force"}).status, 0);
     EXPECT_EQ(ReadText(page), whole);
     EXPECT_TRUE(Leftovers(out).empty());
     EXPECT_EQ(Snapshot(out).size(), 1u);

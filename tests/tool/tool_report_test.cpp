@@ -76,7 +76,7 @@ void WriteVoice(const TempDir& dir) {
 // What `adlib decode` makes of item `id`: the same bytes the report must hold.
 std::string Decoded(const TempDir& dir, int id) {
     const fs::path wav = dir.path() / ("decoded-" + std::to_string(id) + ".wav");
-    const ToolRun run = RunTool({"decode", "--catalog", dir.str(), "#" + std::to_string(id), "-o", wav.string()});
+    const ToolRun run = RunTool({"decode", "--catalog", dir.str(), "#" + std::to_string(id), "-o", wav.string(), "--force"});
     EXPECT_EQ(run.status, 0) << run.err;
     return ReadText(wav);
 }
@@ -146,7 +146,7 @@ TEST(ToolReport, LinksTheClipsBeyondTheEmbedLimitOrWhenAsked) {
     for (const Case& c : cases) {
         const fs::path page = dir.path() / "linked page.html";
         fs::remove_all(dir.path() / "linked page-audio");
-        std::vector<std::string> arguments = {"report", dir.str(), "-o", page.string()};
+        std::vector<std::string> arguments = {"report", dir.str(), "-o", page.string(), "--force"};
         arguments.insert(arguments.end(), c.options.begin(), c.options.end());
         const ToolRun run = RunTool(arguments);
         ASSERT_EQ(run.status, 0) << run.err;

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 // What `adlib decode --raw` delivers of one reference.
 std::string RawPcm(const TempDir& dir, const std::string& reference) {
     const fs::path raw = dir.path() / "clip.raw";
-    const ToolRun run = RunTool({"decode", "--catalog", ExampleVoice(), reference, "-o", raw.string(), "--raw"});
+    const ToolRun run = RunTool({"decode", "--catalog", ExampleVoice(), reference, "-o", raw.string(), "--raw", "--force"});
     EXPECT_EQ(run.status, 0) << run.err;
     return ReadText(raw);
 }
@@ -44,7 +44,7 @@ TEST(ToolSay, KeepsAnExistingFileAndWritesNothingOnARefusal) {
     std::ofstream(out, std::ios::binary) << "mine";
     ToolRun run = RunTool({"say", "--catalog", ExampleVoice(), "@hello", "-o", out.string()});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("it exists; --force replaces it"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find( out.string() + ": exists; --force replaces it"), std::string::npos) << run.err;
     EXPECT_EQ(ReadText(out), "mine");
     run = RunTool({"say", "--catalog", ExampleVoice(), "@hello", "@nobody", "-o", out.string(), "--force"});
     EXPECT_EQ(run.status, 1);

@@ -5,7 +5,7 @@
 #include <iterator>
 #include <system_error>
 
-#include "clip/clip_paths.h"
+#include "catalog/catalog_paths.h"
 #include "count_text.h"
 #include "input_file.h"
 

@@ -1,8 +1,6 @@
 // How a clip reference becomes the file that the library opens: the
 // reference resolves through ADLIB_GetRealName; the file name is then
-// completed against the catalogue directory by the library's own rule,
-// which the tool repeats here only to show the path (the library exports
-// no function for it).
+// completed against the catalogue directory (catalog/catalog_paths.h).
 #ifndef ADLIB_TOOLS_CLIP_PATHS_H
 #define ADLIB_TOOLS_CLIP_PATHS_H
 
@@ -10,19 +8,9 @@
 #include <optional>
 #include <string>
 
+#include "catalog/catalog_paths.h"
+
 namespace adlib_tool {
-
-// The directory as the library keeps it: the argument with a backslash
-// appended unless it ends in one; empty when no catalogue was named.
-std::string StoredDirectory(const std::optional<std::string>& catalogDirectory);
-
-// Two leading backslashes or a drive letter and colon keep the name as it
-// is; any other name goes behind the stored directory.
-std::string CompletePath(const std::string& storedDirectory, const std::string& fileName);
-
-// The completed path as this host opens it (on POSIX backslashes are '/',
-// and a run of separators is shown as one, as the system reads it).
-std::filesystem::path HostPath(const std::string& completedPath);
 
 struct ClipTarget {
     bool resolved = false;

@@ -36,9 +36,84 @@ std::string FormatName(std::uint16_t tag, std::uint32_t rate, std::uint16_t bits
         case 3: return shape + "IEEE float";
         case 6: return shape + "A-law";
         case 7: return shape + "μ-law";
-        case 0xFFFE: return shape + "WAVE_FORMAT_EXTENSIBLE (tag 0xFFFE; write it with a plain format tag)";
+        case 0xFFFE: return shape + "WAVE_FORMAT_EXTENSIBLE (tag 0xFFFE)";
         default: return shape + "format tag " + std::to_string(tag);
     }
+}
+
+// A path as a shell takes it back: bare where that is safe, else in single
+// quotes; a name with bytes outside printable ASCII (which the tool shows
+// as \xNN everywhere) as $'...', in which the shell reads \xNN as the byte.
+std::string ShellWord(const std::filesystem::path& file) {
+    static const char kHex[] = "0123456789ABCDEF";
+    const std::string text = file.string();
+    if (EscapeBytes(text) != text) {
+        std::string quoted = "$'";
+        for (const char c : text) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (c == '\'' || c == '\\') {
+                quoted += '\\';
+                quoted += c;
+            } else if (byte >= 0x20 && byte <= 0x7E) {
+                quoted += c;
+            } else {
+                quoted += "\\x";
+                quoted += kHex[byte >> 4];
+                quoted += kHex[byte & 0x0F];
+            }
+        }
+        return quoted + "'";
+    }
+    const bool bare = !text.empty() && text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                                              "0123456789_./+-,:@%") == std::string::npos;
+    if (bare) return text;
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// What `adlib conform` makes of the file: a clip the library accepts, as
+// 16 kHz 16-bit PCM unless the file is G.711 (kept in its law; conform
+// keeps it by itself only at 8 kHz, so the law is named).
+std::string ConformAdvice(const std::filesystem::path& file, const char* what, std::uint16_t tag = 0) {
+    std::string line = "adlib conform " + ShellWord(file) + " -o OUT.wav";
+    if (tag == 6) line += " --format alaw";
+    if (tag == 7) line += " --format mulaw";
+    return std::string("; conform ") + what + ": " + line;
+}
+
+// The tail that every WAVE_FORMAT_EXTENSIBLE sub-format GUID of a plain
+// format tag shares (the tag is in its first two bytes).
+constexpr unsigned char kSubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                              0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+// Formats that conform reads (through libsndfile) at rates it takes;
+// `subFormat` is the plain tag an extensible format carries, or 0.
+bool Conformable(std::uint16_t tag, std::uint32_t rate, std::uint16_t bits, std::uint16_t channels,
+                 std::uint16_t subFormat) {
+    if (rate < 1000 || rate > 768000 || channels == 0) return false;
+    if (tag == 0xFFFE) tag = subFormat;
+    switch (tag) {
+        case 1: return bits == 8 || bits == 16 || bits == 24 || bits == 32;
+        case 3: return bits == 32 || bits == 64;
+        case 6:
+        case 7: return bits == 8;
+        default: return false;
+    }
+}
+
+// Files that are no WAVE but a recording conform reads, by their first
+// bytes; null for anything else.
+const char* RecordingKind(const unsigned char* head, std::size_t got) {
+    if (got >= 4 && std::memcmp(head, "fLaC", 4) == 0) return "FLAC";
+    if (got >= 4 && std::memcmp(head, "OggS", 4) == 0) return "Ogg";
+    if (got >= 4 && std::memcmp(head, "RF64", 4) == 0) return "RF64";
+    if (got >= 4 && std::memcmp(head, "caff", 4) == 0) return "CAF";
+    if (got >= 12 && std::memcmp(head, "FORM", 4) == 0 &&
+        (std::memcmp(head + 8, "AIFF", 4) == 0 || std::memcmp(head + 8, "AIFC", 4) == 0))
+        return "AIFF";
+    if (got >= 3 && std::memcmp(head, "ID3", 3) == 0) return "MP3";
+    return nullptr;
 }
 
 bool FormatAccepted(std::uint16_t tag, std::uint32_t rate, std::uint16_t bits) {
@@ -124,7 +199,10 @@ WaveInspection InspectWave(const std::filesystem::path& file) {
     const std::size_t got = bytes.read(0, head, sizeof head);
     if (got < 4 || std::memcmp(head, "RIFF", 4) != 0) {
         if (got < 4) return Refused(ADLIB_ERR_UNSUPPORTED_FORMAT, "the file holds only " + std::to_string(got) + " bytes");
-        return Refused(ADLIB_ERR_UNSUPPORTED_FORMAT, "the file starts with " + IdText(head) + ", not \"RIFF\"");
+        std::string why = "the file starts with " + IdText(head) + ", not \"RIFF\"";
+        if (const char* kind = RecordingKind(head, got))
+            why += std::string(" (it looks like ") + kind + ")" + ConformAdvice(file, "makes a WAVE clip of it");
+        return Refused(ADLIB_ERR_UNSUPPORTED_FORMAT, why);
     }
     if (got < 12 || std::memcmp(head + 8, "WAVE", 4) != 0) {
         if (got < 12) return Refused(ADLIB_ERR_UNSUPPORTED_FORMAT, "the file ends inside the RIFF header");
@@ -148,8 +226,17 @@ WaveInspection InspectWave(const std::filesystem::path& file) {
     const std::uint16_t channels = U16(format + 2);
     const std::uint32_t rate = U32(format + 4);
     const std::uint16_t bits = U16(format + 14);
-    if (!FormatAccepted(tag, rate, bits))
-        return Refused(ADLIB_ERR_UNSUPPORTED_FORMAT, FormatName(tag, rate, bits) + ": " + kAccepted);
+    if (!FormatAccepted(tag, rate, bits)) {
+        std::string why = FormatName(tag, rate, bits) + ": " + kAccepted;
+        std::uint16_t subFormat = 0;
+        unsigned char extension[24];
+        if (tag == 0xFFFE && formatSize >= 40 && bytes.read(36, extension, sizeof extension) == sizeof extension &&
+            std::memcmp(extension + 10, kSubFormatTail, sizeof kSubFormatTail) == 0)
+            subFormat = U16(extension + 8);
+        if (Conformable(tag, rate, bits, channels, subFormat))
+            why += ConformAdvice(file, "makes one of it", tag == 0xFFFE ? subFormat : tag);
+        return Refused(ADLIB_ERR_UNSUPPORTED_FORMAT, why);
+    }
     if (bodyPresent < formatSize)
         return Refused(ADLIB_ERR_NO_DATA_CHUNK, "the file ends inside the \"fmt \" chunk (" +
                                                     std::to_string(bodyPresent) + " of its " +
@@ -158,7 +245,8 @@ WaveInspection InspectWave(const std::filesystem::path& file) {
     WaveInspection inspection;
     if (channels != 1)
         inspection.warnings.push_back(std::to_string(channels) +
-                                      " channels: the library delivers the interleaved samples as one channel");
+                                      " channels: the library delivers the interleaved samples as one channel" +
+                                      ConformAdvice(file, "mixes them to one (or takes one with --channel)"));
     // The chunk search as the library makes it: sizes as stated, no pad byte.
     std::uint64_t offset = 20 + static_cast<std::uint64_t>(formatSize);
     std::string padNote;

@@ -15,7 +15,7 @@
 #include "clip/clip_paths.h"
 #include "commands/commands.h"
 #include "commands/conform_options.h"
-#include "commands/conform_report.h"
+#include "media/conform_report.h"
 #include "commands/voice_commands.h"
 #include "media/clip_writer.h"
 #include "replacing_file.h"

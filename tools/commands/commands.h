@@ -44,6 +44,7 @@ struct DecodeOptions {
     std::string output;
     bool raw = false;
     std::optional<std::uint32_t> segment;
+    bool force = false;  // replace an existing file
 };
 int RunDecode(const DecodeOptions& options);
 void AddDecodeCommand(CLI::App& app, int& status);
@@ -60,6 +61,7 @@ struct MakeCatalogOptions {
     std::string listing;
     std::string output;
     std::optional<std::string> checkDirectory;  // open every clip against it
+    bool force = false;                         // replace an existing file
 };
 int RunMakeCatalog(const MakeCatalogOptions& options);
 void AddMakeCatalogCommand(CLI::App& app, int& status);
@@ -76,6 +78,10 @@ struct ConformCommandOptions {
 };
 int RunConform(const ConformCommandOptions& options);
 void AddConformCommand(CLI::App& app, int& status);
+
+// adlib report (with the media libraries and FFTW; without FFTW it is
+// registered and says what the build lacks).
+void AddReportCommand(CLI::App& app, int& status);
 
 // The subcommands that need the media libraries (libsndfile, libsoxr,
 // libebur128, libxxhash, FFTW). In `adlib` they are names that hand their

@@ -7,7 +7,7 @@
 #include "catalog/text_escape.h"
 #include "commands/commands.h"
 #include "commands/conform_options.h"
-#include "commands/conform_report.h"
+#include "media/conform_report.h"
 #include "media/conform.h"
 #include "commands/media_command_names.h"
 #include "output_file.h"
@@ -29,10 +29,6 @@ int RunConform(const ConformCommandOptions& options) {
                       << "a recording is never written over\n";
             return kExitFailed;
         }
-        if (!options.force) {
-            std::cerr << Prefix("conform") << EscapeBytes(options.output) << ": exists; --force replaces it\n";
-            return kExitFailed;
-        }
     }
     // A clip is a file whose header is written last: never a stream. And
     // not one of the tool's own files in a voice's folder.
@@ -49,9 +45,16 @@ int RunConform(const ConformCommandOptions& options) {
                   << "; conform writes clips only\n";
         return kExitFailed;
     }
+    // An existing file is replaced only with --force, as by every command.
+    if (resolved.kind == OutputKind::RegularFile && !options.force) {
+        std::cerr << Prefix("conform") << EscapeBytes(options.output) << ": " << kExistsUseForce << "\n";
+        return kExitFailed;
+    }
     SweepLeftovers(resolved.real.empty() ? fs::path(options.output) : resolved.real);
     try {
-        const ConformResult result = ConformFile(options.input, options.output, options.conform);
+        ConformOptions conform = options.conform;
+        conform.keepExistingClip = !options.force;  // and one that appears while the clip is made
+        const ConformResult result = ConformFile(options.input, options.output, conform);
         const std::vector<std::string> lines = ConformReportLines(result, options.conform);
         std::cout << "wrote " << EscapeBytes(options.output) << ": " << lines.front() << "\n";
         for (std::size_t i = 1; i < lines.size(); ++i) std::cout << lines[i] << "\n";

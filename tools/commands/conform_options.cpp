@@ -60,15 +60,6 @@ double ParseLoudness(const std::string& text) {
     return lufs;
 }
 
-const char* FormatName(TargetFormat format) {
-    switch (format) {
-        case TargetFormat::MuLaw: return "mulaw";
-        case TargetFormat::ALaw: return "alaw";
-        case TargetFormat::Pcm16: break;
-    }
-    return "pcm16";
-}
-
 }  // namespace
 
 const char kConformOptionsHelp[] =
@@ -114,26 +105,6 @@ void AddConformOptions(CLI::App& command, ConformOptions& options) {
     command.add_flag("--dither", options.dither,
                      "add triangular (TPDF) dither before rounding to 16 bits (from a fixed seed,\n"
                      "so the output is still the same for the same input)");
-}
-
-std::string ConformOptionsText(const ConformOptions& options) {
-    // "conform=2" names this way of converting; a change that alters the
-    // bytes written for the same choices raises it, so builds redo clips.
-    // (2: --loudness measures the clip as written, after --trim.)
-    std::string text = std::string("conform=2 format=") +
-                       (options.formatChosen ? FormatName(options.format) : "default") + " channel=";
-    text += options.channel.mix ? std::string("mix") : std::to_string(options.channel.index + 1);
-    text += options.trim ? " trim=1" : " trim=0";
-    text += " loudness=";
-    if (options.loudnessLufs) {
-        char number[32];
-        std::snprintf(number, sizeof number, "%.17g", *options.loudnessLufs);
-        text += number;
-    } else {
-        text += "none";
-    }
-    text += options.dither ? " dither=1" : " dither=0";
-    return text;
 }
 
 }  // namespace adlib_tool

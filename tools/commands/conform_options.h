@@ -18,12 +18,6 @@ namespace adlib_tool {
 // recording's channel count is found later, by ConformFile.
 void AddConformOptions(CLI::App& command, ConformOptions& options);
 
-// The choices as one line of text, equal for equal choices and different
-// for different ones (e.g. "conform=2 format=default channel=mix trim=0
-// loudness=none dither=0"): what a build's state records to see that
-// options changed.
-std::string ConformOptionsText(const ConformOptions& options);
-
 // What the options do, for a subcommand's footer.
 extern const char kConformOptionsHelp[];
 

@@ -30,6 +30,14 @@ int ReportRefusal(const std::string& reference, const ClipTarget& target, adlib:
     return kExitFailed;
 }
 
+// An existing file is replaced only with --force; a stream (a FIFO, a
+// device, standard output) is written into.
+ReplaceOptions OutputOptions(const DecodeOptions& options) {
+    ReplaceOptions replace = PcmOutput::StreamingOptions();
+    replace.keepExisting = !options.force;
+    return replace;
+}
+
 int ReportUnwritable(const PcmOutput& out) {
     std::cerr << Prefix("decode") << EscapeBytes(out.failure()) << "\n";
     return kExitFailed;
@@ -88,7 +96,7 @@ int DecodeWhole(const DecodeOptions& options, const ClipTarget& target, bool cat
                   << clip.pcmLength() << " bytes of PCM but its file supplies " << length
                   << "; only those are written (a whole load by the library ends in silence)\n";
     if (!CheckLength(options, length)) return kExitFailed;
-    PcmOutput out(options.output);
+    PcmOutput out(options.output, OutputOptions(options));
     if (!out.isOpen()) return ReportUnwritable(out);
     WriteHeader(out, options, length);
     out.write(clip.bytes().data, clip.bytes().size);
@@ -109,7 +117,7 @@ int DecodeStreamed(const DecodeOptions& options, const ClipTarget& target, bool 
     }
     const std::uint32_t pcmLength = stream.clip().pcmLength();
     if (!CheckLength(options, pcmLength)) return kExitFailed;
-    PcmOutput out(options.output);
+    PcmOutput out(options.output, OutputOptions(options));
     if (!out.isOpen()) return ReportUnwritable(out);
     WriteHeader(out, options, pcmLength);
     while (!stream.done()) {
@@ -155,6 +163,7 @@ void AddDecodeCommand(CLI::App& app, int& status) {
     decodeCommand->add_option("-o,--output", decode->output, "output file; - for standard output")
         ->type_name("FILE")
         ->required();
+    decodeCommand->add_flag("--force", decode->force, "replace FILE if it exists");
     decodeCommand->add_flag("--raw", decode->raw, "bare 16 kHz 16-bit little-endian PCM, no WAV header");
     CLI::Option* segmentOption = decodeCommand->add_option(
         "--segment", *segment,
@@ -162,7 +171,8 @@ void AddDecodeCommand(CLI::App& app, int& status) {
         "clips BYTES must be a multiple of 4 (each stored byte yields 4 bytes of PCM)");
     segmentOption->type_name("BYTES");
     decodeCommand->footer(
-        std::string("The WAV has the canonical 44-byte header: 16 kHz, mono, 16-bit.\n"
+        std::string("The WAV has the canonical 44-byte header: 16 kHz, mono, 16-bit. An existing FILE\n"
+                    "is kept unless --force; a FIFO or device is written into as a stream.\n"
                     "A streamed G.711 clip repeats the last value of every segment where a whole load\n"
                     "has the mean with the next one: compare the two with --segment.\n\n"
                     "Example:\n  adlib decode --catalog examples/voice '#7' -o seven.wav\n"

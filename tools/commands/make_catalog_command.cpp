@@ -1,4 +1,4 @@
-// adlib make-catalog LISTING -o FILE
+// adlib make-catalog LISTING -o FILE|DIR [--force] [--check DIR]
 #include <algorithm>
 #include <fstream>
 #include <iostream>
@@ -107,9 +107,12 @@ int RunMakeCatalog(const MakeCatalogOptions& options) {
                   << "; make-catalog never writes over its listing or a voice's other files\n";
         return kExitFailed;
     }
-    // A FIFO or a device gets the bytes as a stream; a file is replaced.
+    // A FIFO or a device gets the bytes as a stream; an existing file,
+    // even a catalogue (it may be the only copy of a voice's items), is
+    // replaced only with --force.
     ReplaceOptions streams;
     streams.streamIntoDevices = true;
+    streams.keepExisting = !options.force;
     if (const std::string error = ReplaceFileWith(output, CatalogFileBytes(listing.records), streams); !error.empty()) {
         std::cerr << Prefix("make-catalog") << EscapeBytes(error) << "\n";
         return kExitFailed;
@@ -128,6 +131,7 @@ void AddMakeCatalogCommand(CLI::App& app, int& status) {
     makeCommand->add_option("-o,--output", make->output, "the catalogue file to write; a directory gets DIR/audiocfg.dat")
         ->type_name("FILE")
         ->required();
+    makeCommand->add_flag("--force", make->force, "replace the catalogue file if it exists");
     makeCommand->add_option_function<std::string>(
         "--check", [make](const std::string& directory) { make->checkDirectory = directory; },
         "then open every clip whole, completed against DIR as the engine does, and report as check does")
@@ -136,10 +140,11 @@ void AddMakeCatalogCommand(CLI::App& app, int& status) {
         "Blank lines and lines starting with # are skipped. Ids are 0 to 65535, names at most\n"
         "31 bytes, file names 1 to 255 bytes, at most 65535 items; \\xNN stands for one byte\n"
         "(not \\x00), raw control bytes are refused. On any error nothing is written; the file is\n"
-        "written beside FILE and renamed into place. Warns (the exit status stays 0) of an empty\n"
-        "name, of a name with bytes outside ASCII, and of an item line behind '#'. With --check the\n"
-        "exit status is 1 when a clip fails.\n\n"
-        "Example:\n  adlib make-catalog examples/voice/audiocfg.tsv -o examples/voice --check examples/voice");
+        "written beside FILE and renamed into place. An existing FILE (or DIR/audiocfg.dat) is\n"
+        "kept unless --force; a FIFO or device is written into as a stream. Warns (the exit\n"
+        "status stays 0) of an empty name, of a name with bytes outside ASCII, and of an item\n"
+        "line behind '#'. With --check the exit status is 1 when a clip fails.\n\n"
+        "Example:\n  adlib make-catalog examples/voice/audiocfg.tsv -o examples/voice --force --check examples/voice");
     makeCommand->callback([=, &status] { status = RunMakeCatalog(*make); });
 }
 

@@ -1,7 +1,6 @@
 // The subcommands that need the media libraries; a build without them
 // registers the same names from media_commands_missing.cpp.
 #include "commands/commands.h"
-#include "report/report_command.h"
 #include "commands/voice_commands.h"
 
 namespace adlib_tool {

@@ -10,12 +10,10 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
-#include <random>
 #include <system_error>
 
-#if !defined(_WIN32)
-#include <fcntl.h>
 #include <sys/stat.h>
+#if !defined(_WIN32)
 #include <unistd.h>
 #endif
 
@@ -27,6 +25,7 @@
 #include "commands/command_line.h"
 #include "commands/commands.h"
 #include "output_file.h"
+#include "replacing_file.h"
 
 namespace adlib_tool {
 namespace {
@@ -42,84 +41,39 @@ struct SayOptions {
 // Room for the header and a pad byte in the 32-bit RIFF size.
 constexpr std::uint64_t kLargestWavData = 0xFFFFFFFFull - 36 - 1;
 
-// Writes `bytes` to `target` through a temporary file in its folder that is
-// synced before it takes the target's name, so that a crash leaves the old
-// state or the new file, whole. Without `replace`, an existing target is
-// left alone (the name is taken with link(), which fails if it exists).
-// Returns a message on failure, and the file's size as written.
-std::string WriteNewFile(const std::filesystem::path& target, const std::string& bytes, bool replace,
-                         std::uint64_t& written) {
-    std::filesystem::path folder = target.parent_path();
-    if (folder.empty()) folder = ".";
-#if !defined(_WIN32)
-    std::string pattern = (folder / ("." + target.filename().string() + ".say-XXXXXX")).string();
-    const int fd = ::mkstemp(&pattern[0]);
-    if (fd < 0) return "cannot create a temporary file in " + EscapeBytes(folder.string()) + ": " + std::strerror(errno);
-    const std::filesystem::path temporary = pattern;
-    const auto fail = [&](const std::string& what) {
-        const std::string message = what + ": " + std::strerror(errno);
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        return message;
-    };
-    for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return fail("cannot write " + EscapeBytes(temporary.string()));
-        done += static_cast<std::size_t>(n);
-    }
-    if (::fchmod(fd, 0644) != 0 || ::fsync(fd) != 0) return fail("cannot sync " + EscapeBytes(temporary.string()));
-    struct stat status;
-    if (::fstat(fd, &status) != 0) return fail("cannot read back " + EscapeBytes(temporary.string()));
-    written = static_cast<std::uint64_t>(status.st_size);
-    if (::close(fd) != 0) {
-        ::unlink(temporary.c_str());
-        return "cannot write " + EscapeBytes(temporary.string());
-    }
-    if (replace) {
-        if (::rename(temporary.c_str(), target.c_str()) != 0) {
-            const std::string message = "cannot rename into place: " + std::string(std::strerror(errno));
-            ::unlink(temporary.c_str());
-            return message;
-        }
-    } else {
-        const bool linked = ::link(temporary.c_str(), target.c_str()) == 0;
-        const int linkError = errno;
-        ::unlink(temporary.c_str());
-        if (!linked) {
-            if (linkError == EEXIST) return "it exists; --force replaces it";
-            return "cannot put the file into place: " + std::string(std::strerror(linkError));
-        }
-    }
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return {};
-#else
-    std::error_code error;
-    if (!replace && std::filesystem::exists(target, error)) return "it exists; --force replaces it";
-    std::random_device entropy;
-    std::filesystem::path temporary = folder / ("." + target.filename().string() + ".say-" + std::to_string(entropy()));
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            std::filesystem::remove(temporary, error);
-            return "cannot write " + EscapeBytes(temporary.string());
-        }
-    }
+// Writes `bytes` to `target` as the tool writes every file (a temporary
+// synced and renamed into place; a FIFO or device as a stream). Without
+// `replace` an existing file is kept. Returns a message naming the target
+// on failure, and the size of what was written: the temporary's own size
+// before it takes its place, or the bytes a stream took.
+std::string WriteOutput(const std::filesystem::path& target, const std::string& bytes, bool replace,
+                        std::uint64_t& written) {
+    ReplaceOptions options;
+    options.streamIntoDevices = true;
+    options.keepExisting = !replace;
+    ReplacingFile file(target, options);
+    if (!file.Write(bytes)) return file.failure();
     written = bytes.size();
-    std::filesystem::rename(temporary, target, error);
-    if (error) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        return "cannot rename into place: " + error.message();
-    }
-    return {};
+    if (!file.streaming()) {
+        errno = 0;
+        if (std::fflush(file.file()) != 0) {
+            file.NoteFailure("cannot write", errno);
+            return file.failure();
+        }
+#if defined(_WIN32)
+        struct _stat64 status {};
+        const bool measured = ::_fstat64(_fileno(file.file()), &status) == 0;
+#else
+        struct stat status {};
+        const bool measured = ::fstat(fileno(file.file()), &status) == 0;
 #endif
+        if (!measured) {
+            file.NoteFailure("cannot read back what was written", errno);
+            return file.failure();
+        }
+        written = static_cast<std::uint64_t>(status.st_size);
+    }
+    return file.Commit();
 }
 
 int RunSay(const SayOptions& options) {
@@ -165,8 +119,8 @@ int RunSay(const SayOptions& options) {
         std::cerr << Prefix("say") << EscapeBytes(options.output) << ": cannot write: " << fault << "\n";
         return kExitFailed;
     }
-    if (const std::string failure = WriteNewFile(options.output, file, options.force, written); !failure.empty()) {
-        std::cerr << Prefix("say") << EscapeBytes(options.output) << ": " << failure << "\n";
+    if (const std::string failure = WriteOutput(options.output, file, options.force, written); !failure.empty()) {
+        std::cerr << Prefix("say") << EscapeBytes(failure) << "\n";
         return kExitFailed;
     }
     const std::uint64_t pcmBytes = written >= 44 ? written - 44 : 0;
@@ -194,7 +148,7 @@ void AddSayCommand(CLI::App& app, int& status) {
     command->footer(std::string("Each clip is delivered whole by the library, as the engine gets it; between\n"
                                 "two clips go --gap ms of digital silence (rounded to whole samples). Nothing\n"
                                 "is written unless every reference is delivered; an existing file is kept\n"
-                                "unless --force.\n\n"
+                                "unless --force; a FIFO or device is written into as a stream.\n\n"
                                 "Example:\n  adlib say --catalog examples/voice @hello '#3' @goodbye --gap 150 -o hi.wav\n\n") +
                     kQuoteHint);
     command->callback([options, &status] { status = RunSay(*options); });

@@ -23,10 +23,11 @@ constexpr std::uint64_t kLargestData = 0xFFFFFFFFull - 36 - 1;
 
 // A build writes many clips into one folder and sweeps it once; a clip is
 // never a stream (its header is written last).
-ReplaceOptions ClipOptions(bool synced) {
+ReplaceOptions ClipOptions(bool synced, bool keepExisting) {
     ReplaceOptions options;
     options.syncFile = synced;
     options.sweepLeftovers = false;
+    options.keepExisting = keepExisting;
     return options;
 }
 
@@ -41,8 +42,8 @@ std::string ClipHeader(TargetFormat format, std::uint32_t dataBytes) {
     return WaveHeader(kWaveTagPcm, 16000, 16, dataBytes);
 }
 
-ClipWriter::ClipWriter(const std::string& output, TargetFormat format, bool synced)
-    : output_(output), format_(format), replacing_(output, ClipOptions(synced)) {
+ClipWriter::ClipWriter(const std::string& output, TargetFormat format, bool synced, bool keepExisting)
+    : output_(output), format_(format), replacing_(output, ClipOptions(synced, keepExisting)) {
     if (!replacing_.isOpen()) throw ConformError(replacing_.failure());
     file_ = replacing_.file();
     const std::string header = ClipHeader(format_, 0);

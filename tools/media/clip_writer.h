@@ -24,8 +24,9 @@ std::string ClipHeader(TargetFormat format, std::uint32_t dataBytes);
 class ClipWriter : public ClipSink {
 public:
     // Creates the temporary file; throws ConformError naming `output`.
-    // `synced` false leaves syncing to a caller that syncs a whole folder.
-    ClipWriter(const std::string& output, TargetFormat format, bool synced = true);
+    // `synced` false leaves syncing to a caller that syncs a whole folder;
+    // `keepExisting` refuses to replace a file (ReplaceOptions::keepExisting).
+    ClipWriter(const std::string& output, TargetFormat format, bool synced = true, bool keepExisting = false);
     // Removes the temporary file unless Commit renamed it.
     ~ClipWriter() override;
     ClipWriter(const ClipWriter&) = delete;

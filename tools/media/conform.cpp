@@ -59,7 +59,7 @@ void CopySamples(RecordingReader& reader, ClipSink& writer, TargetFormat format,
 // (nothing is written then): the caller conforms the clip whole.
 bool ConformPlain(RecordingReader& reader, const ClipOutput& output, const ConformOptions& options, const Plan& plan,
                   bool trim, ConformResult& result) {
-    const std::unique_ptr<ClipSink> writer = OpenClipSink(output, plan.format, options.syncClip);
+    const std::unique_ptr<ClipSink> writer = OpenClipSink(output, plan.format, options.syncClip, options.keepExistingClip);
     SilenceTrimmer trimmer(*writer, trim, plan.rate, BytesPerSample(plan.format));
     SourceScan scan(reader.info().channels);
     if (plan.copy) {

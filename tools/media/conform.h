@@ -37,6 +37,10 @@ struct ConformOptions {
     // False for a caller that syncs the whole folder itself before it
     // makes the clips visible; the clip is then renamed into place unsynced.
     bool syncClip = true;
+    // An existing file at the output is kept and the run fails ("exists;
+    // --force replaces it"), checked as the clip takes its name: conform
+    // without --force. Neither this nor syncClip changes the clip's bytes.
+    bool keepExistingClip = false;
 };
 
 // Everything a conform run learnt, for its report and for `build`'s state.
@@ -90,9 +94,9 @@ public:
 };
 
 // Conforms INPUT into OUTPUT (a temporary file in OUTPUT's folder, renamed
-// into place). Refuses to write over INPUT itself; whether an existing
-// OUTPUT may be replaced is the caller's decision (`--force`), so this
-// replaces it. Throws ConformError.
+// into place). Refuses to write over INPUT itself; an existing OUTPUT is
+// replaced unless options.keepExistingClip (the caller's `--force`).
+// Throws ConformError.
 ConformResult ConformFile(const std::string& input, const std::string& output, const ConformOptions& options);
 
 // The same from any input to any output; a memory output gets the whole

@@ -205,7 +205,8 @@ void ConformToLoudness(RecordingReader& reader, const ClipOutput& output, const 
             span = FindSpan(spill, total, plan, options, gain);
             if (span.silent) span = Span{0, total, true, true};
         }
-        const std::unique_ptr<ClipSink> sink = OpenClipSink(output, plan.format, options.syncClip);
+        const std::unique_ptr<ClipSink> sink =
+            OpenClipSink(output, plan.format, options.syncClip, options.keepExistingClip);
         const Measured after = MakeSpan(spill, plan, options.dither, gain, span, sink.get());
         const bool measurable = after.loudness.method != LoudnessMethod::Silent && std::isfinite(after.truePeak);
         const double missed = measurable ? target - after.loudness.lufs : 0.0;

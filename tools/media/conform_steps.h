@@ -33,7 +33,8 @@ SourceScan ForEachMonoBlock(RecordingReader& reader, const ChannelChoice& channe
 // A file (atomically replaced) or memory.
 // `synced` false leaves syncing a file clip to a caller that syncs a whole
 // folder.
-std::unique_ptr<ClipSink> OpenClipSink(const ClipOutput& output, TargetFormat format, bool synced);
+std::unique_ptr<ClipSink> OpenClipSink(const ClipOutput& output, TargetFormat format, bool synced,
+                                       bool keepExisting);
 
 // The recording's clipping and a quiet channel (when mixed) into the result.
 void NoteSource(const SourceScan& scan, const ConformOptions& options, ConformResult& result);

@@ -10,7 +10,7 @@
 #include "catalog/catalog_file.h"
 #include "catalog/text_escape.h"
 #include "catalog/clip_file_name.h"
-#include "commands/conform_options.h"
+#include "media/conform_options_text.h"
 #include "voice/file_hash.h"
 #include "voice/line_options.h"
 #include "voice/voice_build.h"

@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "catalog/clip_file_name.h"
-#include "commands/conform_options.h"
-#include "commands/conform_report.h"
+#include "media/conform_options_text.h"
+#include "media/conform_report.h"
 #include "voice/file_hash.h"
 #include "voice/line_options.h"
 #include "voice/stop_signal.h"

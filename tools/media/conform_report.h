@@ -1,7 +1,7 @@
 // What a conform run tells its user: the clip written, and for --trim and
 // --loudness what they changed. Shared by `conform`, `build` and `add`.
-#ifndef ADLIB_TOOLS_COMMANDS_CONFORM_REPORT_H
-#define ADLIB_TOOLS_COMMANDS_CONFORM_REPORT_H
+#ifndef ADLIB_TOOLS_MEDIA_CONFORM_REPORT_H
+#define ADLIB_TOOLS_MEDIA_CONFORM_REPORT_H
 
 #include <string>
 #include <vector>

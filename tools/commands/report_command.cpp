@@ -1,7 +1,6 @@
-// adlib report VOICE_DIR -o REPORT.html [--title TEXT] [--audio embed|link|none] [--sources]
-#include "report/report_command.h"
-
+// adlib report VOICE_DIR -o REPORT.html [--title TEXT] [--audio embed|link|none] [--sources] [--force]
 #include <algorithm>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 
@@ -10,8 +9,10 @@
 #include "catalog/catalog_session.h"
 #include "catalog/text_escape.h"
 #include "commands/commands.h"
-#include "report/voice_report.h"
 #include "commands/media_command_names.h"
+#include "output_file.h"
+#include "replacing_file.h"
+#include "report/voice_report.h"
 
 namespace adlib_tool {
 namespace {
@@ -20,7 +21,30 @@ struct ReportCommandOptions {
     ReportOptions report;
     std::string audio = "embed";
     double embedLimitMib = 64;
+    bool force = false;
 };
+
+// The page, and the folder of linked clips beside it, replace what is
+// there only with --force, as every output of the tool does; empty when
+// nothing stands in the way.
+std::string ExistingOutputFault(const ReportCommandOptions& options) {
+    if (options.force) return {};
+    // A voice's own file is refused as such by the report, --force or not.
+    if (!GuardedOutputFault(options.report.output, VoiceOwnFiles(options.report.directory, true, true)).empty())
+        return {};
+    if (ResolveOutput(options.report.output).kind == OutputKind::RegularFile)
+        return EscapeBytes(options.report.output) + ": " + kExistsUseForce;
+    if (options.audio == "none") return {};
+    // Where the page links its clips (as the report names it): an embedded
+    // voice over the embed limit is linked, so any mode but none may write it.
+    std::filesystem::path audioFolder(options.report.output);
+    audioFolder.replace_extension();
+    audioFolder += "-audio";
+    std::error_code error;
+    if (std::filesystem::exists(std::filesystem::symlink_status(audioFolder, error)))
+        return EscapeBytes(audioFolder.string()) + ": " + kExistsUseForce + " (the folder of the page's linked clips)";
+    return {};
+}
 
 int RunReport(const ReportCommandOptions& options) {
     ReportOptions report = options.report;
@@ -29,6 +53,10 @@ int RunReport(const ReportCommandOptions& options) {
     // Anything beyond a tebibyte is as good as no limit (and stays inside
     // the integer).
     report.embedLimitBytes = static_cast<std::uint64_t>(std::min(options.embedLimitMib, 1024.0 * 1024.0) * 1024 * 1024);
+    if (const std::string fault = ExistingOutputFault(options); !fault.empty()) {
+        std::cerr << Prefix("report") << fault << "\n";
+        return kExitFailed;
+    }
     const auto catalog = LoadCatalog("report", report.directory);
     if (!catalog) return kExitFailed;
     try {
@@ -63,6 +91,8 @@ void AddReportCommand(CLI::App& app, int& status) {
     command->add_flag("--sources", options->report.embedSources,
                       "with embedded audio, embed each clip's recording too (where the build state names it), "
                       "so the page plays the two A/B; linked pages link the recordings");
+    command->add_flag("--force", options->force,
+                      "replace REPORT.html, and its folder of linked clips, if they exist");
     command->add_option("--embed-limit", options->embedLimitMib,
                         "MiB of 16 kHz PCM embedded at most; a larger voice is linked (default 64)")
         ->check(CLI::NonNegativeNumber);
@@ -71,8 +101,9 @@ void AddReportCommand(CLI::App& app, int& status) {
         "status in check's words, peak, RMS, loudness (EBU R128), silence at either end, a\n"
         "waveform, and in its detail view a spectrogram and a player. Flags: clipping, loudness\n"
         "more than 3 LU from the voice's median, silence over 500 ms at either end, clips under\n"
-        "100 ms. The page opens from disk and makes no network request. Exit status 0 when the\n"
-        "report is written, whatever it found; 1 when it cannot be.\n\n"
+        "100 ms. The page opens from disk and makes no network request. An existing REPORT.html\n"
+        "(or REPORT-audio/) is kept unless --force, so a rerun over an earlier report passes it.\n"
+        "Exit status 0 when the report is written, whatever it found; 1 when it cannot be.\n\n"
         "Example:\n  adlib report examples/voice -o voice.html");
     command->callback([options, &status] { status = RunReport(*options); });
 }

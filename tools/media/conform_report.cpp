@@ -1,4 +1,4 @@
-#include "commands/conform_report.h"
+#include "media/conform_report.h"
 
 #include <cmath>
 #include <cstdio>

@@ -5,7 +5,6 @@
 #include <CLI/CLI.hpp>
 
 #include "commands/commands.h"
-#include "report/report_command.h"
 
 namespace adlib_tool {
 

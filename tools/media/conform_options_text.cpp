@@ -1,0 +1,39 @@
+#include "media/conform_options_text.h"
+
+#include <cstdio>
+
+namespace adlib_tool {
+namespace {
+
+const char* FormatName(TargetFormat format) {
+    switch (format) {
+        case TargetFormat::MuLaw: return "mulaw";
+        case TargetFormat::ALaw: return "alaw";
+        case TargetFormat::Pcm16: break;
+    }
+    return "pcm16";
+}
+
+}  // namespace
+
+std::string ConformOptionsText(const ConformOptions& options) {
+    // "conform=2" names this way of converting; a change that alters the
+    // bytes written for the same choices raises it, so builds redo clips.
+    // (2: --loudness measures the clip as written, after --trim.)
+    std::string text = std::string("conform=2 format=") +
+                       (options.formatChosen ? FormatName(options.format) : "default") + " channel=";
+    text += options.channel.mix ? std::string("mix") : std::to_string(options.channel.index + 1);
+    text += options.trim ? " trim=1" : " trim=0";
+    text += " loudness=";
+    if (options.loudnessLufs) {
+        char number[32];
+        std::snprintf(number, sizeof number, "%.17g", *options.loudnessLufs);
+        text += number;
+    } else {
+        text += "none";
+    }
+    text += options.dither ? " dither=1" : " dither=0";
+    return text;
+}
+
+}  // namespace adlib_tool
