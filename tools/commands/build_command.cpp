@@ -17,6 +17,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 #endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "adlib.hpp"
 #include "catalog/catalog_file.h"
@@ -212,10 +215,25 @@ int CheckHeldBack(const fs::path& folder, bool strict, CheckMemory& memory, std:
     return status;
 }
 
+// Each clip's conversion takes buffers of a few hundred KiB (the decoder's,
+// the resampler's, the blocks) and gives them back at its end. By default
+// glibc serves the larger ones with fresh mappings and hands freed memory
+// at the top of each worker's arena back to the system, so every clip
+// faults all of its buffers in again (about 160 page faults a clip). Kept
+// in the arenas, they are reused from clip to clip; a worker's memory
+// stays what one clip needs.
+void KeepBuffersForTheNextClip() {
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
+}
+
 }  // namespace
 
 int RunBuild(const BuildOptions& options) {
     const auto started = std::chrono::steady_clock::now();
+    KeepBuffersForTheNextClip();
     // Every phase stops cleanly on Ctrl-C or SIGTERM, and a write past the
     // file size limit fails with a message rather than killing the build.
     StopOnSignal stop;
@@ -426,6 +444,10 @@ int RunBuild(const BuildOptions& options) {
     }
     if (StopOnSignal::requested()) return interrupted();
     std::string report;
+    // The workers looked at each clip they wrote; the check takes those
+    // looks for clips still as they were before the staged state was
+    // written (a change since moves a clip's change time past its time).
+    if (const std::optional<FileStamp> written = StampOf(staging / kBuildStateName)) state.writtenTime = written->time;
     CheckMemory memory(state, plan.records);
     const int checked = CheckHeldBack(staging, options.strict, memory, report);
     if (StopOnSignal::requested()) return interrupted();

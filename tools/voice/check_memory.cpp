@@ -1,5 +1,7 @@
 #include "voice/check_memory.h"
 
+#include <cstring>
+
 #include "catalog/clip_file_name.h"
 
 namespace adlib_tool {
@@ -57,6 +59,21 @@ void CheckMemory::Record(BuildState& state, const std::optional<std::filesystem:
         }
         clip->second.checked = CheckedClip{stamp, clip->second.outputHash, *seen->findings};
     }
+}
+
+std::optional<CheckedClip> LookAtWrittenClip(const std::filesystem::path& clip, const std::string& hash) {
+    // Stamped before it is opened, as the check stamps it.
+    const std::optional<CheckStamp> stamp = CheckStampOf(clip);
+    if (!stamp) return std::nullopt;
+    AudioItemRecord record{};
+    const std::string name = clip.filename().string();
+    if (name.empty() || name.size() >= sizeof record.fileName) return std::nullopt;
+    std::memcpy(record.fileName, name.data(), name.size());
+    const VoiceFindings found =
+        FindVoiceFindings(clip.parent_path().string(), {record}, {}, ClipOpening::CompletedPath);
+    std::optional<ClipFileFindings> findings = FileFindingsOf(found.items.front());
+    if (!findings) return std::nullopt;
+    return CheckedClip{*stamp, hash, std::move(*findings)};
 }
 
 }  // namespace adlib_tool

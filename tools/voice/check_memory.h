@@ -59,6 +59,13 @@ private:
     std::size_t checkedInFull_ = 0;
 };
 
+// The closing check's look at one clip a build worker has just written
+// (the same look `check` takes: loaded whole through the library at its
+// path, its file's warnings and its level flags), made on the worker so
+// that the check itself finds it and only opens the clip as a stream.
+// None when the library refuses the clip: that one is checked in full.
+std::optional<CheckedClip> LookAtWrittenClip(const std::filesystem::path& clip, const std::string& hash);
+
 }  // namespace adlib_tool
 
 #endif
