@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "voice_fixture.h"
+#include "wave_fixture.h"
 
 namespace adlib_test {
 namespace {
@@ -100,6 +101,33 @@ TEST_F(BuildCheckMemory, ARebuildEndsWithWhatCheckPrints) {
         AgeEverythingButTheState();
     }
     EXPECT_TRUE(Has(ReadText(State()), "checkWarnings=")) << ReadText(State());
+}
+
+// The workers look at the clips they write, and the closing check takes
+// those looks: what it prints must still be check's own, level flags and
+// all.
+TEST_F(BuildCheckMemory, AFirstBuildEndsWithWhatCheckPrints) {
+    Bytes silence(2 * 16000, 0);
+    Bytes clipped;
+    for (int i = 0; i < 8000; ++i) {
+        const std::uint16_t sample = (i / 10) % 2 ? 0x8000 : 0x7FFF;
+        clipped.push_back(static_cast<unsigned char>(sample & 0xFF));
+        clipped.push_back(static_cast<unsigned char>(sample >> 8));
+    }
+    const auto write = [](const fs::path& file, const Bytes& samples) {
+        const Bytes bytes = WaveBytes(CanonicalWave(PcmFormat(), samples));
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<std::streamsize>(bytes.size()));
+    };
+    write(recordings_ / "silence.wav", silence);
+    write(recordings_ / "clipped.wav", clipped);
+    { std::ofstream(manifest_, std::ios::app) << "7\tsilence\tsilence.wav\n8\tclipped\tclipped.wav\n"; }
+    const fs::path voice = dir_.path() / "flagged";
+    const ToolRun build = Build(manifest_, voice);
+    const ToolRun check = RunTool({"check", voice.string()});
+    ASSERT_TRUE(Has(check.out, "8 items: 6 ok, 2 with warnings, 0 failed")) << check.out << build.err;
+    EXPECT_EQ(CheckPart(build), check.out) << build.out;
+    EXPECT_EQ(build.status, check.status);
 }
 
 // A finding planted in the state shows whether the rebuild took the state's
