@@ -69,11 +69,15 @@ std::optional<CheckedClip> LookAtWrittenClip(const std::filesystem::path& clip, 
     const std::string name = clip.filename().string();
     if (name.empty() || name.size() >= sizeof record.fileName) return std::nullopt;
     std::memcpy(record.fileName, name.data(), name.size());
-    const VoiceFindings found =
-        FindVoiceFindings(clip.parent_path().string(), {record}, {}, ClipOpening::CompletedPath);
-    std::optional<ClipFileFindings> findings = FileFindingsOf(found.items.front());
-    if (!findings) return std::nullopt;
-    return CheckedClip{*stamp, hash, std::move(*findings)};
+    try {
+        const VoiceFindings found =
+            FindVoiceFindings(clip.parent_path().string(), {record}, {}, ClipOpening::CompletedPath);
+        std::optional<ClipFileFindings> findings = FileFindingsOf(found.items.front());
+        if (!findings) return std::nullopt;
+        return CheckedClip{*stamp, hash, std::move(*findings)};
+    } catch (const std::exception&) {
+        return std::nullopt;  // out of memory, say: the closing check looks at it itself
+    }
 }
 
 }  // namespace adlib_tool
