@@ -4,7 +4,9 @@
 # kinds of recording) beside sox converting the same recordings on as many
 # processes as there are cores (`xargs -P`, `sox -D IN -c 1 -b 16 OUT rate
 # -v 16000`), followed by `adlib make-catalog` so that both end with a
-# catalogue. Rounds are interleaved; prints medians and the ratio.
+# catalogue. Rounds are interleaved, each run after a `sync` (adlib syncs
+# its file system once before it puts the voice in place, and should not
+# wait there for what sox left unwritten); prints medians and the ratio.
 #
 #   bench/build.sh [--quick] [--build DIR] [--clips N] [--reps N] [--jobs N]
 #
@@ -55,6 +57,9 @@ first_build() {
 declare -A times
 for ((r = 1; r <= reps; r++)); do
   for name in sox first; do
+    # What the other side left unwritten goes to the disk first: adlib's
+    # one sync of its file system would wait for it too.
+    sync
     start=$(now_us)
     case $name in
       sox) sox_parallel ;;

@@ -42,6 +42,7 @@ run_or_show "$adlib" build "$manifest" -o "$work/voice"
 declare -A times
 for ((r = 1; r <= reps; r++)); do
   for name in first rebuild check; do
+    sync  # the first build syncs its file system: nothing else left to write
     start=$(now_us)
     case $name in
       first) first_build ;;

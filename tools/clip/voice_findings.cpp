@@ -24,7 +24,27 @@ std::vector<std::vector<Finding>> ShadowedFindings(const std::vector<AudioItemRe
     return shadowed;
 }
 
+// Whether the library, opening the clip as a stream (which reads its
+// header only), still states the format and length that known findings
+// were made of.
+bool StillStated(const std::string& opened, const ClipFileFindings& known) {
+    adlib::Clip streamed;
+    return streamed.loadFile(opened.c_str(), false) == adlib::Result::ok &&
+           streamed.formatTag() == known.formatTag && streamed.pcmLength() == known.pcmLength;
+}
+
 }  // namespace
+
+std::optional<ClipFileFindings> FileFindingsOf(const ItemFindings& item) {
+    if (item.failed()) return std::nullopt;
+    ClipFileFindings file;
+    file.formatTag = item.formatTag;
+    file.pcmLength = item.pcmLength;
+    for (const Finding& finding : item.findings)
+        if (finding.kind == FindingKind::Warning) file.warnings.push_back(finding.text);
+    file.flags = item.flags;
+    return file;
+}
 
 ItemStatus ClassifyItem(const ItemFindings& item) {
     if (item.failed()) return ItemStatus::Failed;
@@ -33,7 +53,7 @@ ItemStatus ClassifyItem(const ItemFindings& item) {
 }
 
 VoiceFindings FindVoiceFindings(const std::string& directory, const std::vector<AudioItemRecord>& records,
-                                const ClipVisitor& visit, ClipOpening opening) {
+                                const ClipVisitor& visit, ClipOpening opening, const KnownFindings& known) {
     const std::string stored = StoredDirectory(directory);
     std::vector<std::vector<Finding>> shadowed = ShadowedFindings(records);
     VoiceFindings voice;
@@ -47,17 +67,26 @@ VoiceFindings FindVoiceFindings(const std::string& directory, const std::vector<
         const std::filesystem::path hostPath = HostPath(completedPath);
         LoadedClip clip;
         const std::string& opened = opening == ClipOpening::ThroughCatalog ? fileName : completedPath;
-        item.result = clip.loadFile(opened, hostPath);
-        if (item.failed()) {
-            item.findings.push_back({FindingKind::Refused, RefusalText(item.result, hostPath, completedPath)});
+        if (std::optional<ClipFileFindings> file = known ? known(i, hostPath) : std::nullopt;
+            file && StillStated(opened, *file)) {
+            item.formatTag = file->formatTag;
+            item.pcmLength = file->pcmLength;
+            item.flags = std::move(file->flags);
+            for (std::string& warning : file->warnings)
+                item.findings.push_back({FindingKind::Warning, std::move(warning)});
         } else {
-            item.formatTag = clip.formatTag();
-            item.pcmLength = clip.pcmLength();
-            item.flags = LevelFlags(MeasureClip(clip.samples()));
+            item.result = clip.loadFile(opened, hostPath);
+            if (item.failed()) {
+                item.findings.push_back({FindingKind::Refused, RefusalText(item.result, hostPath, completedPath)});
+            } else {
+                item.formatTag = clip.formatTag();
+                item.pcmLength = clip.pcmLength();
+                item.flags = LevelFlags(MeasureClip(clip.samples()));
+            }
+            // A refused clip can carry a warning too: a pad byte is often why.
+            for (std::string& warning : ClipWarnings(hostPath))
+                item.findings.push_back({FindingKind::Warning, std::move(warning)});
         }
-        // A refused clip can carry a warning too: a pad byte is often why.
-        for (std::string& warning : ClipWarnings(hostPath))
-            item.findings.push_back({FindingKind::Warning, std::move(warning)});
         for (Finding& finding : shadowed[i]) item.findings.push_back(std::move(finding));
         item.status = ClassifyItem(item);
         voice.counts.add(item.status);

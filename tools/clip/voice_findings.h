@@ -8,7 +8,9 @@
 #define ADLIB_TOOLS_CLIP_VOICE_FINDINGS_H
 
 #include <cstddef>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,17 +56,41 @@ struct VoiceFindings {
 // item at once and measure the delivered audio without loading it again.
 using ClipVisitor = std::function<void(const ItemFindings& item, const LoadedClip& clip)>;
 
+// What a full look at an accepted clip's file found: the library's
+// statement of the clip, the warnings about the file and the level flags
+// of its delivered audio. A caller that knows the file unchanged since
+// that look (build keeps these in its state) hands them back instead of a
+// whole load.
+struct ClipFileFindings {
+    std::int32_t formatTag = 0;
+    std::uint32_t pcmLength = 0;
+    std::vector<std::string> warnings;
+    std::vector<LevelFlag> flags;
+};
+
+// Asked before each item is loaded, with the file the library opens for
+// it: that file's findings when the caller knows them still true, else
+// none. For known findings the clip is only opened as a stream (the
+// library reads its header) and cleared; where the library then states
+// another format or length, the item is loaded whole after all.
+using KnownFindings =
+    std::function<std::optional<ClipFileFindings>(std::size_t index, const std::filesystem::path& hostPath)>;
+
+// An item's findings of its file, for keeping (none for a refused clip).
+std::optional<ClipFileFindings> FileFindingsOf(const ItemFindings& item);
+
 // How a clip is opened: by its file name through the loaded catalogue, as
 // the engine does, or (with no catalogue loaded, as make-catalog --check
 // has) at its path completed against the directory.
 enum class ClipOpening { ThroughCatalog, CompletedPath };
 
-// Loads every record's clip whole, from the loaded catalogue whose
-// directory argument was `directory` or at the completed paths. `visit`
-// (may be empty) sees each item in file order.
+// Loads every record's clip whole (but see `known`), from the loaded
+// catalogue whose directory argument was `directory` or at the completed
+// paths. `visit` (may be empty) sees each item in file order; for an item
+// whose findings were known, its clip is empty.
 VoiceFindings FindVoiceFindings(const std::string& directory, const std::vector<AudioItemRecord>& records,
                                 const ClipVisitor& visit = {},
-                                ClipOpening opening = ClipOpening::ThroughCatalog);
+                                ClipOpening opening = ClipOpening::ThroughCatalog, const KnownFindings& known = {});
 
 // "item 3 (id 4, name \"GOOD\", file sub\\good.wav)", names shown escaped.
 std::string ItemText(std::size_t index, const AudioItemRecord& record);

@@ -26,6 +26,7 @@
 #include "voice/staged_edit.h"
 #include "voice/stop_signal.h"
 #include "voice/voice_paths.h"
+#include "voice/voice_staging.h"
 
 namespace adlib_tool {
 namespace {
@@ -130,7 +131,9 @@ int RunAdd(const AddOptions& options) {
     if (error) return Fail(staged.parent_path().string() + ": cannot create the folder: " + error.message());
     ConformResult conformed;
     try {
-        conformed = ConformFile(options.source, staged.string(), options.conform);
+        ConformOptions unsynced = options.conform;  // the staged version is synced whole when published
+        unsynced.syncClip = !kStagingSyncsItsFiles;
+        conformed = ConformFile(options.source, staged.string(), unsynced);
     } catch (const std::exception& failure) {
         if (StopOnSignal::requested()) return interrupted();
         return Fail(std::string(failure.what()) + "; nothing added");

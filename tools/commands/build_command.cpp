@@ -17,6 +17,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 #endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "adlib.hpp"
 #include "catalog/catalog_file.h"
@@ -36,6 +39,7 @@
 #include "voice/build_progress.h"
 #include "voice/build_state.h"
 #include "voice/catalog_edits.h"
+#include "voice/check_memory.h"
 #include "voice/line_options.h"
 #include "voice/stop_signal.h"
 #include "voice/voice_build.h"
@@ -188,33 +192,48 @@ std::set<fs::path> ResumableClips(const BuildPlan& plan, const fs::path& staging
 // can follow what the build says it published. The check runs inside the
 // folder (as "."), so that the staging folder's longer name cannot push a
 // clip's path past the library's 260 bytes when the voice's own would not.
-int CheckHeldBack(const fs::path& folder, bool strict, std::string& report) {
+int CheckHeldBack(const fs::path& folder, bool strict, CheckMemory& memory, std::string& report) {
     std::ostringstream held;
     std::streambuf* const out = std::cout.rdbuf(held.rdbuf());
     int status = kExitFailed;
 #if !defined(_WIN32)
     const int previous = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (previous >= 0 && ::chdir(folder.c_str()) == 0) {
-        status = RunCheck(CheckOptions{".", "text", strict});
+        status = RunCheck(CheckOptions{".", "text", strict}, memory.known(), memory.seen());
         if (::fchdir(previous) != 0) {
             // The build goes on with absolute paths only.
         }
     } else {
-        status = RunCheck(CheckOptions{folder.string(), "text", strict});
+        status = RunCheck(CheckOptions{folder.string(), "text", strict}, memory.known(), memory.seen());
     }
     if (previous >= 0) ::close(previous);
 #else
-    status = RunCheck(CheckOptions{folder.string(), "text", strict});
+    status = RunCheck(CheckOptions{folder.string(), "text", strict}, memory.known(), memory.seen());
 #endif
     std::cout.rdbuf(out);
     report = held.str();
     return status;
 }
 
+// Each clip's conversion takes buffers of a few hundred KiB (the decoder's,
+// the resampler's, the blocks) and gives them back at its end. By default
+// glibc serves the larger ones with fresh mappings and hands freed memory
+// at the top of each worker's arena back to the system, so every clip
+// faults all of its buffers in again (about 160 page faults a clip). Kept
+// in the arenas, they are reused from clip to clip; a worker's memory
+// stays what one clip needs.
+void KeepBuffersForTheNextClip() {
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
+}
+
 }  // namespace
 
 int RunBuild(const BuildOptions& options) {
     const auto started = std::chrono::steady_clock::now();
+    KeepBuffersForTheNextClip();
     // Every phase stops cleanly on Ctrl-C or SIGTERM, and a write past the
     // file size limit fails with a message rather than killing the build.
     StopOnSignal stop;
@@ -318,14 +337,23 @@ int RunBuild(const BuildOptions& options) {
         DiscardStaging(staging);  // what an interrupted build left is moot now
         std::cout << "nothing to convert: " << clipsUpToDate << " up to date\n";
         std::cout << catalogFile.string() << " unchanged: " << Counted(plan.records.size(), "item", "items") << "\n";
-        const int checked = RunCheck(CheckOptions{options.voiceDirectory, "text", options.strict});
+        // Clips that the last check saw as they are now are only opened as
+        // streams; the others are checked in full.
+        CheckMemory memory(state, plan.records);
+        const int checked = RunCheck(CheckOptions{options.voiceDirectory, "text", options.strict}, memory.known(),
+                                     memory.seen());
         // Recordings whose time moved but not their content: their new
-        // times are remembered, so the next build need not hash them. The
-        // state is the tool's own file, replaced atomically on its own.
+        // times are remembered, so the next build need not hash them; and
+        // what the check found in clips it loaded whole. The state is the
+        // tool's own file, replaced atomically on its own.
         BuildState updated = state;
         for (std::size_t i = 0; i < total; ++i) updated.clips[VoiceFileKey(plan.jobs[i].fileName)] = *current[i];
         updated.catalog = CatalogItems(plan.records);
-        if (checked == kExitOk && (!(updated == state) || state.fromOlderBuild) && !StopOnSignal::requested()) {
+        memory.Record(updated);
+        // A state written in the same tick as a clip's change time cannot
+        // vouch for it; written again, it can.
+        const bool changed = !(updated == state) || state.fromOlderBuild || memory.checkedInFull() > 0;
+        if (checked == kExitOk && changed && !StopOnSignal::requested()) {
             if (const std::string failure = SaveBuildState(voice, updated); !failure.empty())
                 std::cerr << Prefix(kCommand) << "warning: " << failure << "; the next build looks at those recordings again\n";
         }
@@ -355,7 +383,11 @@ int RunBuild(const BuildOptions& options) {
     {
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
         BuildProgress progress(total, IsTerminal(stderr));
-        results = RunClipJobs(staged, options.conform, state, options.jobs.value_or(cores), progress);
+        // The clips are written unsynced: the staged version is synced
+        // once, whole, before it is published.
+        ConformOptions unsynced = options.conform;
+        unsynced.syncClip = !kStagingSyncsItsFiles;
+        results = RunClipJobs(staged, unsynced, state, options.jobs.value_or(cores), progress);
         progress.end();
     }
     // Every clip made is recorded in the staged version, whatever happens
@@ -412,20 +444,27 @@ int RunBuild(const BuildOptions& options) {
     }
     if (StopOnSignal::requested()) return interrupted();
     std::string report;
-    const int checked = CheckHeldBack(staging, options.strict, report);
+    // The workers looked at each clip they wrote; the check takes those
+    // looks for clips still as they were before the staged state was
+    // written (a change since moves a clip's change time past its time).
+    if (const std::optional<FileStamp> written = StampOf(staging / kBuildStateName)) state.writtenTime = written->time;
+    CheckMemory memory(state, plan.records);
+    const int checked = CheckHeldBack(staging, options.strict, memory, report);
     if (StopOnSignal::requested()) return interrupted();
     if (checked != kExitOk) {
         std::cout << report;
         return stopped("the new version fails its check; ");
     }
-    std::set<fs::path> clipsSynced;  // the clip writer syncs every clip it writes
-    for (std::size_t i = 0; i < results.size(); ++i)
-        if (results[i].outcome == ClipOutcome::Converted) clipsSynced.insert(staged[i].output);
-    if (std::string synced = SyncStaging(staging, clipsSynced); !synced.empty()) return stopped(synced + "; ");
+    if (std::string synced = SyncStaging(staging); !synced.empty()) return stopped(synced + "; ");
     if (StopOnSignal::requested()) return interrupted();
     const Publication published = PublishStaging(voice, staging);
     if (!published.failure.empty()) return stopped(published.failure + "; ");
     if (!published.warning.empty()) std::cerr << Prefix(kCommand) << "warning: " << published.warning << "\n";
+    // What the check found, for the next build; the state is the tool's
+    // own file, replaced atomically on its own.
+    memory.Record(state, voice);
+    if (const std::string failure = SaveBuildState(voice, state); !failure.empty())
+        std::cerr << Prefix(kCommand) << "warning: " << failure << "; the next build checks every clip in full\n";
     if (catalogUnchanged)
         std::cout << catalogFile.string() << " unchanged: " << Counted(plan.records.size(), "item", "items") << "\n";
     else
@@ -474,8 +513,10 @@ void AddBuildCommand(CLI::App& app, int& status) {
         "the old one or the whole new one, never a mix. VOICE_DIR/.adlib/build-state remembers\n"
         "each clip's recording (relative to the manifest's folder; size, time, XXH3-128 content\n"
         "hash), its options and the clip written, so the next build converts only what changed\n"
-        "(delete it to convert all), and the catalogue written: a build over a catalogue edited\n"
-        "since, whose edits the manifest lacks, stops and names them (--discard-edits).\n"
+        "(delete it to convert all), what the check found in each clip (a clip file still as the\n"
+        "check saw it is then only opened as a stream), and the catalogue written: a build over\n"
+        "a catalogue edited since, whose edits the manifest lacks, stops and names them\n"
+        "(--discard-edits).\n"
         "Ctrl-C stops after the clips in progress: the\n"
         "voice stays as it was, the clips made wait in the staging folder, and the same build\n"
         "goes on from there. build, add and remove take one lock (.NAME.adlib-lock).\n\n"

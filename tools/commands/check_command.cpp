@@ -45,15 +45,17 @@ void PrintShortCatalog(const std::string& directory, const std::string& shortTex
 }
 
 // One line for each of an item's reasons, as soon as it is loaded.
-StatusCounts PrintText(const std::string& directory, const std::vector<AudioItemRecord>& records) {
+StatusCounts PrintText(const std::string& directory, const std::vector<AudioItemRecord>& records,
+                       const KnownFindings& known, const ClipVisitor& seen) {
     Progress progress(records.size());
-    const auto printItem = [&progress](const ItemFindings& item, const LoadedClip&) {
+    const auto printItem = [&progress, &seen](const ItemFindings& item, const LoadedClip& clip) {
+        if (seen) seen(item, clip);
         progress.at(item.index);
         if (item.status == ItemStatus::Ok) return;
         progress.end();
         std::cout << ItemLines(item);
     };
-    const VoiceFindings voice = FindVoiceFindings(directory, records, printItem);
+    const VoiceFindings voice = FindVoiceFindings(directory, records, printItem, ClipOpening::ThroughCatalog, known);
     progress.end();
     std::cout << StatusCountsText(voice.counts) << "\n";
     return voice.counts;
@@ -78,7 +80,9 @@ StatusCounts PrintJson(const std::string& directory, const std::vector<AudioItem
 
 }  // namespace
 
-int RunCheck(const CheckOptions& options) {
+int RunCheck(const CheckOptions& options) { return RunCheck(options, {}, {}); }
+
+int RunCheck(const CheckOptions& options, const KnownFindings& known, const ClipVisitor& seen) {
     const auto catalog = LoadCatalog("check", options.directory, false);
     if (!catalog) return kExitFailed;
     const std::vector<AudioItemRecord> records = AllRecords(*catalog);
@@ -88,7 +92,7 @@ int RunCheck(const CheckOptions& options) {
         counts = PrintJson(options.directory, records, shortText);
     } else {
         if (!shortText.empty()) PrintShortCatalog(options.directory, shortText);
-        counts = PrintText(options.directory, records);
+        counts = PrintText(options.directory, records, known, seen);
     }
     const bool passed = counts.failed == 0 && shortText.empty() && !(options.strict && counts.warning > 0);
     return passed ? kExitOk : kExitFailed;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "clip/voice_findings.h"
 #include "media/conform.h"
 
 namespace CLI {
@@ -55,6 +56,10 @@ struct CheckOptions {
     bool strict = false;  // exit 1 when any item has a warning, too
 };
 int RunCheck(const CheckOptions& options);
+// The same in text, as a build's closing check: items whose findings
+// `known` gives are only opened as streams, and `seen` sees each item as
+// it is done.
+int RunCheck(const CheckOptions& options, const KnownFindings& known, const ClipVisitor& seen);
 void AddCheckCommand(CLI::App& app, int& status);
 
 struct MakeCatalogOptions {

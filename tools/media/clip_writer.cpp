@@ -43,7 +43,7 @@ std::string ClipHeader(TargetFormat format, std::uint32_t dataBytes) {
 }
 
 ClipWriter::ClipWriter(const std::string& output, TargetFormat format, bool synced, bool keepExisting)
-    : output_(output), format_(format), replacing_(output, ClipOptions(synced, keepExisting)) {
+    : output_(output), format_(format), synced_(synced), replacing_(output, ClipOptions(synced, keepExisting)) {
     if (!replacing_.isOpen()) throw ConformError(replacing_.failure());
     file_ = replacing_.file();
     const std::string header = ClipHeader(format_, 0);
@@ -108,6 +108,14 @@ void ClipWriter::Commit(std::uint64_t keepBytes) {
     errno = 0;
     if (std::fseek(file_, 0, SEEK_SET) != 0 || std::fwrite(header.data(), 1, header.size(), file_) != header.size())
         Fail("cannot write", errno);
+#if defined(__linux__)
+    // A clip left to its caller's sync starts on its way to the disk now,
+    // so that the one sync of the whole folder waits for little.
+    if (!synced_) {
+        if (std::fflush(file_) != 0) Fail("cannot write", errno);
+        ::sync_file_range(fileno(file_), 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
+#endif
     file_ = nullptr;
     if (const std::string failure = replacing_.Commit(); !failure.empty()) throw ConformError(failure);
 }

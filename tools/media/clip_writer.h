@@ -45,6 +45,7 @@ private:
 
     std::string output_;
     TargetFormat format_;
+    bool synced_;
     ReplacingFile replacing_;
     std::FILE* file_ = nullptr;  // replacing_'s temporary
     std::uint64_t written_ = 0;

@@ -77,6 +77,65 @@ ClipField OptionalCount(const char* key, std::uint64_t ClipState::*member) {
             [member](const std::string& value, ClipState& clip) { return ParseNumber(value, clip.*member); }};
 }
 
+// A field of what the last check found, kept when a check saw the clip.
+ClipField Checked(const char* key, std::function<std::string(const CheckedClip&)> write,
+                  std::function<bool(const std::string&, CheckedClip&)> read) {
+    return {key, false,
+            [write](const ClipState& clip) { return clip.checked ? write(*clip.checked) : std::string(); },
+            [read](const std::string& value, ClipState& clip) {
+                if (!clip.checked) clip.checked.emplace();
+                return read(value, *clip.checked);
+            }};
+}
+
+template <typename Number>
+ClipField CheckedCount(const char* key, Number CheckStamp::*member) {
+    return Checked(
+        key, [member](const CheckedClip& checked) { return std::to_string(checked.stamp.*member); },
+        [member](const std::string& value, CheckedClip& checked) { return ParseNumber(value, checked.stamp.*member); });
+}
+
+// A list in one field: each element escaped, a comma between them (one in
+// an element is stored as \x2C).
+std::string ListText(const std::vector<std::string>& elements) {
+    std::string text;
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        const std::string& element = elements[i];
+        if (i > 0) text += ',';
+        for (char c : EscapeBytes(element)) text += c == ',' ? std::string("\\x2C") : std::string(1, c);
+    }
+    return text;
+}
+
+std::vector<std::string> ListElements(const std::string& text) {
+    std::vector<std::string> elements;
+    if (text.empty()) return elements;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',', start);
+        elements.push_back(UnescapeBytes(text.substr(start, comma - start)));
+        if (comma == std::string::npos) return elements;
+        start = comma + 1;
+    }
+}
+
+// Level flags as "kind:text" elements.
+std::string FlagsText(const std::vector<LevelFlag>& flags) {
+    std::vector<std::string> elements;
+    for (const LevelFlag& flag : flags) elements.push_back(flag.kind + ":" + flag.text);
+    return ListText(elements);
+}
+
+bool ReadFlags(const std::string& text, std::vector<LevelFlag>& flags) {
+    flags.clear();
+    for (const std::string& element : ListElements(text)) {
+        const std::size_t colon = element.find(':');
+        if (colon == std::string::npos || colon == 0) return false;
+        flags.push_back({element.substr(0, colon), element.substr(colon + 1)});
+    }
+    return true;
+}
+
 const std::vector<ClipField>& ClipFields() {
     static const std::vector<ClipField> fields = {
         Text("file", true, &ClipState::fileName),
@@ -90,6 +149,35 @@ const std::vector<ClipField>& ClipFields() {
         Text("outputHash", true, &ClipState::outputHash),
         Text("text", false, &ClipState::text),
         OptionalCount("sourceClippedRuns", &ClipState::sourceClippedRuns),
+        CheckedCount("checkDevice", &CheckStamp::device),
+        CheckedCount("checkInode", &CheckStamp::inode),
+        CheckedCount("checkSize", &CheckStamp::size),
+        CheckedCount("checkChanged", &CheckStamp::changed),
+        Checked(
+            "checkHash", [](const CheckedClip& checked) { return EscapeBytes(checked.hash); },
+            [](const std::string& value, CheckedClip& checked) {
+                checked.hash = UnescapeBytes(value);
+                return true;
+            }),
+        Checked(
+            "checkFormat", [](const CheckedClip& checked) { return std::to_string(checked.findings.formatTag); },
+            [](const std::string& value, CheckedClip& checked) {
+                return ParseNumber(value, checked.findings.formatTag);
+            }),
+        Checked(
+            "checkLength", [](const CheckedClip& checked) { return std::to_string(checked.findings.pcmLength); },
+            [](const std::string& value, CheckedClip& checked) {
+                return ParseNumber(value, checked.findings.pcmLength);
+            }),
+        Checked(
+            "checkWarnings", [](const CheckedClip& checked) { return ListText(checked.findings.warnings); },
+            [](const std::string& value, CheckedClip& checked) {
+                checked.findings.warnings = ListElements(value);
+                return true;
+            }),
+        Checked(
+            "checkFlags", [](const CheckedClip& checked) { return FlagsText(checked.findings.flags); },
+            [](const std::string& value, CheckedClip& checked) { return ReadFlags(value, checked.findings.flags); }),
     };
     return fields;
 }
@@ -109,6 +197,8 @@ std::optional<ClipState> ReadClipLine(const std::vector<std::string>& fields) {
             return std::nullopt;
         }
     }
+    // Findings without the file they were made of are no findings.
+    if (clip.checked && (clip.checked->hash.empty() || !values.count("checkChanged"))) clip.checked.reset();
     return clip;
 }
 
@@ -193,6 +283,30 @@ std::optional<FileStamp> StampOf(const fs::path& file) {
     if (error) return std::nullopt;
     return FileStamp{static_cast<std::uint64_t>(size), static_cast<std::int64_t>(time.time_since_epoch().count())};
 #endif
+}
+
+std::optional<CheckStamp> CheckStampOf(const fs::path& file) {
+#if !defined(_WIN32)
+    struct stat status;
+    if (::stat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    return CheckStamp{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+                      static_cast<std::uint64_t>(status.st_size),
+                      static_cast<std::int64_t>(status.st_ctim.tv_sec) * 1000000000 + status.st_ctim.tv_nsec};
+#else
+    (void)file;  // no change time that a write is sure to move: every clip is checked in full
+    return std::nullopt;
+#endif
+}
+
+bool operator==(const CheckedClip& a, const CheckedClip& b) {
+    if (!(a.stamp == b.stamp) || a.hash != b.hash || a.findings.formatTag != b.findings.formatTag ||
+        a.findings.pcmLength != b.findings.pcmLength || a.findings.warnings != b.findings.warnings ||
+        a.findings.flags.size() != b.findings.flags.size())
+        return false;
+    for (std::size_t i = 0; i < a.findings.flags.size(); ++i)
+        if (a.findings.flags[i].kind != b.findings.flags[i].kind || a.findings.flags[i].text != b.findings.flags[i].text)
+            return false;
+    return true;
 }
 
 std::vector<CatalogItem> CatalogItems(const std::vector<AudioItemRecord>& records) {

@@ -2,9 +2,10 @@
 // kBuildStateName): the manifest it was built from, the build's command
 // options, the catalogue as the build wrote it, and for each clip it wrote
 // the recording it came from (path, size, time of last change, content
-// hash), the options it was conformed with, the prompt's words and the clip
-// as written (size, time, content hash). A clip whose recording, options and
-// file all match needs no conversion.
+// hash), the options it was conformed with, the prompt's words, the clip
+// as written (size, time, content hash) and what the closing check found in
+// it. A clip whose recording, options and file all match needs no
+// conversion; one whose file the check saw as it is needs no whole load.
 //
 // The file is text: a version line, then one record a line, its first
 // field naming it ("manifest", "command", "catalog", "item", "clip"); a clip
@@ -25,6 +26,7 @@
 
 #include "adlib.h"
 #include "catalog/manifest_settings.h"
+#include "clip/voice_findings.h"
 
 namespace adlib_tool {
 
@@ -35,6 +37,31 @@ struct FileStamp {
     bool operator==(const FileStamp& other) const { return size == other.size && time == other.time; }
 };
 std::optional<FileStamp> StampOf(const std::filesystem::path& file);
+
+// A file as a check saw it: where it is (device and inode), its size and
+// the time of its last change of any kind (ctime, which no one can set
+// back: a write, a touch, a rename or a new link all move it).
+struct CheckStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t changed = 0;  // the file system's clock ticks
+    bool operator==(const CheckStamp& other) const {
+        return device == other.device && inode == other.inode && size == other.size && changed == other.changed;
+    }
+};
+std::optional<CheckStamp> CheckStampOf(const std::filesystem::path& file);
+
+// What the last check found in a clip's file, and the file as it saw it
+// (its content hash: the clip as written, ClipState::outputHash). A build
+// whose clip is still that file takes these findings instead of loading
+// the clip whole again.
+struct CheckedClip {
+    CheckStamp stamp;
+    std::string hash;
+    ClipFileFindings findings;
+};
+bool operator==(const CheckedClip& a, const CheckedClip& b);
 
 struct ClipState {
     std::string fileName;  // the record's file name, as written into the catalogue
@@ -50,10 +77,12 @@ struct ClipState {
     // Runs of 3 or more full-scale samples in the recording itself: a
     // clipped take, which a gain may hide in the clip but never mends.
     std::uint64_t sourceClippedRuns = 0;
+    std::optional<CheckedClip> checked;  // none until a build's check has seen the clip
     bool operator==(const ClipState& other) const {
         return fileName == other.fileName && source == other.source && sourceStamp == other.sourceStamp &&
                sourceHash == other.sourceHash && options == other.options && outputStamp == other.outputStamp &&
-               outputHash == other.outputHash && text == other.text && sourceClippedRuns == other.sourceClippedRuns;
+               outputHash == other.outputHash && text == other.text && sourceClippedRuns == other.sourceClippedRuns &&
+               checked == other.checked;
     }
 };
 

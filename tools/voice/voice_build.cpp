@@ -7,6 +7,7 @@
 #include "catalog/clip_file_name.h"
 #include "media/conform_options_text.h"
 #include "media/conform_report.h"
+#include "voice/check_memory.h"
 #include "voice/file_hash.h"
 #include "voice/line_options.h"
 #include "voice/stop_signal.h"
@@ -86,6 +87,7 @@ ClipResult Convert(const ClipJob& job, const ConformOptions& options, const std:
     result.state.outputHash = *outputHash;
     result.state.text = job.settings.text.value_or("");
     result.state.sourceClippedRuns = conformed.sourceClippedRuns;
+    result.state.checked = LookAtWrittenClip(job.output, *outputHash);
     result.notes = ConformNotes(conformed, options);
     return result;
 }

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #endif
 
+#include "replacing_file.h"
 #include "voice/stop_signal.h"
 #include "voice/voice_paths.h"
 
@@ -232,8 +233,15 @@ std::string MirrorVoice(const fs::path& voice, const fs::path& staging, const st
     return Fill(voice, staging);
 }
 
-std::string SyncStaging(const fs::path& staging, const std::set<fs::path>& synced) {
-#if !defined(_WIN32)
+std::string SyncStaging(const fs::path& staging) {
+#if defined(__linux__)
+    // One flush of the whole file system: the clips were written unsynced,
+    // and one syncfs costs the journal one commit where a sync of each file
+    // costs one per file (and the writers queue on it).
+    if (std::string failure = SyncFileSystemOf(staging); !failure.empty())
+        return staging.string() + ": cannot sync: " + failure;
+    return {};
+#elif !defined(_WIN32)
     std::error_code error;
     fs::recursive_directory_iterator entry(staging, error), end;
     for (; !error && entry != end; entry.increment(error)) {
@@ -241,19 +249,17 @@ std::string SyncStaging(const fs::path& staging, const std::set<fs::path>& synce
         if (fs::is_directory(status)) {
             if (std::string failure = SyncPath(entry->path(), true); !failure.empty()) return failure;
         } else if (fs::is_regular_file(status)) {
-            // A file linked in from the voice has two links or more; a file
-            // this run wrote, or copied, has one.
+            // A file linked in from the voice has two links or more and is
+            // on the disk already; a file this run wrote, or copied, has one.
             struct stat file;
             if (::stat(entry->path().c_str(), &file) == 0 && file.st_nlink > 1) continue;
-            if (synced.count(entry->path())) continue;
             if (std::string failure = SyncPath(entry->path(), false); !failure.empty()) return failure;
         }
     }
     if (error) return Failure(staging, "cannot read the staging folder", error);
     return SyncPath(staging, true);
 #else
-    (void)staging;
-    (void)synced;
+    (void)staging;  // each file was synced as it was written (kStagingSyncsItsFiles)
     return {};
 #endif
 }

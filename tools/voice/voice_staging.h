@@ -45,12 +45,22 @@ std::string RecoverInterruptedPublication(const std::filesystem::path& voiceReal
 std::string MirrorVoice(const std::filesystem::path& voice, const std::filesystem::path& staging,
                         const std::set<std::filesystem::path>& keep = {});
 
-// Makes the staged version durable before it is published: fsyncs every
-// folder of `staging` and every file in it that is not the voice's own
-// (hard-linked) file, except those in `synced` (files their writer has
-// synced already: the clip writer syncs each clip). Returns a message on
-// failure.
-std::string SyncStaging(const std::filesystem::path& staging, const std::set<std::filesystem::path>& synced = {});
+// Makes the staged version durable before it is published, so that a
+// power cut leaves the old version or the new one: where Linux has it, one
+// syncfs of the staging folder's file system; elsewhere an fsync of every
+// file in it that is not the voice's own (hard-linked) file and of every
+// folder. What is written into the staging folder is therefore written
+// unsynced (ConformOptions::syncClip false). Returns a message on failure.
+std::string SyncStaging(const std::filesystem::path& staging);
+
+// Whether SyncStaging makes the files written into the staging folder
+// durable itself, so that their writers need not sync each one. Windows
+// has no such walk: there every file is synced as it is written.
+#if defined(_WIN32)
+constexpr bool kStagingSyncsItsFiles = false;
+#else
+constexpr bool kStagingSyncsItsFiles = true;
+#endif
 
 struct Publication {
     std::string failure;  // empty when the staged version is now the voice

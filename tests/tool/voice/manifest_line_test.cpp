@@ -57,7 +57,8 @@ TEST_F(VoiceManifestLines, ALinesSettingsOverrideTheCommandAndChangeOnlyThatLine
     EXPECT_TRUE(Has(run.out, "converted 1 clip in")) << run.out;
     EXPECT_TRUE(Has(run.err, "converted prompts\\wait.wav")) << run.err;
     EXPECT_NEAR(DeliveredSamples(voice_, "@wait"), untrimmed, 4);  // 8 kHz A-law, doubled in delivery
-    EXPECT_TRUE(Has(ReadText(voice_ / ".adlib" / "build-state"), "\ttext=Welcome\n"));
+    const std::string state = ReadText(voice_ / ".adlib" / "build-state");
+    EXPECT_TRUE(Has(state, "\ttext=Welcome\t") || Has(state, "\ttext=Welcome\n")) << state;
 }
 
 TEST_F(VoiceManifestLines, BadSettingsAreFaultsOfTheirLines) {
