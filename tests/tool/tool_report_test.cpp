@@ -142,7 +142,10 @@ TEST(ToolReport, LinksTheClipsBeyondTheEmbedLimitOrWhenAsked) {
     };
     const Case cases[] = {{{"--audio", "link"}, "Audio linked (--audio link): 2 clips"},
                           {{"--embed-limit", "0.01"}, "Audio linked, not embedded: 2 clips, 0.0 MiB of 16 kHz 16-bit "
-                                                      "PCM is more than the 0.0 MiB that are embedded"}};
+                                                      "PCM is more than the 0.0 MiB that are embedded"},
+                          // The first clip is kept to embed, the second passes the limit: the first
+                          // is written from what was kept of it.
+                          {{"--embed-limit", "0.0235"}, "Audio linked, not embedded: 2 clips"}};
     for (const Case& c : cases) {
         const fs::path page = dir.path() / "linked page.html";
         fs::remove_all(dir.path() / "linked page-audio");
