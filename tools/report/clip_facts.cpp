@@ -73,7 +73,7 @@ MeasurePool::MeasurePool(std::size_t items, unsigned threads) : facts_(items) {
 
 MeasurePool::~MeasurePool() { stop(); }
 
-void MeasurePool::run(ClipJob& job, SpectrogramMaker& spectrograms) {
+void MeasurePool::run(MeasureJob& job, SpectrogramMaker& spectrograms) {
     const adlib::Bytes pcm = job.clip.bytes();
     // Each job writes only its own slot.
     ClipFacts& facts = facts_[job.index];
@@ -82,7 +82,7 @@ void MeasurePool::run(ClipJob& job, SpectrogramMaker& spectrograms) {
     if (job.file) WriteWavFile(*job.file, pcm);
 }
 
-void MeasurePool::submit(ClipJob job) {
+void MeasurePool::submit(MeasureJob job) {
     if (workers_.empty()) {
         run(job, *makers_[0]);
         return;
@@ -96,7 +96,7 @@ void MeasurePool::submit(ClipJob job) {
 
 void MeasurePool::work(SpectrogramMaker& spectrograms) {
     for (;;) {
-        ClipJob job;  // its PCM is freed here, off the loading thread
+        MeasureJob job;  // its PCM is freed here, off the loading thread
         {
             std::unique_lock<std::mutex> lock(mutex_);
             ready_.wait(lock, [this] { return !queue_.empty() || closing_; });

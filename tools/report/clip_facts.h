@@ -45,7 +45,7 @@ struct ClipFacts {
 ClipFacts MeasureFacts(adlib::Samples samples, ClipMeasures measures, SpectrogramMaker& spectrograms);
 
 // One clip for the pool: the loaded clip itself, taken from the loading.
-struct ClipJob {
+struct MeasureJob {
     std::size_t index = 0;
     LoadedClip clip;
     ClipMeasures measures;
@@ -64,7 +64,7 @@ public:
 
     // Measures the clip as item `job.index`, and encodes or writes it as
     // asked; may wait while the queue is full.
-    void submit(ClipJob job);
+    void submit(MeasureJob job);
     // Once every clip submitted so far is done: writes each item's kept
     // data: URI to its WAV file where one is given, and drops it (for
     // clips kept to embed that are linked after all).
@@ -73,7 +73,7 @@ public:
     std::vector<ClipFacts> finish();
 
 private:
-    void run(ClipJob& job, SpectrogramMaker& spectrograms);
+    void run(MeasureJob& job, SpectrogramMaker& spectrograms);
     void work(SpectrogramMaker& spectrograms);
     void stop();
 
@@ -85,7 +85,7 @@ private:
     std::condition_variable room_;
     std::condition_variable idle_;
     std::size_t busy_ = 0;
-    std::deque<ClipJob> queue_;
+    std::deque<MeasureJob> queue_;
     bool closing_ = false;
     std::exception_ptr failure_;
 };

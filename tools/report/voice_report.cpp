@@ -184,7 +184,7 @@ ReportCounts WriteVoiceReport(const ReportOptions& options, const std::vector<Au
         // Clips kept to embed before the limit was passed go to their WAV
         // files now, from the data: URIs the workers made of them.
         if (!placement.spilled.empty()) pool.writeKept(placement.spilled);
-        ClipJob job;
+        MeasureJob job;
         job.index = item.index;
         job.clip = std::move(clip);
         job.measures = item.measures;
