@@ -279,47 +279,57 @@ ReportCounts WriteVoiceReport(const ReportOptions& options, const std::vector<Au
 
     // The recordings that a page may play beside each clip.
     std::vector<std::optional<std::filesystem::path>> sourceFiles(voice.items.size());
-    // The data as one JSON object, its last member the items, each written
-    // as it is made.
+    // One item's row of the data, as JSON text.
+    const auto rowText = [&](const ItemFindings& item) {
+        const ClipFacts& fact = facts[item.index];
+        Json json = ItemJson(item, notesOf(fact));
+        if (fact.measured) {
+            const Levels& levels = item.measures.levels;
+            if (fact.ungatedSeconds > 0)
+                json["lufsMethod"] = "short clip: measured ungated over " + Fixed(fact.ungatedSeconds, 2) + " s";
+            json["duration"] = item.pcmLength / 32000.0;
+            json["peak"] = Number(levels.peakDbfs);
+            json["rms"] = Number(levels.rmsDbfs);
+            json["lufs"] = Number(fact.lufs);
+            json["lead"] = std::round(levels.leadingSilenceMs);
+            json["trail"] = std::round(levels.trailingSilenceMs);
+            json["truePeak"] = Number(fact.truePeak);
+            json["thumb"] = Base64(fact.thumbnail);
+            json["hash"] = fact.hash;
+            Json runs = Json::array();
+            for (const SampleRun& run : item.measures.clippedRuns) runs.push_back({run.start, run.length});
+            json["clippedRuns"] = std::move(runs);
+        }
+        const auto source = sources.find(VoiceFileKey(std::string(adlib::FieldText(item.record.fileName))));
+        const bool knowsSource = source != sources.end();
+        json["text"] = knowsSource ? EscapeBytes(source->second.text) : std::string();
+        json["source"] = knowsSource ? EscapeBytes(source->second.source) : std::string();
+        json["sourceClipped"] = nullptr;
+        if (knowsSource && source->second.sourceClipped) json["sourceClipped"] = *source->second.sourceClipped;
+        if (knowsSource && !source->second.source.empty() && fact.measured) {
+            std::error_code error;
+            if (std::filesystem::is_regular_file(source->second.source, error))
+                sourceFiles[item.index] = source->second.source;
+        }
+        return JsonForScript(json);
+    };
+    // The data as one JSON object, its last member the items: they are
+    // made a batch at a time on every core and written in order.
     const auto writeData = [&](std::ostream& out) {
         const std::string head = JsonForScript(data);
         constexpr std::string_view kEmptyItems = "[]}";
         if (head.size() < kEmptyItems.size() || head.compare(head.size() - kEmptyItems.size(), kEmptyItems.size(), kEmptyItems) != 0)
             throw ReportError("the page's data does not end with its items");
         out.write(head.data(), static_cast<std::streamsize>(head.size() - 2));
-        for (const ItemFindings& item : voice.items) {
-            const ClipFacts& fact = facts[item.index];
-            Json json = ItemJson(item, notesOf(fact));
-            if (fact.measured) {
-                const Levels& levels = item.measures.levels;
-                if (fact.ungatedSeconds > 0)
-                    json["lufsMethod"] = "short clip: measured ungated over " + Fixed(fact.ungatedSeconds, 2) + " s";
-                json["duration"] = item.pcmLength / 32000.0;
-                json["peak"] = Number(levels.peakDbfs);
-                json["rms"] = Number(levels.rmsDbfs);
-                json["lufs"] = Number(fact.lufs);
-                json["lead"] = std::round(levels.leadingSilenceMs);
-                json["trail"] = std::round(levels.trailingSilenceMs);
-                json["truePeak"] = Number(fact.truePeak);
-                json["thumb"] = Base64(fact.thumbnail);
-                json["hash"] = fact.hash;
-                Json runs = Json::array();
-                for (const SampleRun& run : item.measures.clippedRuns) runs.push_back({run.start, run.length});
-                json["clippedRuns"] = std::move(runs);
+        constexpr std::size_t kBatch = 1024;
+        std::vector<std::string> rows;
+        for (std::size_t first = 0; first < voice.items.size(); first += kBatch) {
+            rows.resize(std::min(kBatch, voice.items.size() - first));
+            ForEachInParallel(rows.size(), [&](std::size_t i) { rows[i] = rowText(voice.items[first + i]); });
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                if (first + i > 0) out << ',';
+                out << rows[i];
             }
-            const auto source = sources.find(VoiceFileKey(std::string(adlib::FieldText(item.record.fileName))));
-            const bool knowsSource = source != sources.end();
-            json["text"] = knowsSource ? EscapeBytes(source->second.text) : std::string();
-            json["source"] = knowsSource ? EscapeBytes(source->second.source) : std::string();
-            json["sourceClipped"] = nullptr;
-            if (knowsSource && source->second.sourceClipped) json["sourceClipped"] = *source->second.sourceClipped;
-            if (knowsSource && !source->second.source.empty() && fact.measured) {
-                std::error_code error;
-                if (std::filesystem::is_regular_file(source->second.source, error))
-                    sourceFiles[item.index] = source->second.source;
-            }
-            if (item.index > 0) out << ',';
-            out << JsonForScript(json);
         }
         out << "]}";
     };
