@@ -30,16 +30,15 @@ constexpr std::size_t kQueuedPerWorker = 4;
 
 }  // namespace
 
-ClipFacts MeasureFacts(adlib::Samples samples, ClipMeasures measures, SpectrogramMaker& spectrograms) {
+ClipFacts MeasureFacts(adlib::Samples samples, int samplePeak, SpectrogramMaker& spectrograms) {
     ClipFacts facts;
     facts.measured = true;
-    facts.measures = std::move(measures);
     LoudnessMeter meter(16000, false);
     meter.Add(samples.data, samples.size);
     const Loudness loudness = meter.Measure();
     facts.lufs = loudness.lufs;
     if (loudness.method == LoudnessMethod::Ungated) facts.ungatedSeconds = loudness.seconds;
-    facts.truePeak = TruePeakDb(samples.data, samples.size, facts.measures.levels.peakMagnitude);
+    facts.truePeak = TruePeakDb(samples.data, samples.size, samplePeak);
     char hash[24];
     std::snprintf(hash, sizeof hash, "%016llx",
                   static_cast<unsigned long long>(XXH3_64bits(samples.data, samples.size * sizeof(std::int16_t))));
@@ -77,7 +76,7 @@ void MeasurePool::run(MeasureJob& job, SpectrogramMaker& spectrograms) {
     const adlib::Bytes pcm = job.clip.bytes();
     // Each job writes only its own slot.
     ClipFacts& facts = facts_[job.index];
-    facts = MeasureFacts(adlib::SamplesOf(pcm), std::move(job.measures), spectrograms);
+    facts = MeasureFacts(adlib::SamplesOf(pcm), job.samplePeak, spectrograms);
     if (job.embed) facts.embedded = WavDataUri(pcm);
     if (job.file) WriteWavFile(*job.file, pcm);
 }

@@ -27,8 +27,7 @@
 namespace adlib_tool {
 
 struct ClipFacts {
-    bool measured = false;
-    ClipMeasures measures;   // check's, measured as it classified the item
+    bool measured = false;  // its levels are check's, in the item's findings
     double lufs = 0;         // integrated, EBU R128 (ungated under 400 ms); -inf when silent
     double ungatedSeconds = 0;  // > 0: a short clip, measured ungated over this length
     double truePeak = 0;     // dBTP, 4x oversampled; -inf for digital silence
@@ -41,14 +40,14 @@ struct ClipFacts {
     std::string embedded;    // the clip as a WAV data: URI, where the page embeds it
 };
 
-// `measures` are check's of the same samples.
-ClipFacts MeasureFacts(adlib::Samples samples, ClipMeasures measures, SpectrogramMaker& spectrograms);
+// `samplePeak` is the largest |sample|, as check measured it.
+ClipFacts MeasureFacts(adlib::Samples samples, int samplePeak, SpectrogramMaker& spectrograms);
 
 // One clip for the pool: the loaded clip itself, taken from the loading.
 struct MeasureJob {
     std::size_t index = 0;
     LoadedClip clip;
-    ClipMeasures measures;
+    int samplePeak = 0;  // check's
     bool embed = false;                         // keep it as a data: URI
     std::optional<std::filesystem::path> file;  // write it as a WAV file here
 };

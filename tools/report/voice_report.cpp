@@ -173,8 +173,8 @@ ReportCounts WriteVoiceReport(const ReportOptions& options, const std::vector<Au
     SweepFolder(audioFolder);
 
     // The library loads on this thread (as check does) while the pool
-    // measures the clips already loaded, each clip handed over as loaded,
-    // with check's measures of it.
+    // measures the clips already loaded, each clip handed over as loaded;
+    // its levels are check's, measured once as it classified the item.
     MeasurePool pool(records.size());
     const auto measure = [&](const ItemFindings& item, LoadedClip& clip) {
         if (item.failed()) return;
@@ -187,7 +187,7 @@ ReportCounts WriteVoiceReport(const ReportOptions& options, const std::vector<Au
         MeasureJob job;
         job.index = item.index;
         job.clip = std::move(clip);
-        job.measures = item.measures;
+        job.samplePeak = item.measures.levels.peakMagnitude;
         job.embed = placement.embed;
         job.file = placement.file;
         pool.submit(std::move(job));
