@@ -175,6 +175,26 @@ TEST(ToolReport, LinksTheClipsBeyondTheEmbedLimitOrWhenAsked) {
     EXPECT_LE(detail["frames"].get<std::size_t>(), 48u);
 }
 
+TEST(ToolReport, ClippedRunsArePlacedAsCheckCountsThem) {
+    SKIP_WITHOUT_REPORT();
+    TempDir dir;
+    // A run of 10, two samples at full scale (no run), and a run that ends the clip.
+    std::vector<std::int16_t> samples(8000, 300);
+    for (std::size_t i = 100; i < 110; ++i) samples[i] = 32767;
+    samples[200] = samples[201] = -32768;
+    for (std::size_t i = 7997; i < 8000; ++i) samples[i] = -32768;
+    WriteWave(dir, "c.wav", CanonicalWave(PcmFormat(), BytesOf(samples)));
+    WriteCatalog(dir, {{MakeRecord(1, "c", "c.wav")}});
+    const fs::path page = dir.path() / "r.html";
+    const ToolRun run = RunTool({"report", dir.str(), "-o", page.string(), "--audio", "none"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const nlohmann::json item = nlohmann::json::parse(ScriptText(ReadText(page), "adlib-report"))["items"][0];
+    EXPECT_EQ(item["clippedRuns"], nlohmann::json::parse("[[100,10],[7997,3]]"));
+    EXPECT_EQ(item["flags"][0]["text"],
+              "clipped: peak at full scale, 15 samples at full scale in 2 runs of 3 or more (longest 10)");
+    EXPECT_DOUBLE_EQ(item["peak"].get<double>(), 0.0);
+}
+
 TEST(ToolReport, FailuresSayWhyAndLeaveNothingBehind) {
     SKIP_WITHOUT_REPORT();
     TempDir dir;
