@@ -1,6 +1,7 @@
 #include "report/voice_report.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -153,7 +154,12 @@ constexpr std::uint64_t kWritebackBytes = 8u << 20;
 
 void StartWriteback(ReplacingFile& file) {
 #if defined(__linux__)
-    if (file.streaming() || !file.isOpen() || std::fflush(file.file()) != 0) return;
+    if (file.streaming() || !file.isOpen() || !file.failure().empty()) return;
+    errno = 0;
+    if (std::fflush(file.file()) != 0) {
+        file.NoteFailure("cannot write", errno);
+        return;
+    }
     sync_file_range(fileno(file.file()), 0, 0, SYNC_FILE_RANGE_WRITE);
 #else
     (void)file;
