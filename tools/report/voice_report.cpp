@@ -63,33 +63,40 @@ std::string TitleText(const ReportOptions& options) {
     return "Voice report: " + EscapeBytes(options.directory);
 }
 
-// The page template holds markers where the tool puts its parts.
-void WritePage(std::ostream& out, const std::string& title, const std::function<void(std::ostream&)>& writeData,
-               const std::function<void(std::ostream&)>& writeItemBlocks) {
-    std::string_view html = PageHtml();
-    const auto put = [&](std::string_view marker, const std::function<void()>& part) {
-        const std::size_t at = html.find(marker);
-        if (at == std::string_view::npos) throw ReportError("the page template lacks " + std::string(marker));
-        out << html.substr(0, at);
-        part();
-        html.remove_prefix(at + marker.size());
-    };
-    put("<!--adlib:title-->", [&] { out << HtmlEscape(title); });
+// The page template holds markers where the tool puts its parts: writes
+// the template's text up to `marker`, then the part, and moves `html` past
+// the marker.
+void Put(std::ostream& out, std::string_view& html, std::string_view marker, const std::function<void()>& part) {
+    const std::size_t at = html.find(marker);
+    if (at == std::string_view::npos) throw ReportError("the page template lacks " + std::string(marker));
+    out << html.substr(0, at);
+    part();
+    html.remove_prefix(at + marker.size());
+}
+
+// The page up to its data: ready before any clip is measured.
+void WritePageHead(std::ostream& out, std::string_view& html, const std::string& title) {
     // The page's own files must not end the elements they sit in; a
     // careless edit of them would otherwise break every report.
     const auto holds = [](std::string_view text, std::string_view part) { return text.find(part) != text.npos; };
     if (holds(PageCss(), "</") || holds(PageScript(), "</script") || holds(PageScript(), "<!--"))
         throw ReportError("the page's style or script would end its element early");
-    put("/*adlib:style*/", [&] { out << PageCss(); });
-    put("<!--adlib:data-->", [&] {
+    Put(out, html, "<!--adlib:title-->", [&] { out << HtmlEscape(title); });
+    Put(out, html, "/*adlib:style*/", [&] { out << PageCss(); });
+}
+
+// The rest of the page, from its data on.
+void WritePageBody(std::ostream& out, std::string_view& html, const std::function<void(std::ostream&)>& writeData,
+                   const std::function<void(std::ostream&)>& writeItemBlocks) {
+    Put(out, html, "<!--adlib:data-->", [&] {
         out << "<script type=\"application/json\" id=\"adlib-report\">";
         writeData(out);
         out << "</script>\n";
     });
-    put("/*adlib:script*/", [&] { out << PageScript(); });
+    Put(out, html, "/*adlib:script*/", [&] { out << PageScript(); });
     // The items' detail elements come after the script, so that the first
     // rows are drawn before the browser has parsed them all.
-    put("<!--adlib:items-->", [&] { writeItemBlocks(out); });
+    Put(out, html, "<!--adlib:items-->", [&] { writeItemBlocks(out); });
     out << html;
 }
 
@@ -170,6 +177,14 @@ void StartWriteback(ReplacingFile& file) {
 
 ReportCounts WriteVoiceReport(const ReportOptions& options, const std::vector<AudioItemRecord>& records) {
     RefuseOutput(options);
+    // The page goes to its temporary as its parts are ready, the first of
+    // them now: a page that cannot be written says so before any clip is
+    // measured.
+    ReplacingFile file(options.output);
+    if (!file.isOpen()) throw ReportError(EscapeBytes(file.failure()));
+    ReplacingFileStream stream(file);
+    std::string_view html = PageHtml();
+    WritePageHead(stream, html, TitleText(options));
     const std::filesystem::path output(options.output);
     std::filesystem::path audioFolder = output;
     audioFolder.replace_extension();
@@ -340,8 +355,6 @@ ReportCounts WriteVoiceReport(const ReportOptions& options, const std::vector<Au
         out << "]}";
     };
 
-    ReplacingFile file(options.output);
-    if (!file.isOpen()) throw ReportError(EscapeBytes(file.failure()));
     // Each item's detail goes in its own element, parsed only when opened.
     const auto writeItemBlocks = [&](std::ostream& out) {
         std::uint64_t unflushed = 0;
@@ -386,9 +399,7 @@ ReportCounts WriteVoiceReport(const ReportOptions& options, const std::vector<Au
     ReportCounts counts;
     counts.status = voice.counts;
     counts.audio = audio.description();
-    const std::string title = TitleText(options);
-    ReplacingFileStream stream(file);
-    WritePage(stream, title, writeData, writeItemBlocks);
+    WritePageBody(stream, html, writeData, writeItemBlocks);
     // The linked clips were written unsynced; they reach the disk before
     // the page that links them takes its place.
     if (audio.mode() == AudioMode::Link)
