@@ -53,6 +53,23 @@ TEST(TruePeak, EqualsTheMetersFigureOverTheWholeClip) {
              return (i == 900 ? 25000.0 : 0.0) + 6000 * std::sin(2 * 3.14159265358979 * 50 * i / 16000.0);
          }},
     };
+    // The interpolation's worst pattern (alternating signs about a pair of
+    // equal samples, which peaks halfway between them) just under half of
+    // a single spike's peak: its overshoot stays below the spike only while
+    // the filter's weights add up to less than 2, which is what lets the
+    // measure skip every sample under half the peak.
+    std::vector<std::int16_t> worst(40000, 0);
+    worst[30000] = 32000;
+    for (std::size_t k = 0; k < 13; ++k) {
+        const std::int16_t level = k % 2 ? -15999 : 15999;
+        worst[10000 + k] = level;
+        worst[9999 - k] = level;
+    }
+    EXPECT_DOUBLE_EQ(adlib_tool::TruePeakDb(worst.data(), worst.size()), WholeClipTruePeak(worst)) << "worst pattern";
+    EXPECT_DOUBLE_EQ(adlib_tool::TruePeakDb(worst.data(), worst.size(), 32000), WholeClipTruePeak(worst))
+        << "with the sample peak given";
+    worst[30000] = 0;
+    EXPECT_GT(WholeClipTruePeak(worst), 20 * std::log10(15999 / 32768.0) + 3) << "the pattern overshoots";
     for (const Case& c : cases) {
         const std::vector<std::int16_t> samples = Signal(40000, c.shape);
         EXPECT_DOUBLE_EQ(adlib_tool::TruePeakDb(samples.data(), samples.size()), WholeClipTruePeak(samples)) << c.name;

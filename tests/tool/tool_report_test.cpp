@@ -142,7 +142,10 @@ TEST(ToolReport, LinksTheClipsBeyondTheEmbedLimitOrWhenAsked) {
     };
     const Case cases[] = {{{"--audio", "link"}, "Audio linked (--audio link): 2 clips"},
                           {{"--embed-limit", "0.01"}, "Audio linked, not embedded: 2 clips, 0.0 MiB of 16 kHz 16-bit "
-                                                      "PCM is more than the 0.0 MiB that are embedded"}};
+                                                      "PCM is more than the 0.0 MiB that are embedded"},
+                          // The first clip is kept to embed, the second passes the limit: the first
+                          // is written from what was kept of it.
+                          {{"--embed-limit", "0.0235"}, "Audio linked, not embedded: 2 clips"}};
     for (const Case& c : cases) {
         const fs::path page = dir.path() / "linked page.html";
         fs::remove_all(dir.path() / "linked page-audio");
@@ -170,6 +173,26 @@ TEST(ToolReport, LinksTheClipsBeyondTheEmbedLimitOrWhenAsked) {
     // Without the PCM the page gets a compact envelope and a spectrogram thumbnail.
     EXPECT_EQ(DecodeBase64(detail["cells"]).size(), detail["frames"].get<std::size_t>() * detail["rows"].get<std::size_t>());
     EXPECT_LE(detail["frames"].get<std::size_t>(), 48u);
+}
+
+TEST(ToolReport, ClippedRunsArePlacedAsCheckCountsThem) {
+    SKIP_WITHOUT_REPORT();
+    TempDir dir;
+    // A run of 10, two samples at full scale (no run), and a run that ends the clip.
+    std::vector<std::int16_t> samples(8000, 300);
+    for (std::size_t i = 100; i < 110; ++i) samples[i] = 32767;
+    samples[200] = samples[201] = -32768;
+    for (std::size_t i = 7997; i < 8000; ++i) samples[i] = -32768;
+    WriteWave(dir, "c.wav", CanonicalWave(PcmFormat(), BytesOf(samples)));
+    WriteCatalog(dir, {{MakeRecord(1, "c", "c.wav")}});
+    const fs::path page = dir.path() / "r.html";
+    const ToolRun run = RunTool({"report", dir.str(), "-o", page.string(), "--audio", "none"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const nlohmann::json item = nlohmann::json::parse(ScriptText(ReadText(page), "adlib-report"))["items"][0];
+    EXPECT_EQ(item["clippedRuns"], nlohmann::json::parse("[[100,10],[7997,3]]"));
+    EXPECT_EQ(item["flags"][0]["text"],
+              "clipped: peak at full scale, 15 samples at full scale in 2 runs of 3 or more (longest 10)");
+    EXPECT_DOUBLE_EQ(item["peak"].get<double>(), 0.0);
 }
 
 TEST(ToolReport, FailuresSayWhyAndLeaveNothingBehind) {

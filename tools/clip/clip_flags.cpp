@@ -22,21 +22,22 @@ ClipMeasures MeasureClip(adlib::Samples samples) {
     ClipMeasures measures;
     measures.levels = MeasureLevels(samples);
     measures.durationMs = static_cast<double>(samples.size) / 16.0;
+    measures.fullScaleSamples = measures.levels.fullScaleSamples;
+    if (measures.fullScaleSamples == 0) return measures;
     std::size_t run = 0;
-    const auto endRun = [&] {
-        if (run >= kFullScaleRun) ++measures.fullScaleRuns;
+    for (std::size_t i = 0; i <= samples.size; ++i) {
+        if (i < samples.size && AtFullScale(samples[i])) {
+            ++run;
+            continue;
+        }
+        if (run >= kFullScaleRun) {
+            ++measures.fullScaleRuns;
+            if (measures.clippedRuns.size() < kMaxClippedRuns)
+                measures.clippedRuns.push_back({static_cast<std::uint32_t>(i - run), static_cast<std::uint32_t>(run)});
+        }
         measures.longestFullScaleRun = std::max(measures.longestFullScaleRun, run);
         run = 0;
-    };
-    for (std::size_t i = 0; i < samples.size; ++i) {
-        if (AtFullScale(samples[i])) {
-            ++measures.fullScaleSamples;
-            ++run;
-        } else if (run) {
-            endRun();
-        }
     }
-    endRun();
     return measures;
 }
 

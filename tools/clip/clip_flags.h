@@ -7,6 +7,7 @@
 #define ADLIB_TOOLS_CLIP_FLAGS_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,14 +23,25 @@ constexpr double kShortClipMs = 100;
 constexpr double kQuietRmsDbfs = -45;
 constexpr std::size_t kFullScaleRun = 3;  // this many full-scale samples in a row are a clipped run
 
+// A run of full-scale samples: the first sample and how many.
+struct SampleRun {
+    std::uint32_t start = 0;
+    std::uint32_t length = 0;
+};
+
+constexpr std::size_t kMaxClippedRuns = 64;  // the runs a clip's measures keep the places of
+
 struct ClipMeasures {
     Levels levels{};
     double durationMs = 0;
     std::size_t fullScaleSamples = 0;  // at 32767 or -32768
     std::size_t fullScaleRuns = 0;     // runs of at least kFullScaleRun
     std::size_t longestFullScaleRun = 0;
+    std::vector<SampleRun> clippedRuns;  // the first kMaxClippedRuns runs of kFullScaleRun or more
 };
 
+// The levels in one pass; a clip with full-scale samples takes a second
+// one for its runs.
 ClipMeasures MeasureClip(adlib::Samples samples);
 
 struct LevelFlag {

@@ -18,33 +18,55 @@ double Dbfs(double magnitude) {
     return 20.0 * std::log10(magnitude / 32768.0);
 }
 
-// Sums of squares are exact in 64 bits: 2^30 per sample leaves room for
-// 2^33 samples, days of 16 kHz audio.
-std::uint64_t SumOfSquares(const std::int16_t* from, const std::int16_t* to) {
-    std::uint64_t sum = 0;
-    for (; from < to; ++from) sum += static_cast<std::uint64_t>(static_cast<std::int64_t>(*from) * *from);
-    return sum;
+// What one pass over a stretch of samples gathers. Sums of squares are
+// exact in 64 bits: 2^30 per sample leaves room for 2^33 samples, days of
+// 16 kHz audio.
+struct Pass {
+    int peak = 0;
+    std::uint64_t squares = 0;
+    std::size_t fullScale = 0;
+};
+
+// No branch that depends on the audio, so the compiler can vectorise it.
+void Gather(const std::int16_t* from, const std::int16_t* to, Pass& pass) {
+    int peak = pass.peak;
+    std::uint64_t squares = 0;
+    std::size_t fullScale = 0;
+    for (; from < to; ++from) {
+        const int sample = *from;
+        peak = std::max(peak, sample < 0 ? -sample : sample);
+        squares += static_cast<std::uint64_t>(static_cast<std::int64_t>(sample) * sample);
+        fullScale += static_cast<std::size_t>((sample == 32767) | (sample == -32768));
+    }
+    pass.peak = peak;
+    pass.squares += squares;
+    pass.fullScale += fullScale;
 }
 
 }  // namespace
 
 Levels MeasureLevels(adlib::Samples samples) {
-    // The silent ends are found from each end inward, so the one pass over
-    // the whole clip (peak and energy) has no branch that depends on the
-    // audio and the compiler can vectorise it.
+    // The silent ends are found from each end inward; then one pass over
+    // the whole clip, the sounding part's energy kept apart.
     const std::int16_t* begin = samples.data;
     const std::int16_t* end = samples.data + samples.size;
     const std::int16_t* firstSound = begin;
     while (firstSound < end && Magnitude(*firstSound) < kSilenceBelow) ++firstSound;
     const std::int16_t* afterLastSound = end;
     while (afterLastSound > firstSound && Magnitude(afterLastSound[-1]) < kSilenceBelow) --afterLastSound;
-    int peak = 0;
-    for (const std::int16_t* at = begin; at < end; ++at) peak = std::max(peak, Magnitude(*at));
-    const std::uint64_t soundSquares = SumOfSquares(firstSound, afterLastSound);
-    const std::uint64_t sumOfSquares = SumOfSquares(begin, firstSound) + soundSquares + SumOfSquares(afterLastSound, end);
+    Pass ends;
+    Gather(begin, firstSound, ends);
+    Gather(afterLastSound, end, ends);
+    Pass sound;
+    Gather(firstSound, afterLastSound, sound);
+    const int peak = std::max(ends.peak, sound.peak);
+    const std::uint64_t soundSquares = sound.squares;
+    const std::uint64_t sumOfSquares = ends.squares + sound.squares;
 
     Levels levels{};
     levels.peakDbfs = Dbfs(peak);
+    levels.peakMagnitude = peak;
+    levels.fullScaleSamples = ends.fullScale + sound.fullScale;
     levels.rmsDbfs = samples.empty() ? Dbfs(0)
                                      : Dbfs(std::sqrt(static_cast<double>(sumOfSquares) / static_cast<double>(samples.size)));
     levels.soundRmsDbfs = Dbfs(0);

@@ -15,9 +15,12 @@ struct Levels {
     double soundRmsDbfs;  // RMS from the first sample above silence to the last; -inf for a silent clip
     double leadingSilenceMs;
     double trailingSilenceMs;
+    int peakMagnitude;  // the largest |sample|, 0 to 32768
+    std::size_t fullScaleSamples;  // at 32767 or -32768
 };
 
-// Silence is every sample below -50 dBFS (magnitude under 104).
+// Silence is every sample below -50 dBFS (magnitude under 104). One pass
+// over the clip, besides the silent ends.
 Levels MeasureLevels(adlib::Samples samples);
 
 // One character a column, the loudest sample of its stretch of the clip,

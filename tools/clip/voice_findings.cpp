@@ -81,7 +81,8 @@ VoiceFindings FindVoiceFindings(const std::string& directory, const std::vector<
             } else {
                 item.formatTag = clip.formatTag();
                 item.pcmLength = clip.pcmLength();
-                item.flags = LevelFlags(MeasureClip(clip.samples()));
+                item.measures = MeasureClip(clip.samples());
+                item.flags = LevelFlags(item.measures);
             }
             // A refused clip can carry a warning too: a pad byte is often why.
             for (std::string& warning : ClipWarnings(hostPath))

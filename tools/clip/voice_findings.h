@@ -35,7 +35,8 @@ struct ItemFindings {
     std::int32_t formatTag = 0;    // of an accepted clip
     std::uint32_t pcmLength = 0;   // of an accepted clip
     std::vector<Finding> findings;  // refusal first, then warnings, then shadowing
-    std::vector<LevelFlag> flags;   // of an accepted clip's delivered audio
+    ClipMeasures measures;          // of an accepted clip's delivered audio, measured once
+    std::vector<LevelFlag> flags;   // from those measures
     ItemStatus status = ItemStatus::Ok;
 
     bool failed() const { return result != adlib::Result::ok; }
@@ -53,8 +54,9 @@ struct VoiceFindings {
 // Called as each item is loaded, with its findings, flags and status
 // complete: `clip` holds the delivered clip when the library accepted it
 // (empty otherwise), as far as its file holds it. Lets a caller print the
-// item at once and measure the delivered audio without loading it again.
-using ClipVisitor = std::function<void(const ItemFindings& item, const LoadedClip& clip)>;
+// item at once and measure the delivered audio without loading it again;
+// the visitor may take the clip (move from it), which is not used after.
+using ClipVisitor = std::function<void(const ItemFindings& item, LoadedClip& clip)>;
 
 // What a full look at an accepted clip's file found: the library's
 // statement of the clip, the warnings about the file and the level flags

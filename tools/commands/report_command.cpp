@@ -6,6 +6,10 @@
 
 #include <CLI/CLI.hpp>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "catalog/catalog_session.h"
 #include "catalog/text_escape.h"
 #include "commands/commands.h"
@@ -46,7 +50,21 @@ std::string ExistingOutputFault(const ReportCommandOptions& options) {
     return {};
 }
 
+// Each clip's PCM is allocated on the loading thread and freed on a
+// worker, and an embedded clip's data: URI is a fresh block of a few
+// hundred kilobytes: with the allocator's defaults every one of them is
+// mapped and unmapped on its own (each unmap interrupting every worker)
+// and the heap is trimmed and grown again between clips. The report keeps
+// what it frees for its next clip instead.
+void KeepFreedMemoryForReuse() {
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+#endif
+}
+
 int RunReport(const ReportCommandOptions& options) {
+    KeepFreedMemoryForReuse();
     ReportOptions report = options.report;
     report.audio = options.audio == "link" ? AudioMode::Link : options.audio == "none" ? AudioMode::None
                                                                                        : AudioMode::Embed;

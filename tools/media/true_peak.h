@@ -11,6 +11,9 @@ namespace adlib_tool {
 
 // -infinity for digital silence.
 double TruePeakDb(const std::int16_t* samples, std::size_t count);
+// The same, for a caller that knows the clip's sample peak (the largest
+// magnitude, 0 to 32768) already.
+double TruePeakDb(const std::int16_t* samples, std::size_t count, int samplePeak);
 
 }  // namespace adlib_tool
 

@@ -1,6 +1,7 @@
 #include "report/clip_facts.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 
@@ -23,43 +24,25 @@ constexpr std::size_t kThumbnailColumns = 100;
 constexpr std::size_t kDetailColumns = 400;
 constexpr std::size_t kSpectrogramRows = 32;
 constexpr std::size_t kSpectrogramMaxFrames = 48;
-constexpr std::size_t kQueueLimit = 256;
+// Clips loaded ahead of the workers, for each worker: enough to keep
+// them busy, few enough that the loaded PCM waiting stays small.
+constexpr std::size_t kQueuedPerWorker = 4;
 
 }  // namespace
 
-std::vector<SampleRun> ClippedRuns(adlib::Samples samples, std::size_t atLeast, std::size_t atMost) {
-    std::vector<SampleRun> runs;
-    std::size_t run = 0;
-    for (std::size_t i = 0; i <= samples.size; ++i) {
-        const bool full = i < samples.size && (samples[i] == 32767 || samples[i] == -32768);
-        if (full) {
-            ++run;
-            continue;
-        }
-        if (run >= atLeast) {
-            if (runs.size() == atMost) break;
-            runs.push_back({static_cast<std::uint32_t>(i - run), static_cast<std::uint32_t>(run)});
-        }
-        run = 0;
-    }
-    return runs;
-}
-
-ClipFacts MeasureFacts(adlib::Samples samples, SpectrogramMaker& spectrograms) {
+ClipFacts MeasureFacts(adlib::Samples samples, int samplePeak, SpectrogramMaker& spectrograms) {
     ClipFacts facts;
     facts.measured = true;
-    facts.measures = MeasureClip(samples);
     LoudnessMeter meter(16000, false);
     meter.Add(samples.data, samples.size);
     const Loudness loudness = meter.Measure();
     facts.lufs = loudness.lufs;
     if (loudness.method == LoudnessMethod::Ungated) facts.ungatedSeconds = loudness.seconds;
-    facts.truePeak = TruePeakDb(samples.data, samples.size);
+    facts.truePeak = TruePeakDb(samples.data, samples.size, samplePeak);
     char hash[24];
     std::snprintf(hash, sizeof hash, "%016llx",
                   static_cast<unsigned long long>(XXH3_64bits(samples.data, samples.size * sizeof(std::int16_t))));
     facts.hash = hash;
-    facts.clippedRuns = ClippedRuns(samples, kFullScaleRun, kMaxClippedRuns);
     const std::string envelope = MinMaxEnvelope(samples, kDetailColumns);
     facts.thumbnail = NarrowEnvelope(envelope, kThumbnailColumns);
     const Spectrogram spectrogram = spectrograms.make(samples);
@@ -89,42 +72,37 @@ MeasurePool::MeasurePool(std::size_t items, unsigned threads) : facts_(items) {
 
 MeasurePool::~MeasurePool() { stop(); }
 
-void MeasurePool::run(Job& job, SpectrogramMaker& spectrograms) {
-    const adlib::Bytes pcm{reinterpret_cast<const unsigned char*>(job.pcm.data()), job.pcm.size()};
+void MeasurePool::run(MeasureJob& job, SpectrogramMaker& spectrograms) {
+    const adlib::Bytes pcm = job.clip.bytes();
     // Each job writes only its own slot.
-    if (job.measure) facts_[*job.measure] = MeasureFacts(adlib::SamplesOf(pcm), spectrograms);
+    ClipFacts& facts = facts_[job.index];
+    facts = MeasureFacts(adlib::SamplesOf(pcm), job.samplePeak, spectrograms);
+    if (job.embed) facts.embedded = WavDataUri(pcm);
     if (job.file) WriteWavFile(*job.file, pcm);
 }
 
-void MeasurePool::push(Job job) {
+void MeasurePool::submit(MeasureJob job) {
     if (workers_.empty()) {
         run(job, *makers_[0]);
         return;
     }
     std::unique_lock<std::mutex> lock(mutex_);
-    room_.wait(lock, [this] { return queue_.size() < kQueueLimit || failure_; });
+    room_.wait(lock, [this] { return queue_.size() < kQueuedPerWorker * workers_.size() || failure_; });
     if (failure_) return;  // finish() reports it
     queue_.push_back(std::move(job));
     ready_.notify_one();
 }
 
-void MeasurePool::submit(std::size_t index, adlib::Bytes pcm, std::optional<std::filesystem::path> file) {
-    push({index, std::string(reinterpret_cast<const char*>(pcm.data), pcm.size), std::move(file)});
-}
-
-void MeasurePool::write(std::string pcm, std::filesystem::path file) {
-    push({std::nullopt, std::move(pcm), std::move(file)});
-}
-
 void MeasurePool::work(SpectrogramMaker& spectrograms) {
     for (;;) {
-        Job job;
+        MeasureJob job;  // its PCM is freed here, off the loading thread
         {
             std::unique_lock<std::mutex> lock(mutex_);
             ready_.wait(lock, [this] { return !queue_.empty() || closing_; });
             if (queue_.empty()) return;
             job = std::move(queue_.front());
             queue_.pop_front();
+            ++busy_;
             room_.notify_one();
         }
         try {
@@ -134,7 +112,23 @@ void MeasurePool::work(SpectrogramMaker& spectrograms) {
             if (!failure_) failure_ = std::current_exception();
             room_.notify_all();
         }
+        std::lock_guard<std::mutex> lock(mutex_);
+        --busy_;
+        if (busy_ == 0 && queue_.empty()) idle_.notify_all();
     }
+}
+
+void MeasurePool::writeKept(const std::vector<ReportAudio::Spilled>& items) {
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        idle_.wait(lock, [this] { return (queue_.empty() && busy_ == 0) || failure_; });
+        if (failure_) return;  // finish() reports it
+    }
+    ForEachInParallel(items.size(), [&](std::size_t i) {
+        std::string& kept = facts_[items[i].index].embedded;
+        if (items[i].file) WriteWavFileOfDataUri(*items[i].file, kept);
+        std::string().swap(kept);
+    });
 }
 
 void MeasurePool::stop() {
@@ -152,6 +146,33 @@ std::vector<ClipFacts> MeasurePool::finish() {
     stop();
     if (failure_) std::rethrow_exception(failure_);
     return std::move(facts_);
+}
+
+}  // namespace adlib_tool
+
+namespace adlib_tool {
+
+void ForEachInParallel(std::size_t count, const std::function<void(std::size_t)>& task) {
+    std::atomic<std::size_t> next{0};
+    std::mutex mutex;
+    std::exception_ptr failure;
+    const auto work = [&] {
+        for (std::size_t i = next++; i < count; i = next++) {
+            try {
+                task(i);
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (!failure) failure = std::current_exception();
+                next = count;
+            }
+        }
+    };
+    const std::size_t threads = std::min<std::size_t>(count, std::max(std::thread::hardware_concurrency(), 1u));
+    std::vector<std::thread> workers;
+    for (std::size_t i = 1; i < threads; ++i) workers.emplace_back(work);
+    work();
+    for (std::thread& worker : workers) worker.join();
+    if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace adlib_tool

@@ -10,6 +10,7 @@
 #include <deque>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -19,35 +20,37 @@
 
 #include "adlib.hpp"
 #include "clip/clip_flags.h"
+#include "clip/loaded_clip.h"
+#include "report/report_audio.h"
 #include "report/spectrogram.h"
 
 namespace adlib_tool {
 
-// A run of full-scale samples: the first sample and how many.
-struct SampleRun {
-    std::uint32_t start = 0;
-    std::uint32_t length = 0;
-};
-
 struct ClipFacts {
-    bool measured = false;
-    ClipMeasures measures;
+    bool measured = false;  // its levels are check's, in the item's findings
     double lufs = 0;         // integrated, EBU R128 (ungated under 400 ms); -inf when silent
     double ungatedSeconds = 0;  // > 0: a short clip, measured ungated over this length
     double truePeak = 0;     // dBTP, 4x oversampled; -inf for digital silence
     std::string hash;        // of the delivered PCM: 16 hex digits (XXH3, 64 bits)
-    std::vector<SampleRun> clippedRuns;  // the first kMaxClippedRuns runs of kFullScaleRun or more
     std::string thumbnail;   // min/max envelope for the table (waveform_envelope.h)
     // The detail view's plots for a page that holds no audio of this clip
     // (a page with the PCM draws them itself): a JSON object with a compact
     // envelope and a thumbnail spectrogram.
     std::string detailJson;
+    std::string embedded;    // the clip as a WAV data: URI, where the page embeds it
 };
 
-constexpr std::size_t kMaxClippedRuns = 64;
+// `samplePeak` is the largest |sample|, as check measured it.
+ClipFacts MeasureFacts(adlib::Samples samples, int samplePeak, SpectrogramMaker& spectrograms);
 
-ClipFacts MeasureFacts(adlib::Samples samples, SpectrogramMaker& spectrograms);
-std::vector<SampleRun> ClippedRuns(adlib::Samples samples, std::size_t atLeast, std::size_t atMost);
+// One clip for the pool: the loaded clip itself, taken from the loading.
+struct MeasureJob {
+    std::size_t index = 0;
+    LoadedClip clip;
+    int samplePeak = 0;  // check's
+    bool embed = false;                         // keep it as a data: URI
+    std::optional<std::filesystem::path> file;  // write it as a WAV file here
+};
 
 class MeasurePool {
 public:
@@ -58,22 +61,18 @@ public:
     MeasurePool(const MeasurePool&) = delete;
     MeasurePool& operator=(const MeasurePool&) = delete;
 
-    // Measures a copy of the clip's PCM as item `index`, and writes it as
-    // a WAV file to `file` when given; may wait while the queue is full.
-    void submit(std::size_t index, adlib::Bytes pcm, std::optional<std::filesystem::path> file);
-    // Writes PCM as a WAV file, measuring nothing.
-    void write(std::string pcm, std::filesystem::path file);
+    // Measures the clip as item `job.index`, and encodes or writes it as
+    // asked; may wait while the queue is full.
+    void submit(MeasureJob job);
+    // Once every clip submitted so far is done: writes each item's kept
+    // data: URI to its WAV file where one is given, and drops it (for
+    // clips kept to embed that are linked after all).
+    void writeKept(const std::vector<ReportAudio::Spilled>& items);
     // Waits for every submitted clip; rethrows the first worker's failure.
     std::vector<ClipFacts> finish();
 
 private:
-    struct Job {
-        std::optional<std::size_t> measure;  // the item to measure
-        std::string pcm;
-        std::optional<std::filesystem::path> file;
-    };
-    void run(Job& job, SpectrogramMaker& spectrograms);
-    void push(Job job);
+    void run(MeasureJob& job, SpectrogramMaker& spectrograms);
     void work(SpectrogramMaker& spectrograms);
     void stop();
 
@@ -83,10 +82,16 @@ private:
     std::mutex mutex_;
     std::condition_variable ready_;
     std::condition_variable room_;
-    std::deque<Job> queue_;
+    std::condition_variable idle_;
+    std::size_t busy_ = 0;
+    std::deque<MeasureJob> queue_;
     bool closing_ = false;
     std::exception_ptr failure_;
 };
+
+// Runs `task(i)` for every i below `count` on one thread per core;
+// rethrows the first failure once all have stopped.
+void ForEachInParallel(std::size_t count, const std::function<void(std::size_t)>& task);
 
 }  // namespace adlib_tool
 

@@ -4,27 +4,59 @@
 
 namespace adlib_tool {
 
-std::string Base64(std::string_view bytes) {
-    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out((bytes.size() + 2) / 3 * 4, '=');
+namespace {
+
+constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+}  // namespace
+
+void AppendBase64(std::string& out, std::string_view bytes) {
+    const std::size_t at = out.size();
+    out.resize(at + (bytes.size() + 2) / 3 * 4, '=');
     const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
-    char* to = &out[0];
+    char* to = &out[at];
     std::size_t i = 0;
     for (; i + 2 < bytes.size(); i += 3, to += 4) {
         const unsigned triple = (unsigned{in[i]} << 16) | (unsigned{in[i + 1]} << 8) | in[i + 2];
-        to[0] = kAlphabet[(triple >> 18) & 63];
-        to[1] = kAlphabet[(triple >> 12) & 63];
-        to[2] = kAlphabet[(triple >> 6) & 63];
-        to[3] = kAlphabet[triple & 63];
+        to[0] = kBase64Alphabet[(triple >> 18) & 63];
+        to[1] = kBase64Alphabet[(triple >> 12) & 63];
+        to[2] = kBase64Alphabet[(triple >> 6) & 63];
+        to[3] = kBase64Alphabet[triple & 63];
     }
     if (i < bytes.size()) {
         const bool two = i + 1 < bytes.size();
         const unsigned triple = (unsigned{in[i]} << 16) | (two ? unsigned{in[i + 1]} << 8 : 0u);
-        to[0] = kAlphabet[(triple >> 18) & 63];
-        to[1] = kAlphabet[(triple >> 12) & 63];
-        if (two) to[2] = kAlphabet[(triple >> 6) & 63];
+        to[0] = kBase64Alphabet[(triple >> 18) & 63];
+        to[1] = kBase64Alphabet[(triple >> 12) & 63];
+        if (two) to[2] = kBase64Alphabet[(triple >> 6) & 63];
     }
+}
+
+std::string Base64(std::string_view bytes) {
+    std::string out;
+    AppendBase64(out, bytes);
     return out;
+}
+
+std::string DecodeBase64(std::string_view text) {
+    signed char values[256];
+    std::fill(std::begin(values), std::end(values), static_cast<signed char>(-1));
+    for (int i = 0; i < 64; ++i) values[static_cast<unsigned char>(kBase64Alphabet[i])] = static_cast<signed char>(i);
+    std::string bytes;
+    bytes.reserve(text.size() / 4 * 3);
+    unsigned buffer = 0;
+    int bits = 0;
+    for (char c : text) {
+        const int value = values[static_cast<unsigned char>(c)];
+        if (value < 0) break;
+        buffer = ((buffer << 6) | static_cast<unsigned>(value)) & 0xFFFFFF;
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            bytes += static_cast<char>((buffer >> bits) & 0xFF);
+        }
+    }
+    return bytes;
 }
 
 std::string HtmlEscape(std::string_view text) {

@@ -12,6 +12,12 @@
 namespace adlib_tool {
 
 std::string Base64(std::string_view bytes);
+// Appends the base64 of `bytes`: pieces appended in turn are one base64
+// text while every piece but the last is a multiple of 3 bytes.
+void AppendBase64(std::string& out, std::string_view bytes);
+// The bytes of base64 text (stopping at the first byte that is not of
+// the alphabet: padding or the end).
+std::string DecodeBase64(std::string_view text);
 
 // & < > " ' as character references.
 std::string HtmlEscape(std::string_view text);

@@ -1,5 +1,6 @@
 #include "report/report_audio.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 #include <system_error>
@@ -42,18 +43,60 @@ std::string LinkName(std::size_t index) {
 
 }  // namespace
 
-void WriteWavFile(const std::filesystem::path& file, adlib::Bytes pcm) {
+namespace {
+
+void WriteWavBytes(const std::filesystem::path& file, std::string_view header, adlib::Bytes pcm, bool pad) {
     // The report syncs the folder's file system once, before the page takes
     // its place, and sweeps the folder once, before the first clip.
     ReplaceOptions options;
     options.syncFile = false;
     options.sweepLeftovers = false;
     ReplacingFile output(file, options);
-    output.Write(CanonicalWavHeader(static_cast<std::uint32_t>(pcm.size)));
-    output.Write(pcm.data, pcm.size);
-    if (pcm.size & 1) output.Write("", 1);
+    output.Write(header);
+    if (pcm.size > 0) output.Write(pcm.data, pcm.size);
+    if (pad) output.Write("", 1);
     if (const std::string failure = output.Commit(); !failure.empty())
         throw std::runtime_error("cannot write " + EscapeBytes(failure));
+}
+
+constexpr std::string_view kWavUriPrefix = "data:audio/wav;base64,";
+
+}  // namespace
+
+void WriteWavFile(const std::filesystem::path& file, adlib::Bytes pcm) {
+    WriteWavBytes(file, CanonicalWavHeader(static_cast<std::uint32_t>(pcm.size)), pcm, pcm.size & 1);
+}
+
+std::string WavDataUri(adlib::Bytes pcm) {
+    // Header and samples in base64 without joining them first: the 44-byte
+    // header and the first PCM byte are 15 whole groups, the rest but its
+    // last byte (the pad byte the RIFF size counts, where the PCM is odd)
+    // follows.
+    std::string uri(kWavUriPrefix);
+    uri.reserve(kWavUriPrefix.size() + (44 + pcm.size + 1 + 2) / 3 * 4);
+    std::string head = CanonicalWavHeader(static_cast<std::uint32_t>(pcm.size));
+    const std::size_t borrowed = std::min<std::size_t>(1, pcm.size);
+    head.append(reinterpret_cast<const char*>(pcm.data), borrowed);
+    AppendBase64(uri, head);
+    std::string_view rest(reinterpret_cast<const char*>(pcm.data) + borrowed, pcm.size - borrowed);
+    if (pcm.size & 1) {
+        // Whole groups, then the end with its pad byte.
+        const std::size_t whole = rest.size() / 3 * 3;
+        AppendBase64(uri, rest.substr(0, whole));
+        std::string last(rest.substr(whole));
+        last += '\0';
+        AppendBase64(uri, last);
+    } else {
+        AppendBase64(uri, rest);
+    }
+    return uri;
+}
+
+void WriteWavFileOfDataUri(const std::filesystem::path& file, std::string_view uri) {
+    if (uri.substr(0, kWavUriPrefix.size()) != kWavUriPrefix)
+        throw std::runtime_error("cannot write " + EscapeBytes(file.string()) + ": the clip was not kept");
+    const std::string wav = DecodeBase64(uri.substr(kWavUriPrefix.size()));
+    WriteWavBytes(file, wav, adlib::Bytes{}, false);
 }
 
 ReportAudio::ReportAudio(AudioMode requested, std::uint64_t embedLimitBytes, std::filesystem::path folder,
@@ -85,28 +128,31 @@ std::optional<std::filesystem::path> ReportAudio::linkFile(std::size_t index, co
     return folder_ / name;
 }
 
-std::optional<std::filesystem::path> ReportAudio::place(std::size_t index, const std::filesystem::path& clipFile,
-                                                        adlib::Bytes pcm, const Spill& spill) {
-    if (mode_ == AudioMode::None) return std::nullopt;
+ReportAudio::Placement ReportAudio::place(std::size_t index, const std::filesystem::path& clipFile,
+                                          std::uint64_t bytes) {
+    Placement placement;
+    if (mode_ == AudioMode::None) return placement;
     const std::string key = FileIdentity(clipFile);
     ++items_;
-    itemBytes_ += pcm.size;
-    if (mode_ == AudioMode::Embed && totalBytes_ + pcm.size > embedLimitBytes_) {
+    itemBytes_ += bytes;
+    if (mode_ == AudioMode::Embed && totalBytes_ + bytes > embedLimitBytes_) {
         // From here on the counts are of the WAV files written.
         mode_ = AudioMode::Link;
         clips_ = 0;
         totalBytes_ = 0;
-        for (auto& [kept, clip] : embedded_) {
-            const std::uint64_t size = clip.pcm.size();
-            if (const auto file = linkFile(kept, clip.key, size)) spill(std::move(clip.pcm), *file);
-        }
+        for (const auto& [kept, clip] : embedded_)
+            placement.spilled.push_back({kept, linkFile(kept, clip.key, clip.bytes)});
         embedded_.clear();
     }
-    if (mode_ == AudioMode::Link) return linkFile(index, key, pcm.size);
+    if (mode_ == AudioMode::Link) {
+        placement.file = linkFile(index, key, bytes);
+        return placement;
+    }
     ++clips_;
-    totalBytes_ += pcm.size;
-    embedded_.emplace(index, Kept{key, std::string(reinterpret_cast<const char*>(pcm.data), pcm.size)});
-    return std::nullopt;
+    totalBytes_ += bytes;
+    embedded_.emplace(index, Kept{key, bytes});
+    placement.embed = true;
+    return placement;
 }
 
 bool ReportAudio::hasSource(std::size_t index) const {
@@ -114,30 +160,8 @@ bool ReportAudio::hasSource(std::size_t index) const {
     return mode_ == AudioMode::Link && linked_.count(index) != 0;
 }
 
-void ReportAudio::writeSource(std::ostream& out, std::size_t index) const {
-    if (mode_ == AudioMode::Link) {
-        out << folderLink_ << '/' << linked_.at(index);
-        return;
-    }
-    const std::string& pcm = embedded_.at(index).pcm;
-    // Header and samples in base64 in pieces, without joining them first.
-    // The 44-byte header and the first PCM byte are 15 whole groups; every
-    // further piece but the last is a multiple of 3 bytes, so only the end
-    // is padded.
-    std::string head = CanonicalWavHeader(static_cast<std::uint32_t>(pcm.size()));
-    const std::size_t borrowed = std::min<std::size_t>(1, pcm.size());
-    head.append(pcm, 0, borrowed);
-    std::string_view rest(pcm);
-    rest.remove_prefix(borrowed);
-    out << "data:audio/wav;base64," << Base64(head);
-    constexpr std::size_t kPiece = 3 * 16384;
-    while (rest.size() > kPiece) {
-        out << Base64(rest.substr(0, kPiece));
-        rest.remove_prefix(kPiece);
-    }
-    std::string last(rest);
-    if (pcm.size() & 1) last += '\0';  // the pad byte the RIFF size counts
-    out << Base64(last);
+void ReportAudio::writeLink(std::ostream& out, std::size_t index) const {
+    out << folderLink_ << '/' << linked_.at(index);
 }
 
 std::string ReportAudio::description() const {

@@ -14,6 +14,8 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "adlib.hpp"
 
@@ -28,24 +30,32 @@ public:
     ReportAudio(AudioMode requested, std::uint64_t embedLimitBytes, std::filesystem::path folder,
                 std::string folderLink);
 
-    // Clips that were kept for embedding and must now be written as files,
-    // handed over when the limit is passed.
-    using Spill = std::function<void(std::string pcm, std::filesystem::path file)>;
+    // An item that was placed for embedding before the limit was passed,
+    // and is linked now: the WAV file it must be written to, if its own.
+    struct Spilled {
+        std::size_t index = 0;
+        std::optional<std::filesystem::path> file;
+    };
+    // Where item `index`'s PCM goes.
+    struct Placement {
+        bool embed = false;                         // as a data: URI in the page (WavDataUri)
+        std::optional<std::filesystem::path> file;  // as a WAV file (WriteWavFile)
+        // Once, when this item passes the limit: the items placed for
+        // embedding until then, to be written as WAV files now.
+        std::vector<Spilled> spilled;
+    };
 
-    // Places the delivered PCM of item `index`, read from `clipFile`: keeps
-    // a copy to embed, or returns the file that the caller must write it to
-    // (WriteWavFile). Linked items whose clip file is one and the same
-    // share one WAV file, written once. Creates the folder on the first
-    // link; throws std::runtime_error when it cannot.
-    std::optional<std::filesystem::path> place(std::size_t index, const std::filesystem::path& clipFile,
-                                               adlib::Bytes pcm, const Spill& spill);
+    // Places the delivered PCM of item `index` (`bytes` long), read from
+    // `clipFile`. Linked items whose clip file is one and the same share
+    // one WAV file, written once. Creates the folder on the first link;
+    // throws std::runtime_error when it cannot.
+    Placement place(std::size_t index, const std::filesystem::path& clipFile, std::uint64_t bytes);
 
     AudioMode mode() const { return mode_; }
     bool hasSource(std::size_t index) const;
-    // Writes the page's audio source of item `index` (hasSource): a data:
-    // URI (embedded) or a relative URL (linked), ASCII that needs no JSON
-    // escaping.
-    void writeSource(std::ostream& out, std::size_t index) const;
+    // The linked item `index`'s relative URL (hasSource, linked), ASCII
+    // that needs no JSON escaping.
+    void writeLink(std::ostream& out, std::size_t index) const;
     // One sentence for the page that says what was done and why.
     std::string description() const;
 
@@ -65,9 +75,9 @@ private:
     std::uint64_t itemBytes_ = 0;
     struct Kept {
         std::string key;  // the clip file's identity
-        std::string pcm;
+        std::uint64_t bytes = 0;
     };
-    std::map<std::size_t, Kept> embedded_;             // index -> clip file and PCM
+    std::map<std::size_t, Kept> embedded_;             // index -> clip file and its PCM's size
     std::map<std::size_t, std::string> linked_;        // index -> WAV file name
     std::map<std::string, std::string> linkByFile_;    // clip file's identity -> WAV file name
 };
@@ -75,6 +85,10 @@ private:
 // A canonical 16 kHz mono 16-bit WAV file of the PCM (pad byte included);
 // throws std::runtime_error when it cannot be written.
 void WriteWavFile(const std::filesystem::path& file, adlib::Bytes pcm);
+// The same WAV file as a data: URI in base64: ASCII that needs no JSON escaping.
+std::string WavDataUri(adlib::Bytes pcm);
+// Writes the WAV file that a WavDataUri holds; throws as WriteWavFile.
+void WriteWavFileOfDataUri(const std::filesystem::path& file, std::string_view uri);
 
 }  // namespace adlib_tool
 

@@ -1,17 +1,23 @@
 #include "report/voice_report.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <system_error>
 
+#if defined(__linux__)
+#include <fcntl.h>
+#endif
+
 #include "catalog/text_escape.h"
 #include "clip/clip_flags.h"
 #include "clip/clip_paths.h"
 #include "clip/findings_json.h"
 #include "clip/voice_findings.h"
+#include "clip/wave_header_probe.h"
 #include "report/clip_facts.h"
 #include "catalog/clip_file_name.h"
 #include "report/page_assets.h"
@@ -57,31 +63,40 @@ std::string TitleText(const ReportOptions& options) {
     return "Voice report: " + EscapeBytes(options.directory);
 }
 
-// The page template holds markers where the tool puts its parts.
-void WritePage(std::ostream& out, const std::string& title, const std::string& data,
-               const std::function<void(std::ostream&)>& writeItemBlocks) {
-    std::string_view html = PageHtml();
-    const auto put = [&](std::string_view marker, const std::function<void()>& part) {
-        const std::size_t at = html.find(marker);
-        if (at == std::string_view::npos) throw ReportError("the page template lacks " + std::string(marker));
-        out << html.substr(0, at);
-        part();
-        html.remove_prefix(at + marker.size());
-    };
-    put("<!--adlib:title-->", [&] { out << HtmlEscape(title); });
+// The page template holds markers where the tool puts its parts: writes
+// the template's text up to `marker`, then the part, and moves `html` past
+// the marker.
+void Put(std::ostream& out, std::string_view& html, std::string_view marker, const std::function<void()>& part) {
+    const std::size_t at = html.find(marker);
+    if (at == std::string_view::npos) throw ReportError("the page template lacks " + std::string(marker));
+    out << html.substr(0, at);
+    part();
+    html.remove_prefix(at + marker.size());
+}
+
+// The page up to its data: ready before any clip is measured.
+void WritePageHead(std::ostream& out, std::string_view& html, const std::string& title) {
     // The page's own files must not end the elements they sit in; a
     // careless edit of them would otherwise break every report.
     const auto holds = [](std::string_view text, std::string_view part) { return text.find(part) != text.npos; };
     if (holds(PageCss(), "</") || holds(PageScript(), "</script") || holds(PageScript(), "<!--"))
         throw ReportError("the page's style or script would end its element early");
-    put("/*adlib:style*/", [&] { out << PageCss(); });
-    put("<!--adlib:data-->", [&] {
-        out << "<script type=\"application/json\" id=\"adlib-report\">" << data << "</script>\n";
+    Put(out, html, "<!--adlib:title-->", [&] { out << HtmlEscape(title); });
+    Put(out, html, "/*adlib:style*/", [&] { out << PageCss(); });
+}
+
+// The rest of the page, from its data on.
+void WritePageBody(std::ostream& out, std::string_view& html, const std::function<void(std::ostream&)>& writeData,
+                   const std::function<void(std::ostream&)>& writeItemBlocks) {
+    Put(out, html, "<!--adlib:data-->", [&] {
+        out << "<script type=\"application/json\" id=\"adlib-report\">";
+        writeData(out);
+        out << "</script>\n";
     });
-    put("/*adlib:script*/", [&] { out << PageScript(); });
+    Put(out, html, "/*adlib:script*/", [&] { out << PageScript(); });
     // The items' detail elements come after the script, so that the first
     // rows are drawn before the browser has parsed them all.
-    put("<!--adlib:items-->", [&] { writeItemBlocks(out); });
+    Put(out, html, "<!--adlib:items-->", [&] { writeItemBlocks(out); });
     out << html;
 }
 
@@ -139,10 +154,37 @@ bool WriteSourceDataUri(std::ostream& out, const std::filesystem::path& file) {
     return true;
 }
 
+// A page with its audio is tens of megabytes, synced before it takes its
+// place: its pages go to the disk while the rest is written, rather than
+// all at the sync.
+constexpr std::uint64_t kWritebackBytes = 8u << 20;
+
+void StartWriteback(ReplacingFile& file) {
+#if defined(__linux__)
+    if (file.streaming() || !file.isOpen() || !file.failure().empty()) return;
+    errno = 0;
+    if (std::fflush(file.file()) != 0) {
+        file.NoteFailure("cannot write", errno);
+        return;
+    }
+    sync_file_range(fileno(file.file()), 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)file;
+#endif
+}
+
 }  // namespace
 
 ReportCounts WriteVoiceReport(const ReportOptions& options, const std::vector<AudioItemRecord>& records) {
     RefuseOutput(options);
+    // The page goes to its temporary as its parts are ready, the first of
+    // them now: a page that cannot be written says so before any clip is
+    // measured.
+    ReplacingFile file(options.output);
+    if (!file.isOpen()) throw ReportError(EscapeBytes(file.failure()));
+    ReplacingFileStream stream(file);
+    std::string_view html = PageHtml();
+    WritePageHead(stream, html, TitleText(options));
     const std::filesystem::path output(options.output);
     std::filesystem::path audioFolder = output;
     audioFolder.replace_extension();
@@ -152,16 +194,24 @@ ReportCounts WriteVoiceReport(const ReportOptions& options, const std::vector<Au
     SweepFolder(audioFolder);
 
     // The library loads on this thread (as check does) while the pool
-    // measures the clips already loaded.
+    // measures the clips already loaded, each clip handed over as loaded;
+    // its levels are check's, measured once as it classified the item.
     MeasurePool pool(records.size());
-    const auto spill = [&pool](std::string pcm, std::filesystem::path file) {
-        pool.write(std::move(pcm), std::move(file));
-    };
-    const auto measure = [&](const ItemFindings& item, const LoadedClip& clip) {
+    const auto measure = [&](const ItemFindings& item, LoadedClip& clip) {
         if (item.failed()) return;
         const std::string fileName(adlib::FieldText(item.record.fileName));
         const std::filesystem::path clipFile = HostPath(CompletePath(StoredDirectory(options.directory), fileName));
-        pool.submit(item.index, clip.bytes(), audio.place(item.index, clipFile, clip.bytes(), spill));
+        ReportAudio::Placement placement = audio.place(item.index, clipFile, clip.bytes().size);
+        // Clips kept to embed before the limit was passed go to their WAV
+        // files now, from the data: URIs the workers made of them.
+        if (!placement.spilled.empty()) pool.writeKept(placement.spilled);
+        MeasureJob job;
+        job.index = item.index;
+        job.clip = std::move(clip);
+        job.samplePeak = item.measures.levels.peakMagnitude;
+        job.embed = placement.embed;
+        job.file = placement.file;
+        pool.submit(std::move(job));
     };
     VoiceFindings voice;
     std::vector<ClipFacts> facts;
@@ -181,64 +231,37 @@ ReportCounts WriteVoiceReport(const ReportOptions& options, const std::vector<Au
     const double median = Quantile(loudness, 0.5);
 
     const std::map<std::string, ReviewSource> sources = ReadReviewSources(options.directory);
-    std::vector<std::optional<std::filesystem::path>> sourceFiles(voice.items.size());
 
-    ReportCounts counts;
-    counts.status = voice.counts;
-    counts.audio = audio.description();
-    Json items = Json::array();
+    // The loudness against the voice's median is the report's own note:
+    // check cannot measure it (it needs libebur128 and every clip), so it
+    // leaves the item's status, which every command gives alike, as it is.
+    // A short clip measured ungated stays out of it, as it stays out of
+    // the median.
+    const auto notesOf = [&](const ClipFacts& fact) {
+        std::vector<LevelFlag> notes;
+        if (fact.measured && fact.ungatedSeconds == 0)
+            if (const auto flag = LoudnessFlag(fact.lufs, median)) notes.push_back(*flag);
+        return notes;
+    };
+
+    // The summary first, from the records: the page's data is then written
+    // item by item, never held whole.
     std::map<std::string, std::size_t> formats;
     std::map<std::string, std::size_t> flagCounts;
     double totalSeconds = 0;
     std::size_t ungated = 0;
     for (const ItemFindings& item : voice.items) {
         const ClipFacts& fact = facts[item.index];
-        // The loudness against the voice's median is the report's own
-        // note: check cannot measure it (it needs libebur128 and every
-        // clip), so it leaves the item's status, which every command
-        // gives alike, as it is. A short clip measured ungated stays out
-        // of it, as it stays out of the median.
-        std::vector<LevelFlag> notes;
-        if (fact.measured && fact.ungatedSeconds == 0)
-            if (const auto flag = LoudnessFlag(fact.lufs, median)) notes.push_back(*flag);
-        Json json = ItemJson(item, notes);
         for (const LevelFlag& flag : item.flags) ++flagCounts[flag.kind];
-        for (const LevelFlag& flag : notes) ++flagCounts[flag.kind];
+        for (const LevelFlag& flag : notesOf(fact)) ++flagCounts[flag.kind];
         if (!fact.measured) {
             ++formats["refused"];
-        } else {
-            ++formats[json["format"].get<std::string>()];
-            totalSeconds += item.pcmLength / 32000.0;
-            if (fact.ungatedSeconds > 0) {
-                ++ungated;
-                json["lufsMethod"] = "short clip: measured ungated over " + Fixed(fact.ungatedSeconds, 2) + " s";
-            }
-            json["duration"] = item.pcmLength / 32000.0;
-            json["peak"] = Number(fact.measures.levels.peakDbfs);
-            json["rms"] = Number(fact.measures.levels.rmsDbfs);
-            json["lufs"] = Number(fact.lufs);
-            json["lead"] = std::round(fact.measures.levels.leadingSilenceMs);
-            json["trail"] = std::round(fact.measures.levels.trailingSilenceMs);
-            json["truePeak"] = Number(fact.truePeak);
-            json["thumb"] = Base64(fact.thumbnail);
-            json["hash"] = fact.hash;
-            Json runs = Json::array();
-            for (const SampleRun& run : fact.clippedRuns) runs.push_back({run.start, run.length});
-            json["clippedRuns"] = std::move(runs);
+            continue;
         }
-        const auto source = sources.find(VoiceFileKey(std::string(adlib::FieldText(item.record.fileName))));
-        const bool knowsSource = source != sources.end();
-        json["text"] = knowsSource ? EscapeBytes(source->second.text) : std::string();
-        json["source"] = knowsSource ? EscapeBytes(source->second.source) : std::string();
-        json["sourceClipped"] = nullptr;
-        if (knowsSource && source->second.sourceClipped) json["sourceClipped"] = *source->second.sourceClipped;
-        if (knowsSource && !source->second.source.empty() && fact.measured) {
-            std::error_code error;
-            if (std::filesystem::is_regular_file(source->second.source, error)) sourceFiles[item.index] = source->second.source;
-        }
-        items.push_back(std::move(json));
+        ++formats[AcceptedFormatName(item.formatTag)];
+        totalSeconds += item.pcmLength / 32000.0;
+        if (fact.ungatedSeconds > 0) ++ungated;
     }
-
     Json summary = StatusCountsJson(voice.counts);
     summary["duration"] = totalSeconds;
     Json formatList = Json::array();
@@ -273,11 +296,74 @@ ReportCounts WriteVoiceReport(const ReportOptions& options, const std::vector<Au
                           {"quietRmsDbfs", kQuietRmsDbfs},
                           {"loudnessLu", kLoudnessSpreadLu}};
     data["summary"] = std::move(summary);
-    data["items"] = std::move(items);
+    data["items"] = Json::array();
+
+    // The recordings that a page may play beside each clip.
+    std::vector<std::optional<std::filesystem::path>> sourceFiles(voice.items.size());
+    // One item's row of the data, as JSON text.
+    const auto rowText = [&](const ItemFindings& item) {
+        const ClipFacts& fact = facts[item.index];
+        Json json = ItemJson(item, notesOf(fact));
+        if (fact.measured) {
+            const Levels& levels = item.measures.levels;
+            if (fact.ungatedSeconds > 0)
+                json["lufsMethod"] = "short clip: measured ungated over " + Fixed(fact.ungatedSeconds, 2) + " s";
+            json["duration"] = item.pcmLength / 32000.0;
+            json["peak"] = Number(levels.peakDbfs);
+            json["rms"] = Number(levels.rmsDbfs);
+            json["lufs"] = Number(fact.lufs);
+            json["lead"] = std::round(levels.leadingSilenceMs);
+            json["trail"] = std::round(levels.trailingSilenceMs);
+            json["truePeak"] = Number(fact.truePeak);
+            json["thumb"] = Base64(fact.thumbnail);
+            json["hash"] = fact.hash;
+            Json runs = Json::array();
+            for (const SampleRun& run : item.measures.clippedRuns) runs.push_back({run.start, run.length});
+            json["clippedRuns"] = std::move(runs);
+        }
+        const auto source = sources.find(VoiceFileKey(std::string(adlib::FieldText(item.record.fileName))));
+        const bool knowsSource = source != sources.end();
+        json["text"] = knowsSource ? EscapeBytes(source->second.text) : std::string();
+        json["source"] = knowsSource ? EscapeBytes(source->second.source) : std::string();
+        json["sourceClipped"] = nullptr;
+        if (knowsSource && source->second.sourceClipped) json["sourceClipped"] = *source->second.sourceClipped;
+        if (knowsSource && !source->second.source.empty() && fact.measured) {
+            std::error_code error;
+            if (std::filesystem::is_regular_file(source->second.source, error))
+                sourceFiles[item.index] = source->second.source;
+        }
+        return JsonForScript(json);
+    };
+    // The data as one JSON object, its last member the items: they are
+    // made a batch at a time on every core and written in order.
+    const auto writeData = [&](std::ostream& out) {
+        const std::string head = JsonForScript(data);
+        constexpr std::string_view kEmptyItems = "[]}";
+        if (head.size() < kEmptyItems.size() || head.compare(head.size() - kEmptyItems.size(), kEmptyItems.size(), kEmptyItems) != 0)
+            throw ReportError("the page's data does not end with its items");
+        out.write(head.data(), static_cast<std::streamsize>(head.size() - 2));
+        constexpr std::size_t kBatch = 1024;
+        std::vector<std::string> rows;
+        for (std::size_t first = 0; first < voice.items.size(); first += kBatch) {
+            rows.resize(std::min(kBatch, voice.items.size() - first));
+            ForEachInParallel(rows.size(), [&](std::size_t i) { rows[i] = rowText(voice.items[first + i]); });
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                if (first + i > 0) out << ',';
+                out << rows[i];
+            }
+        }
+        out << "]}";
+    };
 
     // Each item's detail goes in its own element, parsed only when opened.
     const auto writeItemBlocks = [&](std::ostream& out) {
+        std::uint64_t unflushed = 0;
         for (std::size_t index = 0; index < facts.size(); ++index) {
+            if (unflushed >= kWritebackBytes) {
+                StartWriteback(file);
+                unflushed = 0;
+            }
+            unflushed += facts[index].embedded.size() + facts[index].detailJson.size();
             const ClipFacts& fact = facts[index];
             if (!fact.measured) continue;
             out << "<script type=\"application/json\" id=\"adlib-item-" << index << "\">";
@@ -288,14 +374,12 @@ ReportCounts WriteVoiceReport(const ReportOptions& options, const std::vector<Au
             // need escaped.
             const bool embedded = audio.hasSource(index) && audio.mode() == AudioMode::Embed;
             if (embedded) {
-                out << "{\"audio\":\"";
-                audio.writeSource(out, index);
-                out << '"';
+                out << "{\"audio\":\"" << fact.embedded << '"';
             } else {
                 out.write(fact.detailJson.data(), static_cast<std::streamsize>(fact.detailJson.size() - 1));
                 if (audio.hasSource(index)) {
                     out << ",\"audio\":\"";
-                    audio.writeSource(out, index);
+                    audio.writeLink(out, index);
                     out << '"';
                 }
             }
@@ -312,11 +396,10 @@ ReportCounts WriteVoiceReport(const ReportOptions& options, const std::vector<Au
             out << "</script>\n";
         }
     };
-    const std::string title = TitleText(options);
-    ReplacingFile file(options.output);
-    if (!file.isOpen()) throw ReportError(EscapeBytes(file.failure()));
-    ReplacingFileStream stream(file);
-    WritePage(stream, title, JsonForScript(data), writeItemBlocks);
+    ReportCounts counts;
+    counts.status = voice.counts;
+    counts.audio = audio.description();
+    WritePageBody(stream, html, writeData, writeItemBlocks);
     // The linked clips were written unsynced; they reach the disk before
     // the page that links them takes its place.
     if (audio.mode() == AudioMode::Link)
