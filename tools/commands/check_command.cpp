@@ -48,7 +48,7 @@ void PrintShortCatalog(const std::string& directory, const std::string& shortTex
 StatusCounts PrintText(const std::string& directory, const std::vector<AudioItemRecord>& records,
                        const KnownFindings& known, const ClipVisitor& seen) {
     Progress progress(records.size());
-    const auto printItem = [&progress, &seen](const ItemFindings& item, const LoadedClip& clip) {
+    const auto printItem = [&progress, &seen](const ItemFindings& item, LoadedClip& clip) {
         if (seen) seen(item, clip);
         progress.at(item.index);
         if (item.status == ItemStatus::Ok) return;
