@@ -18,6 +18,12 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DADLIB_WERROR=ON \
   -DCMAKE_EXE_LINKER_FLAGS="--coverage" -DCMAKE_SHARED_LINKER_FLAGS="--coverage" >/dev/null
 cmake --build "$build" -j "$jobs" >/dev/null
 find "$build" -name '*.gcda' -delete
+# Tests that kill the tool (kill -9 loops) can end a process while it
+# writes its counters; the next process then reports the damaged file on
+# standard error, where tests compare the tool's messages. Those reports
+# go to a log of their own instead.
+export GCOV_ERROR_FILE="$PWD/$build/gcov-errors.log"
+rm -f "$GCOV_ERROR_FILE"
 
 tests=0
 ctest --test-dir "$build" --output-on-failure -j "$jobs" || tests=$?
