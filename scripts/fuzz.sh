@@ -15,7 +15,7 @@ if [ "$jobs" -gt 8 ]; then jobs=8; fi
 
 cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DADLIB_WERROR=ON -DADLIB_FUZZ=ON \
-  -DADLIB_TESTS=OFF -DADLIB_TOOLS=OFF -DADLIB_BENCH=OFF >/dev/null
+  -DADLIB_TESTS=OFF -DADLIB_TOOLS=ON -DADLIB_BENCH=OFF >/dev/null
 targets=(fuzz_wave fuzz_catalog fuzz_manifest)
 # fuzz_conform only where the media libraries are found (see fuzz/CMakeLists.txt).
 buildable=$(cmake --build "$build" --target help 2>/dev/null || true)

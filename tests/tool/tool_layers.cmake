@@ -1,40 +1,68 @@
-# The folders of tools/ depend downwards only: commands/ registers the
-# subcommands on top of catalog/, clip/, media/, report/ and voice/, none of
-# which includes anything from commands/; and catalog/, which clip/ builds
-# on, includes none of the folders above it. Run as
+# The folders of tools/ are layers, each including only the ones below it:
+#
+#   commands/  on top of all the others
+#   report/    voice/, media/, clip/, catalog/, base/
+#   voice/     media/, clip/, catalog/, base/
+#   media/     base/ alone: the media libraries never see the catalogue
+#   clip/      catalog/, base/
+#   catalog/   base/
+#   base/      nothing of the tool's
+#
+# so no two folders include each other and nothing reaches up. Nor does
+# any folder include a header from the top of tools/, which holds only the
+# programs' entries. Run as
 #   cmake -DTOOLS_DIR=.../tools -P tool_layers.cmake
-# and fails naming every include that reaches up.
+# and fails naming every include that breaks the order.
+cmake_minimum_required(VERSION 3.16)
 if(NOT TOOLS_DIR)
   message(FATAL_ERROR "give -DTOOLS_DIR=the tools/ folder")
 endif()
 
-set(upward "")
-# folder;folders it must not include
-set(rules
-  "catalog|clip|commands|media|report|voice"
-  "clip|commands"
-  "media|commands"
-  "report|commands"
-  "voice|commands")
-foreach(rule IN LISTS rules)
-  string(REPLACE "|" ";" parts "${rule}")
-  list(POP_FRONT parts folder)
+# folder|the folders it may include
+set(layers
+  "base"
+  "catalog|base"
+  "clip|base|catalog"
+  "media|base"
+  "voice|base|catalog|clip|media"
+  "report|base|catalog|clip|media|voice"
+  "commands|base|catalog|clip|media|voice|report|commands")
+set(folders base catalog clip media voice report commands)
+
+set(wrong "")
+foreach(layer IN LISTS layers)
+  string(REPLACE "|" ";" allowed "${layer}")
+  list(POP_FRONT allowed folder)
+  list(APPEND allowed ${folder})
+  list(JOIN allowed ", " allowed_text)
   file(GLOB_RECURSE sources "${TOOLS_DIR}/${folder}/*.cpp" "${TOOLS_DIR}/${folder}/*.h")
   if(NOT sources)
     message(FATAL_ERROR "no sources under ${TOOLS_DIR}/${folder}")
   endif()
   foreach(source IN LISTS sources)
-    foreach(above IN LISTS parts)
-      file(STRINGS "${source}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]${above}/")
-      foreach(line IN LISTS lines)
-        file(RELATIVE_PATH shown "${TOOLS_DIR}" "${source}")
-        list(APPEND upward "${shown}: ${line}")
-      endforeach()
+    file(RELATIVE_PATH shown "${TOOLS_DIR}" "${source}")
+    file(STRINGS "${source}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^[^\"]*\"([^\"]*)\".*$" "\\1" included "${line}")
+      if(included MATCHES "^([^/]+)/")
+        set(top "${CMAKE_MATCH_1}")
+        if(top IN_LIST folders AND NOT top IN_LIST allowed)
+          list(APPEND wrong "${shown}: ${line} (${folder}/ may include ${allowed_text})")
+        endif()
+      elseif(EXISTS "${TOOLS_DIR}/${included}")
+        list(APPEND wrong "${shown}: ${line} (a header at the top of tools/)")
+      endif()
     endforeach()
   endforeach()
 endforeach()
 
-if(upward)
-  list(JOIN upward "\n  " listed)
-  message(FATAL_ERROR "includes that reach up a folder of tools/:\n  ${listed}")
+file(GLOB top_headers "${TOOLS_DIR}/*.h")
+foreach(header IN LISTS top_headers)
+  file(RELATIVE_PATH shown "${TOOLS_DIR}" "${header}")
+  list(APPEND wrong "${shown}: a header at the top of tools/ (it belongs in a folder)")
+endforeach()
+
+if(wrong)
+  list(JOIN wrong "\n  " listed)
+  message(FATAL_ERROR "includes that break the layers of tools/:\n  ${listed}")
 endif()

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include "count_text.h"
+#include "base/count_text.h"
 
 namespace adlib_tool {
 namespace {

@@ -1,6 +1,6 @@
 #include "clip/item_status.h"
 
-#include "count_text.h"
+#include "base/count_text.h"
 
 namespace adlib_tool {
 

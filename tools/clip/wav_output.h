@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "clip/wave_header.h"
-#include "replacing_file.h"
+#include "base/wave_header.h"
+#include "base/replacing_file.h"
 
 namespace adlib_tool {
 

@@ -24,7 +24,7 @@
 #include "adlib.hpp"
 #include "catalog/catalog_file.h"
 #include "catalog/catalog_listing.h"
-#include "catalog/catalog_session.h"
+#include "catalog/catalog_loading.h"
 #include "catalog/clip_file_name.h"
 #include "catalog/shadowing.h"
 #include "catalog/text_escape.h"
@@ -32,9 +32,9 @@
 #include "commands/commands.h"
 #include "commands/conform_options.h"
 #include "commands/voice_commands.h"
-#include "replacing_file.h"
-#include "input_file.h"
-#include "terminal.h"
+#include "base/replacing_file.h"
+#include "base/input_file.h"
+#include "base/terminal.h"
 #include "voice/build_lock.h"
 #include "voice/build_progress.h"
 #include "voice/build_state.h"
@@ -48,7 +48,8 @@
 #include "media/clip_writer.h"
 #include "commands/command_line.h"
 #include "commands/media_command_names.h"
-#include "count_text.h"
+#include "base/count_text.h"
+#include "base/messages.h"
 
 namespace adlib_tool {
 namespace {

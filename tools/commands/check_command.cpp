@@ -3,16 +3,16 @@
 #include <memory>
 
 #include "catalog/catalog_listing.h"
-#include "catalog/catalog_session.h"
+#include "catalog/catalog_loading.h"
 #include "catalog/text_escape.h"
-#include "clip/findings_json.h"
-#include "clip/findings_text.h"
+#include "voice/findings_json.h"
+#include "voice/findings_text.h"
 #include "clip/item_status.h"
 #include "clip/json_stream.h"
-#include "clip/voice_findings.h"
+#include "voice/voice_findings.h"
 #include "commands/command_line.h"
 #include "commands/commands.h"
-#include "terminal.h"
+#include "base/terminal.h"
 
 namespace adlib_tool {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "clip/voice_findings.h"
+#include "voice/voice_findings.h"
 #include "media/conform.h"
 
 namespace CLI {

@@ -3,15 +3,16 @@
 #include <iostream>
 #include <memory>
 
-#include "catalog/catalog_session.h"
+#include "base/messages.h"
+#include "catalog/catalog_loading.h"
 #include "catalog/text_escape.h"
 #include "commands/commands.h"
 #include "commands/conform_options.h"
 #include "media/conform_report.h"
 #include "media/conform.h"
 #include "commands/media_command_names.h"
-#include "output_file.h"
-#include "replacing_file.h"
+#include "clip/output_file.h"
+#include "base/replacing_file.h"
 
 namespace adlib_tool {
 

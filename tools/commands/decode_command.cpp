@@ -3,16 +3,17 @@
 #include <iostream>
 #include <memory>
 
-#include "catalog/catalog_session.h"
+#include "base/messages.h"
+#include "catalog/catalog_loading.h"
 #include "clip/clip_paths.h"
 #include "clip/clip_report.h"
 #include "clip/loaded_clip.h"
 #include "commands/command_line.h"
 #include "commands/commands.h"
-#include "terminal.h"
+#include "base/terminal.h"
 #include "catalog/text_escape.h"
 #include "clip/wav_output.h"
-#include "output_file.h"
+#include "clip/output_file.h"
 
 namespace adlib_tool {
 namespace {

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "catalog/catalog_listing.h"
-#include "catalog/catalog_session.h"
+#include "catalog/catalog_loading.h"
 #include "commands/command_line.h"
 #include "commands/commands.h"
 #include "catalog/text_escape.h"

@@ -7,19 +7,20 @@
 
 #include "catalog/catalog_file.h"
 #include "catalog/catalog_listing.h"
-#include "catalog/catalog_session.h"
+#include "catalog/catalog_loading.h"
 #include "commands/command_line.h"
 #include "commands/commands.h"
 #include "catalog/shadowing.h"
 #include "catalog/text_escape.h"
 #include "clip/clip_paths.h"
-#include "clip/findings_text.h"
-#include "clip/voice_findings.h"
+#include "voice/findings_text.h"
+#include "voice/voice_findings.h"
 #include "clip/loaded_clip.h"
-#include "input_file.h"
-#include "output_file.h"
-#include "count_text.h"
-#include "replacing_file.h"
+#include "base/input_file.h"
+#include "clip/output_file.h"
+#include "base/count_text.h"
+#include "base/messages.h"
+#include "base/replacing_file.h"
 
 namespace adlib_tool {
 namespace {

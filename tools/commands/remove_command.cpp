@@ -9,7 +9,7 @@
 #include <CLI/CLI.hpp>
 
 #include "adlib.hpp"
-#include "catalog/catalog_session.h"
+#include "catalog/catalog_loading.h"
 #include "catalog/clip_file_name.h"
 #include "catalog/text_escape.h"
 #include "clip/clip_paths.h"
@@ -18,7 +18,8 @@
 #include "commands/voice_commands.h"
 #include "media/clip_writer.h"
 #include "voice/catalog_edit.h"
-#include "count_text.h"
+#include "base/count_text.h"
+#include "base/messages.h"
 #include "commands/media_command_names.h"
 #include "voice/manifest_edit.h"
 #include "voice/staged_edit.h"

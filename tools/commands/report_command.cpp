@@ -10,12 +10,13 @@
 #include <malloc.h>
 #endif
 
-#include "catalog/catalog_session.h"
+#include "base/messages.h"
+#include "catalog/catalog_loading.h"
 #include "catalog/text_escape.h"
 #include "commands/commands.h"
 #include "commands/media_command_names.h"
-#include "output_file.h"
-#include "replacing_file.h"
+#include "clip/output_file.h"
+#include "base/replacing_file.h"
 #include "report/voice_report.h"
 
 namespace adlib_tool {

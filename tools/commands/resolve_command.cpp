@@ -2,7 +2,8 @@
 #include <iostream>
 #include <memory>
 
-#include "catalog/catalog_session.h"
+#include "base/messages.h"
+#include "catalog/catalog_loading.h"
 #include "catalog/id_reference.h"
 #include "clip/clip_paths.h"
 #include "commands/command_line.h"

@@ -17,15 +17,16 @@
 #include <unistd.h>
 #endif
 
-#include "catalog/catalog_session.h"
+#include "base/messages.h"
+#include "catalog/catalog_loading.h"
 #include "catalog/text_escape.h"
 #include "clip/clip_paths.h"
 #include "clip/clip_report.h"
 #include "clip/wav_output.h"
 #include "commands/command_line.h"
 #include "commands/commands.h"
-#include "output_file.h"
-#include "replacing_file.h"
+#include "clip/output_file.h"
+#include "base/replacing_file.h"
 
 namespace adlib_tool {
 namespace {

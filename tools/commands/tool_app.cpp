@@ -9,8 +9,8 @@
 #include "commands/command_line.h"
 #include "commands/commands.h"
 #include "commands/help_command.h"
-#include "replacing_file.h"
-#include "terminal.h"
+#include "base/replacing_file.h"
+#include "base/terminal.h"
 
 namespace adlib_tool {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "clip/wave_header.h"
+#include "base/wave_header.h"
 
 #if defined(_WIN32)
 #include <io.h>

@@ -13,7 +13,7 @@
 
 #include "media/clip_sink.h"
 #include "media/conform.h"
-#include "replacing_file.h"
+#include "base/replacing_file.h"
 
 namespace adlib_tool {
 

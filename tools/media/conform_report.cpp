@@ -2,7 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
-#include "count_text.h"
+#include "base/count_text.h"
 
 namespace adlib_tool {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <xxhash.h>
 
-#include "clip/findings_json.h"
+#include "voice/findings_json.h"
 #include "media/loudness_meter.h"
 #include "media/true_peak.h"
 #include "report/page_text.h"

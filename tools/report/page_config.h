@@ -5,7 +5,7 @@
 #ifndef ADLIB_TOOLS_REPORT_PAGE_CONFIG_H
 #define ADLIB_TOOLS_REPORT_PAGE_CONFIG_H
 
-#include "clip/findings_json.h"
+#include "voice/findings_json.h"
 
 namespace adlib_tool {
 

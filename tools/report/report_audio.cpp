@@ -10,10 +10,10 @@
 #endif
 
 #include "catalog/text_escape.h"
-#include "clip/wave_header.h"
-#include "replacing_file.h"
+#include "base/wave_header.h"
+#include "base/replacing_file.h"
 #include "report/page_text.h"
-#include "count_text.h"
+#include "base/count_text.h"
 
 namespace adlib_tool {
 namespace {

@@ -14,7 +14,7 @@
 #include "catalog/catalog_file.h"
 #include "catalog/clip_file_name.h"
 #include "catalog/text_escape.h"
-#include "input_file.h"
+#include "base/input_file.h"
 
 namespace adlib_tool {
 

@@ -26,7 +26,7 @@
 
 #include "adlib.h"
 #include "catalog/manifest_settings.h"
-#include "clip/voice_findings.h"
+#include "voice/voice_findings.h"
 
 namespace adlib_tool {
 

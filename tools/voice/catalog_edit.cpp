@@ -5,7 +5,7 @@
 #include "adlib.hpp"
 #include "catalog/clip_file_name.h"
 #include "catalog/text_escape.h"
-#include "count_text.h"
+#include "base/count_text.h"
 #include "voice/build_state.h"
 
 namespace adlib_tool {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "adlib.h"
-#include "clip/voice_findings.h"
+#include "voice/voice_findings.h"
 #include "voice/build_state.h"
 
 namespace adlib_tool {

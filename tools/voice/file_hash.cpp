@@ -6,7 +6,7 @@
 
 #include <xxhash.h>
 
-#include "input_file.h"
+#include "base/input_file.h"
 
 namespace adlib_tool {
 namespace {

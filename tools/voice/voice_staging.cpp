@@ -12,7 +12,7 @@
 #include <unistd.h>
 #endif
 
-#include "replacing_file.h"
+#include "base/replacing_file.h"
 #include "voice/stop_signal.h"
 #include "voice/voice_paths.h"
 

@@ -1,4 +1,4 @@
-#include "clip/findings_text.h"
+#include "voice/findings_text.h"
 
 namespace adlib_tool {
 namespace {

@@ -7,8 +7,8 @@
 // kill) leaves no temporary behind, or, where a kill came while the file had
 // a name, one that the next write of the same target removes once its
 // process is gone. A live process's temporary is never touched.
-#ifndef ADLIB_TOOLS_REPLACING_FILE_H
-#define ADLIB_TOOLS_REPLACING_FILE_H
+#ifndef ADLIB_TOOLS_BASE_REPLACING_FILE_H
+#define ADLIB_TOOLS_BASE_REPLACING_FILE_H
 
 #include <cstddef>
 #include <cstdint>

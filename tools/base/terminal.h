@@ -1,6 +1,6 @@
 // The few things the tool asks of the console, on POSIX and Windows.
-#ifndef ADLIB_TOOLS_TERMINAL_H
-#define ADLIB_TOOLS_TERMINAL_H
+#ifndef ADLIB_TOOLS_BASE_TERMINAL_H
+#define ADLIB_TOOLS_BASE_TERMINAL_H
 
 #include <cstdio>
 

@@ -3,8 +3,8 @@
 // for a FIFO's writer, and never more than a limit that no real input
 // comes near, so that a device such as /dev/zero named as a manifest ends
 // in a message instead of filling memory.
-#ifndef ADLIB_TOOLS_INPUT_FILE_H
-#define ADLIB_TOOLS_INPUT_FILE_H
+#ifndef ADLIB_TOOLS_BASE_INPUT_FILE_H
+#define ADLIB_TOOLS_BASE_INPUT_FILE_H
 
 #include <cstdint>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "clip/voice_findings.h"
+#include "voice/voice_findings.h"
 
 #include "catalog/shadowing.h"
 #include "catalog/text_escape.h"

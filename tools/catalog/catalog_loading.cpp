@@ -1,4 +1,4 @@
-#include "catalog/catalog_session.h"
+#include "catalog/catalog_loading.h"
 
 #include <fstream>
 #include <iostream>
@@ -6,8 +6,9 @@
 #include <system_error>
 
 #include "catalog/catalog_paths.h"
-#include "count_text.h"
-#include "input_file.h"
+#include "base/count_text.h"
+#include "base/input_file.h"
+#include "base/messages.h"
 
 namespace adlib_tool {
 namespace {
@@ -46,8 +47,6 @@ bool LooksLikeText(const std::string& bytes) {
 }
 
 }  // namespace
-
-std::string Prefix(const char* command) { return std::string("adlib ") + command + ": "; }
 
 std::unique_ptr<adlib::CatalogLoad> LoadCatalog(const char* command, const std::string& directory,
                                                 bool warnOfShortFile) {

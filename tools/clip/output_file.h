@@ -2,8 +2,8 @@
 // it cannot be created ("the folder does not exist" rather than a bare
 // "cannot open"), and whether it is one of the files the command reads or
 // one of a voice's own files, which no output replaces.
-#ifndef ADLIB_TOOLS_OUTPUT_FILE_H
-#define ADLIB_TOOLS_OUTPUT_FILE_H
+#ifndef ADLIB_TOOLS_CLIP_OUTPUT_FILE_H
+#define ADLIB_TOOLS_CLIP_OUTPUT_FILE_H
 
 #include <filesystem>
 #include <string>

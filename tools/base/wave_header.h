@@ -1,8 +1,8 @@
 // The one writer of WAVE headers in the tool: "RIFF", "WAVE", a 16-byte
 // `fmt ` chunk, then the `data` chunk's header, 44 bytes in all, as the
 // library reads them (the format's fields first, nothing between).
-#ifndef ADLIB_TOOLS_CLIP_WAVE_HEADER_H
-#define ADLIB_TOOLS_CLIP_WAVE_HEADER_H
+#ifndef ADLIB_TOOLS_BASE_WAVE_HEADER_H
+#define ADLIB_TOOLS_BASE_WAVE_HEADER_H
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 // Counts in words: "1 item", "2 items", "0 items". Every count the tool
 // prints with a noun goes through here, so none says "1 items".
-#ifndef ADLIB_TOOLS_COUNT_TEXT_H
-#define ADLIB_TOOLS_COUNT_TEXT_H
+#ifndef ADLIB_TOOLS_BASE_COUNT_TEXT_H
+#define ADLIB_TOOLS_BASE_COUNT_TEXT_H
 
 #include <cstddef>
 #include <string>

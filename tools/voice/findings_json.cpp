@@ -1,4 +1,4 @@
-#include "clip/findings_json.h"
+#include "voice/findings_json.h"
 
 #include "catalog/text_escape.h"
 #include "clip/wave_header_probe.h"

@@ -4,8 +4,8 @@
 // and from all of these its one status. `check` prints these as text or
 // JSON, `build` ends with check's words, and `report` shows the same
 // findings beside its measurements.
-#ifndef ADLIB_TOOLS_CLIP_VOICE_FINDINGS_H
-#define ADLIB_TOOLS_CLIP_VOICE_FINDINGS_H
+#ifndef ADLIB_TOOLS_VOICE_VOICE_FINDINGS_H
+#define ADLIB_TOOLS_VOICE_VOICE_FINDINGS_H
 
 #include <cstddef>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "clip/wave_header.h"
+#include "base/wave_header.h"
 
 namespace adlib_tool {
 namespace {

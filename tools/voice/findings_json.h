@@ -2,8 +2,8 @@
 // the report's page data share. Catalogue text is the tool's shown text
 // (bytes outside printable ASCII as \xNN, see text_escape.h), so every
 // string is ASCII and the JSON valid UTF-8 whatever bytes a name holds.
-#ifndef ADLIB_TOOLS_CLIP_FINDINGS_JSON_H
-#define ADLIB_TOOLS_CLIP_FINDINGS_JSON_H
+#ifndef ADLIB_TOOLS_VOICE_FINDINGS_JSON_H
+#define ADLIB_TOOLS_VOICE_FINDINGS_JSON_H
 
 #include <string>
 #include <vector>
@@ -12,7 +12,7 @@
 
 #include "clip/clip_flags.h"
 #include "clip/item_status.h"
-#include "clip/voice_findings.h"
+#include "voice/voice_findings.h"
 
 namespace adlib_tool {
 

@@ -1,4 +1,4 @@
-#include "terminal.h"
+#include "base/terminal.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "output_file.h"
+#include "clip/output_file.h"
 
 #include <map>
 #include <system_error>
@@ -8,7 +8,7 @@
 #include "catalog/clip_file_name.h"
 #include "catalog/text_escape.h"
 #include "clip/clip_paths.h"
-#include "replacing_file.h"
+#include "base/replacing_file.h"
 
 #if !defined(_WIN32)
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 // Loading the one catalogue for a subcommand, with the failure explained.
-#ifndef ADLIB_TOOLS_CATALOG_SESSION_H
-#define ADLIB_TOOLS_CATALOG_SESSION_H
+#ifndef ADLIB_TOOLS_CATALOG_CATALOG_LOADING_H
+#define ADLIB_TOOLS_CATALOG_CATALOG_LOADING_H
 
 #include <memory>
 #include <optional>
@@ -34,9 +34,6 @@ bool LoadOptionalCatalog(const char* command, const std::optional<std::string>& 
                          std::unique_ptr<adlib::CatalogLoad>& load);
 
 std::vector<AudioItemRecord> AllRecords(const adlib::CatalogLoad& load);
-
-// "adlib COMMAND: " for messages on standard error.
-std::string Prefix(const char* command);
 
 }  // namespace adlib_tool
 
