@@ -129,8 +129,7 @@ TEST(ListingParse, AUtf16FileIsOneFault) {
         const Listing listing = ParseListing(mark + std::string("1\0\t\0a\0\t\0b\0\n\0", 12));
         EXPECT_TRUE(listing.records.empty());
         EXPECT_EQ(NotesOf(listing.errors),
-                  (Notes{
-                      {1, "the file is UTF-16 text (it starts with a UTF-16 byte-order mark); save it as UTF-8"}}));
+                  (Notes{{1, "the file is UTF-16 text (it starts with a UTF-16 byte-order mark); save it as UTF-8"}}));
     }
 }
 
@@ -150,6 +149,19 @@ TEST(ListingParse, AnItemWrittenBehindAHashIsSkippedWithAWarning) {
     EXPECT_EQ(NotesOf(listing.warnings), (Notes{{2, warning}, {3, warning}, {4, warning}}));
     EXPECT_TRUE(listing.errors.empty()) << ::testing::PrintToString(NotesOf(listing.errors));
     ExpectRecords(listing, {MakeRecord(1, "one", "one.wav")});
+    EXPECT_EQ(NotesOf(Manifest("1\tone\tone.flac\n#7\tseven\tseven.flac\n").warnings), (Notes{{2, warning}}));
+}
+
+// A manifest's items have three fields or more: `build` shows the
+// warning for a three-field line behind '#', but none where the line
+// names its file name or settings too. IsItemBehindHash counts exactly
+// the three fields of a catalogue line whatever the kind, so the second
+// and third lines here get no warning; disabled until it counts by kind.
+TEST(ListingParse, DISABLED_AManifestItemBehindAHashIsWarnedOfWithAnyNumberOfFields) {
+    const Listing listing = Manifest("#7\tseven\tseven.flac\n"
+                                     "#8\teight\teight.flac\tnumbers\\eight.wav\n"
+                                     "#9\tnine\tnine.flac\t\ttrim=on\n");
+    EXPECT_EQ(listing.warnings.size(), 3u) << ::testing::PrintToString(NotesOf(listing.warnings));
 }
 
 TEST(ListingParse, AtMost65535ItemsAndTheFirstBeyondIsTheOneFault) {
@@ -200,7 +212,8 @@ TEST(ListingParse, ManifestLinesGiveSourcesFileNamesAndSettings) {
     EXPECT_TRUE(listing.warnings.empty()) << ::testing::PrintToString(NotesOf(listing.warnings));
     ExpectRecords(listing, {MakeRecord(1, "welcome", "welcome.wav"), MakeRecord(2, "bye", "out/bye.wav"),
                             MakeRecord(3, "wait", "wait.wav"), MakeRecord(4, "", "zero.wav"),
-                            MakeRecord(5, "x", "x.wav"), MakeRecord(6, std::string(31, 'n'), std::string(31, 'n') + ".wav")});
+                            MakeRecord(5, "x", "x.wav"),
+                            MakeRecord(6, std::string(31, 'n'), std::string(31, 'n') + ".wav")});
     EXPECT_EQ(listing.lines, (std::vector<std::size_t>{2, 3, 4, 5, 6, 7}));
     EXPECT_EQ(listing.sources,
               (std::vector<std::string>{"welcome.flac", "inA.wav", "w.flac", "z.flac", "x.flac", "n.flac"}));

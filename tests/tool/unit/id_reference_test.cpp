@@ -108,7 +108,8 @@ struct NoteCase {
 };
 
 TEST(IdKey, ANoteSaysWhichIdALenientReferenceReaches) {
-    const std::string how = " (it skips leading white space, takes one sign, and stops at the first byte that is no digit)";
+    const std::string how =
+        " (it skips leading white space, takes one sign, and stops at the first byte that is no digit)";
     const NoteCase cases[] = {
         {"#7", std::nullopt},
         {"#007", std::nullopt},
