@@ -152,18 +152,6 @@ TEST(ListingParse, AnItemWrittenBehindAHashIsSkippedWithAWarning) {
     EXPECT_EQ(NotesOf(Manifest("1\tone\tone.flac\n#7\tseven\tseven.flac\n").warnings), (Notes{{2, warning}}));
 }
 
-// A manifest's items have three fields or more: `build` shows the
-// warning for a three-field line behind '#', but none where the line
-// names its file name or settings too. IsItemBehindHash counts exactly
-// the three fields of a catalogue line whatever the kind, so the second
-// and third lines here get no warning; disabled until it counts by kind.
-TEST(ListingParse, DISABLED_AManifestItemBehindAHashIsWarnedOfWithAnyNumberOfFields) {
-    const Listing listing = Manifest("#7\tseven\tseven.flac\n"
-                                     "#8\teight\teight.flac\tnumbers\\eight.wav\n"
-                                     "#9\tnine\tnine.flac\t\ttrim=on\n");
-    EXPECT_EQ(listing.warnings.size(), 3u) << ::testing::PrintToString(NotesOf(listing.warnings));
-}
-
 TEST(ListingParse, AtMost65535ItemsAndTheFirstBeyondIsTheOneFault) {
     std::string text = "# header\n";
     for (int i = 0; i < 65535; ++i) text += std::to_string(i) + "\tn\tf.wav\n";

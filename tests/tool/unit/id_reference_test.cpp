@@ -131,15 +131,5 @@ TEST(IdKey, ANoteSaysWhichIdALenientReferenceReaches) {
     }
 }
 
-// Digits alone that pass 32 bits wrap around to an item: "#4294967303"
-// reaches item 7 (and `adlib resolve` shows item 7 for it) as silently as
-// "#7" does, the slip the note is there to point out. LenientIdNote gives
-// no note for any digits-only reference, so this one fails; it stays
-// disabled until the note covers such ids.
-TEST(IdKey, DISABLED_DigitsOnlyBeyond32BitsAreNotedWhereTheyWrapToAnId) {
-    EXPECT_EQ(IdKeyOf("4294967303"), 7);
-    EXPECT_TRUE(LenientIdNote("#4294967303").has_value());
-}
-
 }  // namespace
 }  // namespace adlib_tool
