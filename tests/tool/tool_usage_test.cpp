@@ -11,7 +11,7 @@ struct Invocation {
     const char* what;
     std::vector<std::string> arguments;
     int status;
-    std::string inError;  // expected in standard error
+    std::string inError;  // expected in standard error; "" when it must stay empty
 };
 
 // Test names say which case it is; the bytes of the struct would say nothing.
@@ -22,7 +22,10 @@ class ToolExitStatus : public ::testing::TestWithParam<Invocation> {};
 TEST_P(ToolExitStatus, Is) {
     const ToolRun run = RunTool(GetParam().arguments);
     EXPECT_EQ(run.status, GetParam().status) << run.err;
-    EXPECT_NE(run.err.find(GetParam().inError), std::string::npos) << run.err;
+    if (GetParam().inError.empty())
+        EXPECT_EQ(run.err, "");
+    else
+        EXPECT_NE(run.err.find(GetParam().inError), std::string::npos) << run.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -32,8 +35,9 @@ INSTANTIATE_TEST_SUITE_P(
         Invocation{"SubcommandHelp", {"decode", "--help"}, 0, ""},
         Invocation{"ListSucceeds", {"list", ExampleVoice()}, 0, ""},
         Invocation{"ResolveSucceeds", {"resolve", "--catalog", ExampleVoice(), "#7", "@Hello", "hello.wav"}, 0, ""},
-        Invocation{"NoSubcommand", {}, 2, ""},
-        Invocation{"UnknownSubcommand", {"play"}, 2, ""},
+        Invocation{"NoSubcommand", {}, 2, "adlib: a subcommand is required, one of: list, resolve, info,"},
+        Invocation{"UnknownSubcommand", {"play"}, 2,
+                   "adlib: unknown subcommand \"play\"; the subcommands are: list, resolve, info,"},
         Invocation{"BadFormat", {"list", ExampleVoice(), "--format", "xml"}, 2, "xml"},
         Invocation{"MissingReferenceRemindsOfQuoting", {"info", "--catalog", ExampleVoice()}, 2, "'#7'"},
         Invocation{"DecodeWithoutOutput", {"decode", "@hello"}, 2, "--output"},

@@ -50,7 +50,9 @@ int RunAdd(const AddOptions& options) {
     StopOnSignal stop;
     stop.KeepUntilExit();
     FailWritesPastFileSizeLimit();
-    const auto interrupted = [&] { Fail("interrupted: nothing added; " + options.voiceDirectory + " left as it was"); };
+    const auto interrupted = [&] {
+        return CommandFailure{kExitFailed, "interrupted: nothing added; " + options.voiceDirectory + " left as it was"};
+    };
     const std::string name = UnescapeBytes(options.name);
     const std::string fileName = options.fileName ? UnescapeBytes(*options.fileName) : name + ".wav";
     if (!options.fileName && name.empty()) Fail("the name is empty, so --file must name the clip's file");
@@ -127,7 +129,7 @@ int RunAdd(const AddOptions& options) {
     // The new clip and catalogue go into the next version of the voice,
     // which takes the voice's place only when both are written.
     if (std::string failure = transaction.Stage(); !failure.empty()) {
-        if (failure == kEditInterrupted) interrupted();
+        if (failure == kEditInterrupted) throw interrupted();
         Fail(failure + "; nothing added");
     }
     const fs::path staged = transaction.staged(location.relative);
@@ -139,7 +141,7 @@ int RunAdd(const AddOptions& options) {
         unsynced.syncClip = !kStagingSyncsItsFiles;
         conformed = ConformFile(options.source, staged.string(), unsynced);
     } catch (const std::exception& failure) {
-        if (StopOnSignal::requested()) interrupted();
+        if (StopOnSignal::requested()) throw interrupted();
         Fail(std::string(failure.what()) + "; nothing added");
     }
 
@@ -162,7 +164,7 @@ int RunAdd(const AddOptions& options) {
         Fail(failure + "; nothing added");
     std::string warning;
     if (std::string failure = transaction.Publish(warning); !failure.empty()) {
-        if (failure == kEditInterrupted) interrupted();
+        if (failure == kEditInterrupted) throw interrupted();
         Fail(failure + "; nothing added");
     }
     if (!warning.empty()) std::cerr << Prefix(kCommand) << "warning: " << warning << "\n";

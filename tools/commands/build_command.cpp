@@ -250,7 +250,8 @@ int RunBuild(const BuildOptions& options) {
     stop.KeepUntilExit();
     FailWritesPastFileSizeLimit();
     const auto interruptedBefore = [](const std::string& voice) {
-        Fail("interrupted: 0 converted, 0 up to date, 0 failed, 0 not started; " + voice + " left as it was");
+        return CommandFailure{
+            kExitFailed, "interrupted: 0 converted, 0 up to date, 0 failed, 0 not started; " + voice + " left as it was"};
     };
     std::string text;
     if (const std::string why = ReadInputFile(options.manifest, kTextInputLimit, "manifest", text); !why.empty())
@@ -273,7 +274,7 @@ int RunBuild(const BuildOptions& options) {
     }
     const BuildPlan plan = PlanBuild(listing, fs::absolute(options.manifest), manifestFolder,
                                      options.voiceDirectory, voice, errors);
-    if (StopOnSignal::requested()) interruptedBefore(options.voiceDirectory);
+    if (StopOnSignal::requested()) throw interruptedBefore(options.voiceDirectory);
     // An item behind an earlier one with its id or name is never reached.
     for (const Shadowing& shadowing : FindShadowed(plan.records)) {
         const std::string what = shadowing.byName ? "name" : "id";
@@ -325,7 +326,7 @@ int RunBuild(const BuildOptions& options) {
     // and only its check is run; no new version is made.
     const std::vector<std::optional<ClipState>> current = CurrentClipStates(plan.jobs, options.conform, state);
     if (catalogUnchanged && std::all_of(current.begin(), current.end(), [](const auto& clip) { return clip; })) {
-        if (StopOnSignal::requested()) interruptedBefore(voice.string());
+        if (StopOnSignal::requested()) throw interruptedBefore(voice.string());
         DiscardStaging(staging);  // what an interrupted build left is moot now
         std::cout << "nothing to convert: " << clipsUpToDate << " up to date\n";
         std::cout << catalogFile.string() << " unchanged: " << Counted(plan.records.size(), "item", "items") << "\n";
@@ -360,7 +361,7 @@ int RunBuild(const BuildOptions& options) {
     std::string failure = MirrorVoice(voice, staging, resumed);
     if (failure.empty()) failure = MakeClipFolders(staged);
     if (!failure.empty()) {
-        if (StopOnSignal::requested()) interruptedBefore(voice.string());
+        if (StopOnSignal::requested()) throw interruptedBefore(voice.string());
         DiscardStaging(staging);
         Fail(failure + "; " + voice.string() + " left as it was");
     }
@@ -404,15 +405,15 @@ int RunBuild(const BuildOptions& options) {
             message += "; the clips made could not be recorded (" + stateFailure + ")";
         else if (converted)
             message += "; the clips made wait in " + staging.string() + " for the next build";
-        Fail(message + ".");
+        return CommandFailure{kExitFailed, message + "."};
     };
     const auto interrupted = [&] {
-        stopped("interrupted: " + std::to_string(converted) + " converted, " + std::to_string(upToDate) +
+        return stopped("interrupted: " + std::to_string(converted) + " converted, " + std::to_string(upToDate) +
                        " up to date, " + std::to_string(failed) + " failed, " + std::to_string(notStarted) +
                        " not started; ");
     };
-    if (StopOnSignal::requested()) interrupted();
-    if (failed) stopped(std::to_string(failed) + " of " + Counted(total, "clip", "clips") + " failed; ");
+    if (StopOnSignal::requested()) throw interrupted();
+    if (failed) throw stopped(std::to_string(failed) + " of " + Counted(total, "clip", "clips") + " failed; ");
     if (!stateFailure.empty()) Fail(stateFailure + "; " + voice.string() + " left as it was");
 
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -427,9 +428,9 @@ int RunBuild(const BuildOptions& options) {
     if (!catalogUnchanged) {
         if (const std::string written = WriteFileReplacing(staging / kCatalogFileName, catalogBytes);
             !written.empty())
-            stopped(written + "; ");
+            throw stopped(written + "; ");
     }
-    if (StopOnSignal::requested()) interrupted();
+    if (StopOnSignal::requested()) throw interrupted();
     std::string report;
     // The workers looked at each clip they wrote; the check takes those
     // looks for clips still as they were before the staged state was
@@ -437,15 +438,15 @@ int RunBuild(const BuildOptions& options) {
     if (const std::optional<FileStamp> written = StampOf(staging / kBuildStateName)) state.writtenTime = written->time;
     CheckMemory memory(state, plan.records);
     const int checked = CheckHeldBack(staging, options.strict, memory, report);
-    if (StopOnSignal::requested()) interrupted();
+    if (StopOnSignal::requested()) throw interrupted();
     if (checked != kExitOk) {
         std::cout << report;
-        stopped("the new version fails its check; ");
+        throw stopped("the new version fails its check; ");
     }
-    if (std::string synced = SyncStaging(staging); !synced.empty()) stopped(synced + "; ");
-    if (StopOnSignal::requested()) interrupted();
+    if (std::string synced = SyncStaging(staging); !synced.empty()) throw stopped(synced + "; ");
+    if (StopOnSignal::requested()) throw interrupted();
     const Publication published = PublishStaging(voice, staging);
-    if (!published.failure.empty()) stopped(published.failure + "; ");
+    if (!published.failure.empty()) throw stopped(published.failure + "; ");
     if (!published.warning.empty()) std::cerr << Prefix(kCommand) << "warning: " << published.warning << "\n";
     // What the check found, for the next build; the state is the tool's
     // own file, replaced atomically on its own.

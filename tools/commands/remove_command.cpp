@@ -157,7 +157,9 @@ int RunRemove(const RemoveOptions& options) {
     StopOnSignal stop;
     stop.KeepUntilExit();
     FailWritesPastFileSizeLimit();
-    const auto interrupted = [&] { Fail("interrupted: nothing removed; " + options.voiceDirectory + " left as it was"); };
+    const auto interrupted = [&] {
+        return CommandFailure{kExitFailed, "interrupted: nothing removed; " + options.voiceDirectory + " left as it was"};
+    };
     StagedEdit transaction;
     if (std::string failure = transaction.Lock(options.voiceDirectory); !failure.empty()) Fail(failure);
     CatalogEdit edit;
@@ -189,7 +191,7 @@ int RunRemove(const RemoveOptions& options) {
     // The new catalogue, and the deletions, go into the next version of the
     // voice, which takes its place in one step.
     if (std::string failure = transaction.Stage(); !failure.empty()) {
-        if (failure == kEditInterrupted) interrupted();
+        if (failure == kEditInterrupted) throw interrupted();
         Fail(failure + "; nothing removed");
     }
     if (std::string failure = transaction.WriteCatalog(edit, kept); !failure.empty())
@@ -198,7 +200,7 @@ int RunRemove(const RemoveOptions& options) {
     if (options.deleteFiles) deletions = DeleteClips(edit, transaction, gone, kept);
     std::string warning;
     if (std::string failure = transaction.Publish(warning); !failure.empty()) {
-        if (failure == kEditInterrupted) interrupted();
+        if (failure == kEditInterrupted) throw interrupted();
         Fail(failure + "; nothing removed");
     }
     if (!warning.empty()) std::cerr << Prefix(kCommand) << "warning: " << warning << "\n";
