@@ -1,5 +1,8 @@
 // Exit statuses: 0 success, 1 the operation failed, 2 usage error; errors
 // on standard error name what failed.
+#include <filesystem>
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include "tool_runner.h"
@@ -58,6 +61,27 @@ TEST(ToolResolve, ShowsFileNameAndOpenedPath) {
     EXPECT_EQ(run.out, "#7\tnumbers\\seven.wav\t" + OpenedPath(ExampleVoice(), "numbers\\seven.wav") +
                            "\n@HELLO\thello.wav\t" + OpenedPath(ExampleVoice(), "hello.wav") + "\n");
 }
+
+#if !defined(_WIN32)
+// An error that no command expects still ends as a failed operation named
+// after the command, never in an abort: here a filesystem error, as a
+// relative voice folder cannot be made absolute once the working directory
+// has been deleted.
+TEST(ToolUnexpectedError, IsToldAfterTheCommandsPrefixWithStatus1) {
+    const ToolRun buildHelp = RunTool({"build", "--help"});
+    if (buildHelp.status != 0 || buildHelp.out.find("not in this build") != std::string::npos)
+        GTEST_SKIP() << "this build has no build command";
+    TempDir dir;
+    const std::filesystem::path manifest = dir.path() / "voice.manifest";
+    std::ofstream(manifest) << "1\thello\thello.flac\n";
+    const std::filesystem::path gone = dir.path() / "gone";
+    std::filesystem::create_directory(gone);
+    const ToolRun run = RunProgram("/bin/sh", {"-c", "cd \"$1\" && rmdir \"$1\" && exec \"$2\" build \"$3\" -o voice",
+                                               "sh", gone.string(), ADLIB_TOOL_FILE, manifest.string()});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.err.rfind("adlib build: voice: ", 0), 0u) << run.err;
+}
+#endif
 
 }  // namespace
 }  // namespace adlib_test
