@@ -76,8 +76,9 @@ TEST(ToolUnexpectedError, IsToldAfterTheCommandsPrefixWithStatus1) {
     std::ofstream(manifest) << "1\thello\thello.flac\n";
     const std::filesystem::path gone = dir.path() / "gone";
     std::filesystem::create_directory(gone);
-    const ToolRun run = RunProgram("/bin/sh", {"-c", "cd \"$1\" && rmdir \"$1\" && exec \"$2\" build \"$3\" -o voice",
-                                               "sh", gone.string(), ADLIB_TOOL_FILE, manifest.string()});
+    const std::string script = "cd \"$1\" && rmdir \"$1\" && exec \"$2\" build \"$3\" -o voice";
+    const ToolRun run =
+        RunProgram("/bin/sh", {"-c", script, "sh", gone.string(), ADLIB_TOOL_FILE, manifest.string()});
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_EQ(run.err.rfind("adlib build: voice: ", 0), 0u) << run.err;
 }

@@ -250,8 +250,8 @@ int RunBuild(const BuildOptions& options) {
     stop.KeepUntilExit();
     FailWritesPastFileSizeLimit();
     const auto interruptedBefore = [](const std::string& voice) {
-        return CommandFailure{
-            kExitFailed, "interrupted: 0 converted, 0 up to date, 0 failed, 0 not started; " + voice + " left as it was"};
+        return CommandFailure{kExitFailed, "interrupted: 0 converted, 0 up to date, 0 failed, 0 not started; " +
+                                               voice + " left as it was"};
     };
     std::string text;
     if (const std::string why = ReadInputFile(options.manifest, kTextInputLimit, "manifest", text); !why.empty())

@@ -16,25 +16,25 @@ namespace adlib_tool {
 
 // Each line: the name, the summary, what it needs beyond the library
 // (Library, Media or MediaAndFftw), and its set-up function.
-#define ADLIB_SUBCOMMANDS(LINE)                                                                                  \
-    LINE("list", "show the catalogue of DIR in file order", Library, SetUpList)                               \
-    LINE("resolve", "show the file name each reference resolves to and the path opened", Library, SetUpResolve) \
-    LINE("info", "open each clip as the library does: its format, length and levels, or why it is refused",   \
-         Library, SetUpInfo)                                                                                    \
-    LINE("decode", "deliver a clip as the library does and write it as a 16 kHz WAV or raw PCM", Library,      \
-         SetUpDecode)                                                                                           \
-    LINE("check", "load every item of the catalogue of DIR whole and report each failure", Library, SetUpCheck) \
-    LINE("make-catalog", "build an audiocfg.dat from a tab-separated listing", Library, SetUpMakeCatalog)      \
-    LINE("say", "join the clips of several references as an engine plays them, into one 16 kHz WAV", Library, \
-         SetUpSay)                                                                                              \
-    LINE("conform", "turn a recording (WAV, FLAC, Ogg, ...) into a clip the library accepts", Media,           \
-         SetUpConform)                                                                                          \
-    LINE("report", "write one self-contained HTML page that shows every item of a voice and plays it",         \
-         MediaAndFftw, SetUpReport)                                                                             \
-    LINE("build", "build a voice from a manifest of recordings", Media, SetUpBuild)                            \
-    LINE("add", "conform one recording into a voice and add its record", Media, SetUpAdd)                      \
-    LINE("remove", "remove records from a voice's catalogue", Media, SetUpRemove)                              \
-    /* the last: it explains every other one */                                                                \
+#define ADLIB_SUBCOMMANDS(LINE)                                                                                       \
+    LINE("list", "show the catalogue of DIR in file order", Library, SetUpList)                                       \
+    LINE("resolve", "show the file name each reference resolves to and the path opened", Library, SetUpResolve)       \
+    LINE("info", "open each clip as the library does: its format, length and levels, or why it is refused",           \
+         Library, SetUpInfo)                                                                                          \
+    LINE("decode", "deliver a clip as the library does and write it as a 16 kHz WAV or raw PCM", Library,             \
+         SetUpDecode)                                                                                                 \
+    LINE("check", "load every item of the catalogue of DIR whole and report each failure", Library, SetUpCheck)       \
+    LINE("make-catalog", "build an audiocfg.dat from a tab-separated listing", Library, SetUpMakeCatalog)             \
+    LINE("say", "join the clips of several references as an engine plays them, into one 16 kHz WAV", Library,         \
+         SetUpSay)                                                                                                    \
+    LINE("conform", "turn a recording (WAV, FLAC, Ogg, ...) into a clip the library accepts", Media,                  \
+         SetUpConform)                                                                                                \
+    LINE("report", "write one self-contained HTML page that shows every item of a voice and plays it",                \
+         MediaAndFftw, SetUpReport)                                                                                   \
+    LINE("build", "build a voice from a manifest of recordings", Media, SetUpBuild)                                   \
+    LINE("add", "conform one recording into a voice and add its record", Media, SetUpAdd)                             \
+    LINE("remove", "remove records from a voice's catalogue", Media, SetUpRemove)                                     \
+    /* the last: it explains every other one */                                                                       \
     LINE("help", "show the help of adlib, or of one subcommand", Library, SetUpHelp)
 
 // What runs a line in this program.
