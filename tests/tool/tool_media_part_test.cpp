@@ -63,5 +63,21 @@ TEST(ToolMediaPart, ToolWithoutItsPartSaysWhatIsMissing) {
     EXPECT_EQ(list.status, 0) << "the plain commands need no media part: " << list.err;
 }
 
+// A build without the media libraries (the cross builds) knows every media
+// command by its usual summary, and running one is a failed operation,
+// not a usage error.
+TEST(ToolMediaPart, BuildWithoutTheMediaLibrariesSaysWhatItLacks) {
+    if (MediaPartBuilt()) GTEST_SKIP() << "this build has the media part";
+    const ToolRun help = RunTool({"--help"});
+    EXPECT_TRUE(Has(help.out, "build a voice from a manifest of recordings (not in this build)")) << help.out;
+    for (const char* command : {"conform", "report", "build", "add", "remove"}) {
+        const ToolRun run = RunTool({command, "any", "-o", "arguments"});
+        EXPECT_EQ(run.status, 1) << command;
+        EXPECT_EQ(run.err, std::string("adlib ") + command +
+                               ": this build of adlib lacks the media libraries (libsndfile, libsoxr, libebur128, "
+                               "libxxhash, libogg, libFLAC); build it where they are installed to use this command\n");
+    }
+}
+
 }  // namespace
 }  // namespace adlib_test

@@ -1,5 +1,8 @@
 // Exit statuses: 0 success, 1 the operation failed, 2 usage error; errors
 // on standard error name what failed.
+#include <filesystem>
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include "tool_runner.h"
@@ -11,7 +14,7 @@ struct Invocation {
     const char* what;
     std::vector<std::string> arguments;
     int status;
-    std::string inError;  // expected in standard error
+    std::string inError;  // expected in standard error; "" when it must stay empty
 };
 
 // Test names say which case it is; the bytes of the struct would say nothing.
@@ -22,7 +25,10 @@ class ToolExitStatus : public ::testing::TestWithParam<Invocation> {};
 TEST_P(ToolExitStatus, Is) {
     const ToolRun run = RunTool(GetParam().arguments);
     EXPECT_EQ(run.status, GetParam().status) << run.err;
-    EXPECT_NE(run.err.find(GetParam().inError), std::string::npos) << run.err;
+    if (GetParam().inError.empty())
+        EXPECT_EQ(run.err, "");
+    else
+        EXPECT_NE(run.err.find(GetParam().inError), std::string::npos) << run.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -32,8 +38,9 @@ INSTANTIATE_TEST_SUITE_P(
         Invocation{"SubcommandHelp", {"decode", "--help"}, 0, ""},
         Invocation{"ListSucceeds", {"list", ExampleVoice()}, 0, ""},
         Invocation{"ResolveSucceeds", {"resolve", "--catalog", ExampleVoice(), "#7", "@Hello", "hello.wav"}, 0, ""},
-        Invocation{"NoSubcommand", {}, 2, ""},
-        Invocation{"UnknownSubcommand", {"play"}, 2, ""},
+        Invocation{"NoSubcommand", {}, 2, "adlib: a subcommand is required, one of: list, resolve, info,"},
+        Invocation{"UnknownSubcommand", {"play"}, 2,
+                   "adlib: unknown subcommand \"play\"; the subcommands are: list, resolve, info,"},
         Invocation{"BadFormat", {"list", ExampleVoice(), "--format", "xml"}, 2, "xml"},
         Invocation{"MissingReferenceRemindsOfQuoting", {"info", "--catalog", ExampleVoice()}, 2, "'#7'"},
         Invocation{"DecodeWithoutOutput", {"decode", "@hello"}, 2, "--output"},
@@ -54,6 +61,28 @@ TEST(ToolResolve, ShowsFileNameAndOpenedPath) {
     EXPECT_EQ(run.out, "#7\tnumbers\\seven.wav\t" + OpenedPath(ExampleVoice(), "numbers\\seven.wav") +
                            "\n@HELLO\thello.wav\t" + OpenedPath(ExampleVoice(), "hello.wav") + "\n");
 }
+
+#if !defined(_WIN32)
+// An error that no command expects still ends as a failed operation named
+// after the command, never in an abort: here a filesystem error, as a
+// relative voice folder cannot be made absolute once the working directory
+// has been deleted.
+TEST(ToolUnexpectedError, IsToldAfterTheCommandsPrefixWithStatus1) {
+    const ToolRun buildHelp = RunTool({"build", "--help"});
+    if (buildHelp.status != 0 || buildHelp.out.find("not in this build") != std::string::npos)
+        GTEST_SKIP() << "this build has no build command";
+    TempDir dir;
+    const std::filesystem::path manifest = dir.path() / "voice.manifest";
+    std::ofstream(manifest) << "1\thello\thello.flac\n";
+    const std::filesystem::path gone = dir.path() / "gone";
+    std::filesystem::create_directory(gone);
+    const std::string script = "cd \"$1\" && rmdir \"$1\" && exec \"$2\" build \"$3\" -o voice";
+    const ToolRun run =
+        RunProgram("/bin/sh", {"-c", script, "sh", gone.string(), ADLIB_TOOL_FILE, manifest.string()});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.err.rfind("adlib build: voice: ", 0), 0u) << run.err;
+}
+#endif
 
 }  // namespace
 }  // namespace adlib_test

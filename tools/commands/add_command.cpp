@@ -13,16 +13,14 @@
 #include "catalog/shadowing.h"
 #include "catalog/text_escape.h"
 #include "clip/clip_paths.h"
-#include "commands/commands.h"
 #include "commands/conform_options.h"
+#include "commands/subcommand.h"
 #include "media/conform_report.h"
-#include "commands/voice_commands.h"
 #include "media/clip_writer.h"
 #include "base/replacing_file.h"
 #include "voice/catalog_edit.h"
 #include "base/count_text.h"
 #include "base/messages.h"
-#include "commands/media_command_names.h"
 #include "voice/manifest_edit.h"
 #include "voice/staged_edit.h"
 #include "voice/stop_signal.h"
@@ -37,45 +35,51 @@ namespace fs = std::filesystem;
 constexpr const char* kCommand = "add";
 constexpr std::size_t kMaxItems = 65535;
 
-int Fail(const std::string& message) {
-    std::cerr << Prefix(kCommand) << message << "\n";
-    return kExitFailed;
-}
-
-}  // namespace
+struct AddOptions {
+    std::string voiceDirectory;
+    std::string id;                       // as typed; checked like a listing's id
+    std::string name;                     // as `list` shows it: \xNN is one byte
+    std::optional<std::string> fileName;  // default: the name plus ".wav"
+    std::string source;
+    bool replace = false;
+    bool noManifest = false;  // leave the voice's manifest alone
+    ConformOptions conform;
+};
 
 int RunAdd(const AddOptions& options) {
     // Ctrl-C or SIGTERM at any point ends the add with the voice as it was.
     StopOnSignal stop;
     stop.KeepUntilExit();
     FailWritesPastFileSizeLimit();
-    const auto interrupted = [&] { return Fail("interrupted: nothing added; " + options.voiceDirectory + " left as it was"); };
+    const auto interrupted = [&] {
+        return CommandFailure{kExitFailed, "interrupted: nothing added; " + options.voiceDirectory + " left as it was"};
+    };
     const std::string name = UnescapeBytes(options.name);
     const std::string fileName = options.fileName ? UnescapeBytes(*options.fileName) : name + ".wav";
-    if (!options.fileName && name.empty()) return Fail("the name is empty, so --file must name the clip's file");
+    if (!options.fileName && name.empty()) Fail("the name is empty, so --file must name the clip's file");
     AudioItemRecord added{};
-    if (std::string fault = RecordFault(options.id, name, fileName, added); !fault.empty()) return Fail(fault);
-    if (std::string fault = VoiceFileNameFault(fileName); !fault.empty()) return Fail(fault);
+    if (std::string fault = RecordFault(options.id, name, fileName, added); !fault.empty()) Fail(fault);
+    if (std::string fault = VoiceFileNameFault(fileName); !fault.empty()) Fail(fault);
     std::error_code error;
     if (!fs::is_regular_file(options.source, error))
-        return Fail(options.source + (fs::exists(options.source, error) ? ": not a file" : ": no such file"));
+        Fail(options.source + (fs::exists(options.source, error) ? ": not a file" : ": no such file"));
     const std::string completed = CompletePath(StoredDirectory(options.voiceDirectory), fileName);
     if (completed.size() > 259)
-        return Fail("the clip's path " + EscapeBytes(completed) + " has " + std::to_string(completed.size()) +
+        Fail("the clip's path " + EscapeBytes(completed) + " has " + std::to_string(completed.size()) +
                     " bytes; the library opens at most 259");
 
     StagedEdit transaction;
-    if (std::string failure = transaction.Lock(options.voiceDirectory); !failure.empty()) return Fail(failure);
+    if (std::string failure = transaction.Lock(options.voiceDirectory); !failure.empty()) Fail(failure);
     const fs::path voice = transaction.voice();
     CatalogEdit edit;
     if (std::string failure = OpenCatalogForEdit(options.voiceDirectory, true, edit); !failure.empty())
-        return Fail(failure);
+        Fail(failure);
     const VoicePath location = ResolveInVoice(voice, fileName);
-    if (!location.fault.empty()) return Fail(location.fault + "; nothing added");
+    if (!location.fault.empty()) Fail(location.fault + "; nothing added");
     ManifestEdit manifest;
     if (std::string failure = BeginManifestEdit(edit.voice, options.noManifest, manifest, options.source);
         !failure.empty())
-        return Fail(failure + "; nothing added");
+        Fail(failure + "; nothing added");
     const std::vector<AudioItemRecord>& old = edit.image.records;
 
     // The records with this id or name; with --replace they go, and the new
@@ -88,7 +92,7 @@ int RunAdd(const AddOptions& options) {
         for (std::size_t i : clashes)
             std::cerr << Prefix(kCommand) << "item " << i << " (" << RecordText(old[i]) << ") has this "
                       << (old[i].id == added.id ? "id" : "name") << "\n";
-        return Fail("nothing added; --replace replaces " +
+        Fail("nothing added; --replace replaces " +
                     std::string(clashes.size() == 1 ? "that item" : "those items"));
     }
     const auto replaced = [&](std::size_t i) {
@@ -110,34 +114,36 @@ int RunAdd(const AddOptions& options) {
     for (std::size_t i = 0; i < old.size(); ++i) {
         if (!sameClip(std::string(adlib::FieldText(old[i].fileName)))) continue;
         if (!replaced(i))
-            return Fail("the file " + EscapeBytes(fileName) + " is item " + std::to_string(i) + "'s clip (" +
+            Fail("the file " + EscapeBytes(fileName) + " is item " + std::to_string(i) + "'s clip (" +
                         RecordText(old[i]) + "); name another --file, or remove that item first");
         fileIsReplacedItems = true;
     }
     const fs::path clip = edit.voice / HostPath(fileName);  // as the user knows it
     if (SameFile(options.source, voice / location.relative))
-        return Fail(options.source + " is the clip's own file " + clip.string() +
+        Fail(options.source + " is the clip's own file " + clip.string() +
                     "; an add never writes over its recording: keep it outside the voice, or name another --file");
     if (fs::exists(fs::symlink_status(voice / location.relative, error)) && !fileIsReplacedItems && !options.replace)
-        return Fail(clip.string() + " exists and is no item's clip; --replace writes over it");
+        Fail(clip.string() + " exists and is no item's clip; --replace writes over it");
     if (old.size() - (options.replace ? clashes.size() : 0) >= kMaxItems)
-        return Fail("the catalogue holds 65535 items, the most it can");
+        Fail("the catalogue holds 65535 items, the most it can");
 
     // The new clip and catalogue go into the next version of the voice,
     // which takes the voice's place only when both are written.
-    if (std::string failure = transaction.Stage(); !failure.empty())
-        return failure == kEditInterrupted ? interrupted() : Fail(failure + "; nothing added");
+    if (std::string failure = transaction.Stage(); !failure.empty()) {
+        if (failure == kEditInterrupted) throw interrupted();
+        Fail(failure + "; nothing added");
+    }
     const fs::path staged = transaction.staged(location.relative);
     fs::create_directories(staged.parent_path(), error);
-    if (error) return Fail(staged.parent_path().string() + ": cannot create the folder: " + error.message());
+    if (error) Fail(staged.parent_path().string() + ": cannot create the folder: " + error.message());
     ConformResult conformed;
     try {
         ConformOptions unsynced = options.conform;  // the staged version is synced whole when published
         unsynced.syncClip = !kStagingSyncsItsFiles;
         conformed = ConformFile(options.source, staged.string(), unsynced);
     } catch (const std::exception& failure) {
-        if (StopOnSignal::requested()) return interrupted();
-        return Fail(std::string(failure.what()) + "; nothing added");
+        if (StopOnSignal::requested()) throw interrupted();
+        Fail(std::string(failure.what()) + "; nothing added");
     }
 
     std::vector<AudioItemRecord> records;
@@ -156,16 +162,18 @@ int RunAdd(const AddOptions& options) {
     PlanAddedLine(manifest, gone, added, clip, options.conform, conformed.outputFormat);
 
     if (std::string failure = transaction.WriteCatalog(edit, records); !failure.empty())
-        return Fail(failure + "; nothing added");
+        Fail(failure + "; nothing added");
     std::string warning;
-    if (std::string failure = transaction.Publish(warning); !failure.empty())
-        return failure == kEditInterrupted ? interrupted() : Fail(failure + "; nothing added");
+    if (std::string failure = transaction.Publish(warning); !failure.empty()) {
+        if (failure == kEditInterrupted) throw interrupted();
+        Fail(failure + "; nothing added");
+    }
     if (!warning.empty()) std::cerr << Prefix(kCommand) << "warning: " << warning << "\n";
     if (std::string dropped = DroppedBytesWarning(edit); !dropped.empty())
         std::cerr << Prefix(kCommand) << dropped << "\n";
     std::vector<std::string> edited;
     if (std::string failure = CommitManifestEdit(manifest, edited); !failure.empty())
-        return Fail(failure + "; the catalogue holds the new item, so the next build stops until the manifest has it");
+        Fail(failure + "; the catalogue holds the new item, so the next build stops until the manifest has it");
 
     for (std::size_t i : clashes) std::cout << "replaced item " << i << " (" << RecordText(old[i]) << ")\n";
     std::cout << (conformed.copiedSampleExact ? "copied " : "conformed ") << options.source << " to "
@@ -179,9 +187,11 @@ int RunAdd(const AddOptions& options) {
     return kExitOk;
 }
 
-void AddAddCommand(CLI::App& app, int& status) {
+}  // namespace
+
+CommandRun SetUpAdd(CLI::App& addCommand) {
     auto add = std::make_shared<AddOptions>();
-    CLI::App* command = app.add_subcommand("add", MediaCommandSummary("add"));
+    CLI::App* command = &addCommand;
     command->add_option("VOICE_DIR", add->voiceDirectory, "the voice's folder")->type_name("")->required();
     command->add_option("SOURCE", add->source, "the recording (any file conform reads)")->type_name("")->required();
     command->add_option("--id", add->id, "the item's id, 0 to 65535")->type_name("N")->required();
@@ -210,7 +220,7 @@ void AddAddCommand(CLI::App& app, int& status) {
         "to the manifest's folder.\n\n"
         "Example:\n  adlib add build/voice --id 20 --name thanks recordings/thanks.flac --loudness -20\n\n" +
         std::string(kConformOptionsHelp));
-    command->callback([add, &status] { status = RunAdd(*add); });
+    return [add] { return RunAdd(*add); };
 }
 
 }  // namespace adlib_tool

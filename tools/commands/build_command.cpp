@@ -29,9 +29,9 @@
 #include "catalog/shadowing.h"
 #include "catalog/text_escape.h"
 #include "clip/clip_paths.h"
-#include "commands/commands.h"
+#include "commands/check_command.h"
 #include "commands/conform_options.h"
-#include "commands/voice_commands.h"
+#include "commands/subcommand.h"
 #include "base/replacing_file.h"
 #include "base/input_file.h"
 #include "base/terminal.h"
@@ -47,7 +47,6 @@
 #include "voice/voice_staging.h"
 #include "media/clip_writer.h"
 #include "commands/command_line.h"
-#include "commands/media_command_names.h"
 #include "base/count_text.h"
 #include "base/messages.h"
 
@@ -61,6 +60,16 @@ constexpr const char* kCommand = "build";
 // path of at most 259 bytes (260 with its NUL).
 constexpr std::size_t kMaxDirectory = 246;
 constexpr std::size_t kMaxPath = 259;
+
+struct BuildOptions {
+    std::string manifest;
+    std::string voiceDirectory;
+    std::optional<unsigned> jobs;  // default: the number of cores
+    ConformOptions conform;
+    bool strict = false;  // the closing check exits 1 on a warning, too
+    bool discardEdits = false;   // write over a catalogue edited since the last build
+    bool allowShadowed = false;  // build items that an earlier id or name hides
+};
 
 // What the manifest asks for, once every line has been checked.
 struct BuildPlan {
@@ -195,7 +204,11 @@ std::set<fs::path> ResumableClips(const BuildPlan& plan, const fs::path& staging
 // clip's path past the library's 260 bytes when the voice's own would not.
 int CheckHeldBack(const fs::path& folder, bool strict, CheckMemory& memory, std::string& report) {
     std::ostringstream held;
-    std::streambuf* const out = std::cout.rdbuf(held.rdbuf());
+    // Standard output is the tool's again however the check ends.
+    struct Restore {
+        std::streambuf* out;
+        ~Restore() { std::cout.rdbuf(out); }
+    } restore{std::cout.rdbuf(held.rdbuf())};
     int status = kExitFailed;
 #if !defined(_WIN32)
     const int previous = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -211,7 +224,6 @@ int CheckHeldBack(const fs::path& folder, bool strict, CheckMemory& memory, std:
 #else
     status = RunCheck(CheckOptions{folder.string(), "text", strict}, memory.known(), memory.seen());
 #endif
-    std::cout.rdbuf(out);
     report = held.str();
     return status;
 }
@@ -230,8 +242,6 @@ void KeepBuffersForTheNextClip() {
 #endif
 }
 
-}  // namespace
-
 int RunBuild(const BuildOptions& options) {
     const auto started = std::chrono::steady_clock::now();
     KeepBuffersForTheNextClip();
@@ -240,21 +250,17 @@ int RunBuild(const BuildOptions& options) {
     StopOnSignal stop;
     stop.KeepUntilExit();
     FailWritesPastFileSizeLimit();
-    const auto interruptedBefore = [&](const std::string& voice) {
-        std::cerr << Prefix(kCommand) << "interrupted: 0 converted, 0 up to date, 0 failed, 0 not started; " << voice
-                  << " left as it was\n";
-        return kExitFailed;
+    const auto interruptedBefore = [](const std::string& voice) {
+        return CommandFailure{kExitFailed, "interrupted: 0 converted, 0 up to date, 0 failed, 0 not started; " +
+                                               voice + " left as it was"};
     };
     std::string text;
-    if (const std::string why = ReadInputFile(options.manifest, kTextInputLimit, "manifest", text); !why.empty()) {
-        std::cerr << Prefix(kCommand) << options.manifest << ": cannot read the manifest: " << why << "\n";
-        return kExitFailed;
-    }
-    if (options.voiceDirectory.size() > kMaxDirectory || options.voiceDirectory.empty()) {
-        std::cerr << Prefix(kCommand) << options.voiceDirectory << ": the voice's directory name has "
-                  << options.voiceDirectory.size() << " bytes; the library takes 1 to " << kMaxDirectory << "\n";
-        return kExitFailed;
-    }
+    if (const std::string why = ReadInputFile(options.manifest, kTextInputLimit, "manifest", text); !why.empty())
+        Fail(options.manifest + ": cannot read the manifest: " + why);
+    if (options.voiceDirectory.size() > kMaxDirectory || options.voiceDirectory.empty())
+        Fail(options.voiceDirectory + ": the voice's directory name has " +
+             std::to_string(options.voiceDirectory.size()) + " bytes; the library takes 1 to " +
+             std::to_string(kMaxDirectory));
     const Listing listing = ParseListing(text, ListingKind::Manifest);
     std::vector<ListingError> errors = listing.errors;
     const fs::path manifestFolder = fs::absolute(options.manifest).parent_path();
@@ -269,7 +275,7 @@ int RunBuild(const BuildOptions& options) {
     }
     const BuildPlan plan = PlanBuild(listing, fs::absolute(options.manifest), manifestFolder,
                                      options.voiceDirectory, voice, errors);
-    if (StopOnSignal::requested()) return interruptedBefore(options.voiceDirectory);
+    if (StopOnSignal::requested()) throw interruptedBefore(options.voiceDirectory);
     // An item behind an earlier one with its id or name is never reached.
     for (const Shadowing& shadowing : FindShadowed(plan.records)) {
         const std::string what = shadowing.byName ? "name" : "id";
@@ -291,38 +297,25 @@ int RunBuild(const BuildOptions& options) {
             if (fault.line) std::cerr << options.manifest << ":" << fault.line << ": ";
             std::cerr << fault.message << "\n";
         }
-        std::cerr << Prefix(kCommand) << Counted(errors.size(), "error", "errors") << "; nothing built\n";
-        return kExitFailed;
+        Fail(Counted(errors.size(), "error", "errors") + "; nothing built");
     }
-    if (plan.records.empty()) {
-        std::cerr << Prefix(kCommand) << options.manifest << ": the manifest lists no clips\n";
-        return kExitFailed;
-    }
+    if (plan.records.empty()) Fail(options.manifest + ": the manifest lists no clips");
     for (const ListingError& warning : listing.warnings)
         std::cerr << Prefix(kCommand) << options.manifest << ":" << warning.line << ": warning: " << warning.message
                   << "\n";
 
     // The voice's parent holds the lock and the staging folder.
-    if (std::string failure = RealVoiceFolder(options.voiceDirectory, true, voice); !failure.empty()) {
-        std::cerr << Prefix(kCommand) << failure << "\n";
-        return kExitFailed;
-    }
+    if (std::string failure = RealVoiceFolder(options.voiceDirectory, true, voice); !failure.empty()) Fail(failure);
     const BuildLock lock(voice);
-    if (!lock.failure().empty()) {
-        std::cerr << Prefix(kCommand) << lock.failure() << "\n";
-        return kExitFailed;
-    }
-    if (std::string failure = RecoverInterruptedPublication(voice); !failure.empty()) {
-        std::cerr << Prefix(kCommand) << failure << "\n";
-        return kExitFailed;
-    }
+    if (!lock.failure().empty()) Fail(lock.failure());
+    if (std::string failure = RecoverInterruptedPublication(voice); !failure.empty()) Fail(failure);
     const fs::path staging = StagingFolderOf(voice);
     const fs::path catalogFile = voice / kCatalogFileName;
     const std::string catalogBytes = CatalogFileBytes(plan.records);
     BuildState state = LoadBuildState(voice);
     const std::vector<std::string> undone = CatalogEditsFault(voice, state, plan.records, options.discardEdits);
     for (const std::string& line : undone) std::cerr << Prefix(kCommand) << line << "\n";
-    if (!undone.empty() && !options.discardEdits) return kExitFailed;
+    if (!undone.empty() && !options.discardEdits) FailAsTold();
     RecordBuild(state, voice, options.manifest, CommandSettings(options.conform));
     CatalogFileImage existing;
     const bool catalogUnchanged = ReadCatalogFile(catalogFile, existing).empty() && existing.bytes == catalogBytes;
@@ -334,7 +327,7 @@ int RunBuild(const BuildOptions& options) {
     // and only its check is run; no new version is made.
     const std::vector<std::optional<ClipState>> current = CurrentClipStates(plan.jobs, options.conform, state);
     if (catalogUnchanged && std::all_of(current.begin(), current.end(), [](const auto& clip) { return clip; })) {
-        if (StopOnSignal::requested()) return interruptedBefore(voice.string());
+        if (StopOnSignal::requested()) throw interruptedBefore(voice.string());
         DiscardStaging(staging);  // what an interrupted build left is moot now
         std::cout << "nothing to convert: " << clipsUpToDate << " up to date\n";
         std::cout << catalogFile.string() << " unchanged: " << Counted(plan.records.size(), "item", "items") << "\n";
@@ -369,10 +362,9 @@ int RunBuild(const BuildOptions& options) {
     std::string failure = MirrorVoice(voice, staging, resumed);
     if (failure.empty()) failure = MakeClipFolders(staged);
     if (!failure.empty()) {
-        if (StopOnSignal::requested()) return interruptedBefore(voice.string());
+        if (StopOnSignal::requested()) throw interruptedBefore(voice.string());
         DiscardStaging(staging);
-        std::cerr << Prefix(kCommand) << failure << "; " << voice.string() << " left as it was\n";
-        return kExitFailed;
+        Fail(failure + "; " + voice.string() + " left as it was");
     }
     {
         std::vector<fs::path> clips;
@@ -409,25 +401,21 @@ int RunBuild(const BuildOptions& options) {
     const std::size_t converted = counts[static_cast<int>(ClipOutcome::Converted)];
     const std::size_t failed = counts[static_cast<int>(ClipOutcome::Failed)];
     const auto stopped = [&](const std::string& why) {
-        std::cerr << Prefix(kCommand) << why << voice.string() << " left as it was";
+        std::string message = why + voice.string() + " left as it was";
         if (!stateFailure.empty())
-            std::cerr << "; the clips made could not be recorded (" << stateFailure << ")";
+            message += "; the clips made could not be recorded (" + stateFailure + ")";
         else if (converted)
-            std::cerr << "; the clips made wait in " << staging.string() << " for the next build";
-        std::cerr << ".\n";
-        return kExitFailed;
+            message += "; the clips made wait in " + staging.string() + " for the next build";
+        return CommandFailure{kExitFailed, message + "."};
     };
     const auto interrupted = [&] {
         return stopped("interrupted: " + std::to_string(converted) + " converted, " + std::to_string(upToDate) +
                        " up to date, " + std::to_string(failed) + " failed, " + std::to_string(notStarted) +
                        " not started; ");
     };
-    if (StopOnSignal::requested()) return interrupted();
-    if (failed) return stopped(std::to_string(failed) + " of " + Counted(total, "clip", "clips") + " failed; ");
-    if (!stateFailure.empty()) {
-        std::cerr << Prefix(kCommand) << stateFailure << "; " << voice.string() << " left as it was\n";
-        return kExitFailed;
-    }
+    if (StopOnSignal::requested()) throw interrupted();
+    if (failed) throw stopped(std::to_string(failed) + " of " + Counted(total, "clip", "clips") + " failed; ");
+    if (!stateFailure.empty()) Fail(stateFailure + "; " + voice.string() + " left as it was");
 
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     char took[32];
@@ -441,9 +429,9 @@ int RunBuild(const BuildOptions& options) {
     if (!catalogUnchanged) {
         if (const std::string written = WriteFileReplacing(staging / kCatalogFileName, catalogBytes);
             !written.empty())
-            return stopped(written + "; ");
+            throw stopped(written + "; ");
     }
-    if (StopOnSignal::requested()) return interrupted();
+    if (StopOnSignal::requested()) throw interrupted();
     std::string report;
     // The workers looked at each clip they wrote; the check takes those
     // looks for clips still as they were before the staged state was
@@ -451,15 +439,15 @@ int RunBuild(const BuildOptions& options) {
     if (const std::optional<FileStamp> written = StampOf(staging / kBuildStateName)) state.writtenTime = written->time;
     CheckMemory memory(state, plan.records);
     const int checked = CheckHeldBack(staging, options.strict, memory, report);
-    if (StopOnSignal::requested()) return interrupted();
+    if (StopOnSignal::requested()) throw interrupted();
     if (checked != kExitOk) {
         std::cout << report;
-        return stopped("the new version fails its check; ");
+        throw stopped("the new version fails its check; ");
     }
-    if (std::string synced = SyncStaging(staging); !synced.empty()) return stopped(synced + "; ");
-    if (StopOnSignal::requested()) return interrupted();
+    if (std::string synced = SyncStaging(staging); !synced.empty()) throw stopped(synced + "; ");
+    if (StopOnSignal::requested()) throw interrupted();
     const Publication published = PublishStaging(voice, staging);
-    if (!published.failure.empty()) return stopped(published.failure + "; ");
+    if (!published.failure.empty()) throw stopped(published.failure + "; ");
     if (!published.warning.empty()) std::cerr << Prefix(kCommand) << "warning: " << published.warning << "\n";
     // What the check found, for the next build; the state is the tool's
     // own file, replaced atomically on its own.
@@ -474,9 +462,11 @@ int RunBuild(const BuildOptions& options) {
     return checked;
 }
 
-void AddBuildCommand(CLI::App& app, int& status) {
+}  // namespace
+
+CommandRun SetUpBuild(CLI::App& buildCommand) {
     auto build = std::make_shared<BuildOptions>();
-    CLI::App* command = app.add_subcommand("build", MediaCommandSummary("build"));
+    CLI::App* command = &buildCommand;
     command->add_option("MANIFEST", build->manifest, "id<TAB>name<TAB>source[<TAB>fileName] per line")
         ->type_name("")
         ->required();
@@ -523,7 +513,7 @@ void AddBuildCommand(CLI::App& app, int& status) {
         "goes on from there. build, add and remove take one lock (.NAME.adlib-lock).\n\n"
         "Example:\n  adlib build examples/recordings/voice.manifest -o build/voice\n\n" +
         std::string(kConformOptionsHelp));
-    command->callback([build, &status] { status = RunBuild(*build); });
+    return [build] { return RunBuild(*build); };
 }
 
 }  // namespace adlib_tool

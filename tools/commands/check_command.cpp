@@ -1,4 +1,6 @@
 // adlib check DIR [--format text|json] [--strict]
+#include "commands/check_command.h"
+
 #include <iostream>
 #include <memory>
 
@@ -11,7 +13,7 @@
 #include "clip/json_stream.h"
 #include "voice/voice_findings.h"
 #include "commands/command_line.h"
-#include "commands/commands.h"
+#include "commands/subcommand.h"
 #include "base/terminal.h"
 
 namespace adlib_tool {
@@ -84,6 +86,7 @@ int RunCheck(const CheckOptions& options) { return RunCheck(options, {}, {}); }
 
 int RunCheck(const CheckOptions& options, const KnownFindings& known, const ClipVisitor& seen) {
     const auto catalog = LoadCatalog("check", options.directory, false);
+    // A build's closing check goes on after this; the reason is told.
     if (!catalog) return kExitFailed;
     const std::vector<AudioItemRecord> records = AllRecords(*catalog);
     const std::string shortText = ShortCatalogText(options.directory, catalog->count());
@@ -98,10 +101,9 @@ int RunCheck(const CheckOptions& options, const KnownFindings& known, const Clip
     return passed ? kExitOk : kExitFailed;
 }
 
-void AddCheckCommand(CLI::App& app, int& status) {
+CommandRun SetUpCheck(CLI::App& command) {
     auto check = std::make_shared<CheckOptions>();
-    CLI::App* checkCommand =
-        app.add_subcommand("check", "load every item of the catalogue of DIR whole and report each failure");
+    CLI::App* checkCommand = &command;
     checkCommand->add_option("DIR", check->directory, "directory holding audiocfg.dat")->type_name("")->required();
     checkCommand->add_option("--format", check->format, "text (default) or json (every item, its findings and its level flags)")
         ->check(CLI::IsMember({"text", "json"}));
@@ -117,7 +119,7 @@ void AddCheckCommand(CLI::App& app, int& status) {
         "--format json gives every item with its status, findings and level flags, and the same\n"
         "counts; names as list shows them.\n\n"
         "Example:\n  adlib check examples/voice");
-    checkCommand->callback([=, &status] { status = RunCheck(*check); });
+    return [check] { return RunCheck(*check); };
 }
 
 }  // namespace adlib_tool

@@ -3,72 +3,68 @@
 #include <iostream>
 #include <memory>
 
-#include "base/messages.h"
 #include "catalog/catalog_loading.h"
 #include "catalog/text_escape.h"
-#include "commands/commands.h"
 #include "commands/conform_options.h"
+#include "commands/subcommand.h"
 #include "media/conform_report.h"
 #include "media/conform.h"
-#include "commands/media_command_names.h"
 #include "clip/output_file.h"
 #include "base/replacing_file.h"
 
 namespace adlib_tool {
+namespace {
+
+struct ConformCommandOptions {
+    std::string input;
+    std::string output;
+    ConformOptions conform;
+    bool force = false;
+};
 
 int RunConform(const ConformCommandOptions& options) {
     namespace fs = std::filesystem;
     std::error_code error;
     const fs::file_status outputStatus = fs::status(options.output, error);
     if (fs::exists(outputStatus)) {
-        if (fs::is_directory(outputStatus)) {
-            std::cerr << Prefix("conform") << EscapeBytes(options.output) << ": is a folder; name the clip file to write\n";
-            return kExitFailed;
-        }
-        if (fs::equivalent(options.input, options.output, error)) {
-            std::cerr << Prefix("conform") << EscapeBytes(options.output) << ": is the input itself; "
-                      << "a recording is never written over\n";
-            return kExitFailed;
-        }
+        if (fs::is_directory(outputStatus))
+            Fail(EscapeBytes(options.output) + ": is a folder; name the clip file to write");
+        if (fs::equivalent(options.input, options.output, error))
+            Fail(EscapeBytes(options.output) + ": is the input itself; a recording is never written over");
     }
     // A clip is a file whose header is written last: never a stream. And
     // not one of the tool's own files in a voice's folder.
     const ResolvedOutput resolved = ResolveOutput(options.output);
-    if (resolved.kind == OutputKind::Stream || resolved.kind == OutputKind::Other) {
-        std::cerr << Prefix("conform") << EscapeBytes(options.output) << ": is " << OutputKindText(options.output)
-                  << "; a clip is written as a file (its header comes last): name a file\n";
-        return kExitFailed;
-    }
+    if (resolved.kind == OutputKind::Stream || resolved.kind == OutputKind::Other)
+        Fail(EscapeBytes(options.output) + ": is " + OutputKindText(options.output) +
+             "; a clip is written as a file (its header comes last): name a file");
     const fs::path folder = resolved.real.empty() ? fs::path(".") : resolved.real.parent_path();
     if (const std::string fault = GuardedOutputFault(options.output, VoiceOwnFiles(folder, true, false));
-        !fault.empty()) {
-        std::cerr << Prefix("conform") << EscapeBytes(options.output) << ": " << fault
-                  << "; conform writes clips only\n";
-        return kExitFailed;
-    }
+        !fault.empty())
+        Fail(EscapeBytes(options.output) + ": " + fault + "; conform writes clips only");
     // An existing file is replaced only with --force, as by every command.
-    if (resolved.kind == OutputKind::RegularFile && !options.force) {
-        std::cerr << Prefix("conform") << EscapeBytes(options.output) << ": " << kExistsUseForce << "\n";
-        return kExitFailed;
-    }
+    if (resolved.kind == OutputKind::RegularFile && !options.force)
+        Fail(EscapeBytes(options.output) + ": " + kExistsUseForce);
     SweepLeftovers(resolved.real.empty() ? fs::path(options.output) : resolved.real);
+    ConformOptions conform = options.conform;
+    conform.keepExistingClip = !options.force;  // and one that appears while the clip is made
+    ConformResult result;
     try {
-        ConformOptions conform = options.conform;
-        conform.keepExistingClip = !options.force;  // and one that appears while the clip is made
-        const ConformResult result = ConformFile(options.input, options.output, conform);
-        const std::vector<std::string> lines = ConformReportLines(result, options.conform);
-        std::cout << "wrote " << EscapeBytes(options.output) << ": " << lines.front() << "\n";
-        for (std::size_t i = 1; i < lines.size(); ++i) std::cout << lines[i] << "\n";
-        return kExitOk;
+        result = ConformFile(options.input, options.output, conform);
     } catch (const ConformError& failure) {
-        std::cerr << Prefix("conform") << failure.what() << "\n";
-        return kExitFailed;
+        Fail(failure.what());
     }
+    const std::vector<std::string> lines = ConformReportLines(result, options.conform);
+    std::cout << "wrote " << EscapeBytes(options.output) << ": " << lines.front() << "\n";
+    for (std::size_t i = 1; i < lines.size(); ++i) std::cout << lines[i] << "\n";
+    return kExitOk;
 }
 
-void AddConformCommand(CLI::App& app, int& status) {
+}  // namespace
+
+CommandRun SetUpConform(CLI::App& conformCommand) {
     auto conform = std::make_shared<ConformCommandOptions>();
-    CLI::App* command = app.add_subcommand("conform", MediaCommandSummary("conform"));
+    CLI::App* command = &conformCommand;
     command->add_option("INPUT", conform->input, "the recording: any file libsndfile reads")
         ->type_name("")
         ->required();
@@ -82,7 +78,7 @@ void AddConformCommand(CLI::App& app, int& status) {
                     "an interrupted run leaves the old file or none. Exit status 1 when the recording\n"
                     "cannot be read or the clip cannot be written; nothing is left behind then.\n\n"
                     "Example:\n  adlib conform take3.flac -o voice/hello.wav --trim --loudness -20");
-    command->callback([=, &status] { status = RunConform(*conform); });
+    return [conform] { return RunConform(*conform); };
 }
 
 }  // namespace adlib_tool

@@ -9,7 +9,7 @@
 #include "clip/clip_report.h"
 #include "clip/loaded_clip.h"
 #include "commands/command_line.h"
-#include "commands/commands.h"
+#include "commands/subcommand.h"
 #include "base/terminal.h"
 #include "catalog/text_escape.h"
 #include "clip/wav_output.h"
@@ -18,17 +18,25 @@
 namespace adlib_tool {
 namespace {
 
+struct DecodeOptions {
+    std::optional<std::string> catalog;
+    std::string reference;
+    std::string output;
+    bool raw = false;
+    std::optional<std::uint32_t> segment;
+    bool force = false;  // replace an existing file
+};
+
 // Room for the header and a pad byte in the 32-bit RIFF size.
 constexpr std::uint32_t kLargestWavData = 0xFFFFFFFFu - 36 - 1;
 
-int ReportRefusal(const std::string& reference, const ClipTarget& target, adlib::Result result, bool catalogLoaded) {
-    std::cerr << Prefix("decode") << EscapeBytes(reference);
+[[noreturn]] void FailRefused(const std::string& reference, const ClipTarget& target, adlib::Result result,
+                              bool catalogLoaded) {
     if (result == adlib::Result::nameUnresolved)
-        std::cerr << ": " << adlib::ResultName(result) << ": " << UnresolvedReason(reference, catalogLoaded) << "\n";
-    else
-        std::cerr << " (" << EscapeBytes(target.hostPath.string())
-                  << "): " << RefusalText(result, target.hostPath, target.completedPath) << "\n";
-    return kExitFailed;
+        Fail(EscapeBytes(reference) + ": " + adlib::ResultName(result) + ": " +
+             UnresolvedReason(reference, catalogLoaded));
+    Fail(EscapeBytes(reference) + " (" + EscapeBytes(target.hostPath.string()) +
+         "): " + RefusalText(result, target.hostPath, target.completedPath));
 }
 
 // An existing file is replaced only with --force; a stream (a FIFO, a
@@ -39,29 +47,23 @@ ReplaceOptions OutputOptions(const DecodeOptions& options) {
     return replace;
 }
 
-int ReportUnwritable(const PcmOutput& out) {
-    std::cerr << Prefix("decode") << EscapeBytes(out.failure()) << "\n";
-    return kExitFailed;
-}
+[[noreturn]] void FailUnwritable(const PcmOutput& out) { Fail(EscapeBytes(out.failure())); }
 
 // The output is never the clip it reads, nor a file of the voice it reads.
-bool RefuseGuardedOutput(const DecodeOptions& options, const ClipTarget& target) {
-    if (options.output == "-") return false;
+void RefuseGuardedOutput(const DecodeOptions& options, const ClipTarget& target) {
+    if (options.output == "-") return;
     std::vector<GuardedFile> guarded;
     if (options.catalog) guarded = VoiceOwnFiles(*options.catalog, true, true);
     if (!target.hostPath.empty()) guarded.push_back({target.hostPath, "the clip being decoded"});
     const std::string fault = GuardedOutputFault(options.output, guarded);
-    if (fault.empty()) return false;
-    std::cerr << Prefix("decode") << EscapeBytes(options.output) << ": " << fault
-              << "; decode never writes over its input or a voice's own files\n";
-    return true;
+    if (fault.empty()) return;
+    Fail(EscapeBytes(options.output) + ": " + fault + "; decode never writes over its input or a voice's own files");
 }
 
-bool CheckLength(const DecodeOptions& options, std::uint32_t pcmLength) {
-    if (options.raw || pcmLength <= kLargestWavData) return true;
-    std::cerr << Prefix("decode") << EscapeBytes(options.reference) << ": " << pcmLength
-              << " bytes of PCM do not fit in a WAVE file; use --raw\n";
-    return false;
+void CheckLength(const DecodeOptions& options, std::uint32_t pcmLength) {
+    if (options.raw || pcmLength <= kLargestWavData) return;
+    Fail(EscapeBytes(options.reference) + ": " + std::to_string(pcmLength) +
+         " bytes of PCM do not fit in a WAVE file; use --raw");
 }
 
 void WriteHeader(PcmOutput& out, const DecodeOptions& options, std::uint32_t pcmLength) {
@@ -76,7 +78,7 @@ void WritePad(PcmOutput& out, const DecodeOptions& options, std::uint32_t pcmLen
 }
 
 int Finish(PcmOutput& out, const DecodeOptions& options, std::uint32_t pcmLength) {
-    if (!out.finish()) return ReportUnwritable(out);
+    if (!out.finish()) FailUnwritable(out);
     if (options.output != "-") {
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%.3f", pcmLength / 32000.0);
@@ -89,16 +91,16 @@ int Finish(PcmOutput& out, const DecodeOptions& options, std::uint32_t pcmLength
 int DecodeWhole(const DecodeOptions& options, const ClipTarget& target, bool catalogLoaded) {
     LoadedClip clip;
     const adlib::Result result = clip.loadReference(options.reference, target.hostPath);
-    if (result != adlib::Result::ok) return ReportRefusal(options.reference, target, result, catalogLoaded);
+    if (result != adlib::Result::ok) FailRefused(options.reference, target, result, catalogLoaded);
     // What the file holds, never the silence a data chunk only declares.
     const auto length = static_cast<std::uint32_t>(clip.bytes().size);
     if (clip.cutShort())
         std::cerr << Prefix("decode") << EscapeBytes(options.reference) << ": warning: the clip states "
                   << clip.pcmLength() << " bytes of PCM but its file supplies " << length
                   << "; only those are written (a whole load by the library ends in silence)\n";
-    if (!CheckLength(options, length)) return kExitFailed;
+    CheckLength(options, length);
     PcmOutput out(options.output, OutputOptions(options));
-    if (!out.isOpen()) return ReportUnwritable(out);
+    if (!out.isOpen()) FailUnwritable(out);
     WriteHeader(out, options, length);
     out.write(clip.bytes().data, clip.bytes().size);
     WritePad(out, options, length);
@@ -108,57 +110,47 @@ int DecodeWhole(const DecodeOptions& options, const ClipTarget& target, bool cat
 int DecodeStreamed(const DecodeOptions& options, const ClipTarget& target, bool catalogLoaded) {
     adlib::ClipStream stream;
     const adlib::Result result = stream.openReference(options.reference.c_str());
-    if (result != adlib::Result::ok) return ReportRefusal(options.reference, target, result, catalogLoaded);
+    if (result != adlib::Result::ok) FailRefused(options.reference, target, result, catalogLoaded);
     const std::uint32_t segment = *options.segment;
-    if (stream.clip().formatTag() != 1 && segment % 4 != 0) {
-        std::cerr << Prefix("decode") << "--segment " << segment << ": " << EscapeBytes(options.reference)
-                  << " is G.711, which yields 4 bytes of PCM per stored byte, so a request must be a multiple of 4"
-                  << (segment >= 4 ? " (try " + std::to_string(segment - segment % 4) + ")" : std::string()) << "\n";
-        return kExitUsage;
-    }
+    if (stream.clip().formatTag() != 1 && segment % 4 != 0)
+        FailUsage("--segment " + std::to_string(segment) + ": " + EscapeBytes(options.reference) +
+                  " is G.711, which yields 4 bytes of PCM per stored byte, so a request must be a multiple of 4" +
+                  (segment >= 4 ? " (try " + std::to_string(segment - segment % 4) + ")" : std::string()));
     const std::uint32_t pcmLength = stream.clip().pcmLength();
-    if (!CheckLength(options, pcmLength)) return kExitFailed;
+    CheckLength(options, pcmLength);
     PcmOutput out(options.output, OutputOptions(options));
-    if (!out.isOpen()) return ReportUnwritable(out);
+    if (!out.isOpen()) FailUnwritable(out);
     WriteHeader(out, options, pcmLength);
     while (!stream.done()) {
         adlib::Bytes piece;
         const adlib::Result delivered = stream.next(segment, piece);
-        if (delivered != adlib::Result::ok) {
-            std::cerr << Prefix("decode") << EscapeBytes(options.reference) << ": segment refused: "
-                      << adlib::ResultName(delivered) << ": " << adlib::ResultExplanation(delivered) << "\n";
-            return kExitFailed;  // the output is left as it was
-        }
+        if (delivered != adlib::Result::ok)  // the output is left as it was
+            Fail(EscapeBytes(options.reference) + ": segment refused: " + adlib::ResultName(delivered) + ": " +
+                 adlib::ResultExplanation(delivered));
         out.write(piece.data, piece.size);
     }
     WritePad(out, options, pcmLength);
     return Finish(out, options, pcmLength);
 }
 
-}  // namespace
-
 int RunDecode(const DecodeOptions& options) {
-    if (options.segment && *options.segment == 0) {
-        std::cerr << Prefix("decode") << "--segment 0: a segment must have at least 1 byte\n";
-        return kExitUsage;
-    }
-    if (options.output == "-" && IsTerminal(stdout)) {
-        std::cerr << Prefix("decode") << "-o -: standard output is a terminal; redirect it to a file or a player\n";
-        return kExitUsage;
-    }
+    if (options.segment && *options.segment == 0) FailUsage("--segment 0: a segment must have at least 1 byte");
+    if (options.output == "-" && IsTerminal(stdout))
+        FailUsage("-o -: standard output is a terminal; redirect it to a file or a player");
     std::unique_ptr<adlib::CatalogLoad> catalog;
-    if (!LoadOptionalCatalog("decode", options.catalog, catalog)) return kExitFailed;
+    if (!LoadOptionalCatalog("decode", options.catalog, catalog)) FailAsTold();
     const ClipTarget target = ResolveClip(options.reference, StoredDirectory(options.catalog));
-    if (RefuseGuardedOutput(options, target)) return kExitFailed;
+    RefuseGuardedOutput(options, target);
     return options.segment ? DecodeStreamed(options, target, catalog != nullptr)
                            : DecodeWhole(options, target, catalog != nullptr);
 }
 
-void AddDecodeCommand(CLI::App& app, int& status) {
+}  // namespace
+
+CommandRun SetUpDecode(CLI::App& command) {
     auto decode = std::make_shared<DecodeOptions>();
     auto segment = std::make_shared<std::uint32_t>(0);
-    CLI::App* decodeCommand =
-        app.add_subcommand("decode", "deliver a clip as the library does and write it as a 16 kHz WAV or raw PCM");
+    CLI::App* decodeCommand = &command;
     AddCatalogOption(*decodeCommand, decode->catalog);
     decodeCommand->add_option("REF", decode->reference, kReferenceHelp)->type_name("")->required();
     decodeCommand->add_option("-o,--output", decode->output, "output file; - for standard output")
@@ -179,10 +171,10 @@ void AddDecodeCommand(CLI::App& app, int& status) {
                     "Example:\n  adlib decode --catalog examples/voice '#7' -o seven.wav\n"
                     "  adlib decode --catalog examples/voice @wait --segment 1024 -o - | aplay\n\n") +
         kQuoteHint);
-    decodeCommand->callback([=, &status] {
+    return [decode, segment, segmentOption] {
         if (segmentOption->count() > 0) decode->segment = *segment;
-        status = RunDecode(*decode);
-    });
+        return RunDecode(*decode);
+    };
 }
 
 }  // namespace adlib_tool

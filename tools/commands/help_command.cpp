@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "commands/command_line.h"
-#include "commands/commands.h"
+#include "commands/subcommand.h"
 
 namespace adlib_tool {
 namespace {
@@ -61,25 +61,22 @@ bool ReferenceWasLost(const CLI::App& app) {
     return false;
 }
 
-void AddHelpCommand(CLI::App& app, int& status) {
+CommandRun SetUpHelp(CLI::App& command) {
     auto topic = std::make_shared<std::string>();
-    CLI::App* helpCommand = app.add_subcommand("help", "show the help of adlib, or of one subcommand");
-    helpCommand->add_option("SUBCOMMAND", *topic, "the subcommand to explain")->type_name("");
-    helpCommand->callback([&app, topic, &status] {
+    command.add_option("SUBCOMMAND", *topic, "the subcommand to explain")->type_name("");
+    const CLI::App& app = *command.get_parent();
+    return [&app, topic] {
         if (topic->empty()) {
             // app.help() would show the help of the subcommand parsed, this one.
             std::cout << app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal);
-            status = kExitOk;
-            return;
+            return kExitOk;
         }
         const CLI::App* sub = FindSubcommand(app, *topic);
-        if (sub == nullptr) {
-            status = ReportUnknown(app, *topic);
-            return;
-        }
+        // Told as every unknown subcommand is, before a parse.
+        if (sub == nullptr) return ReportUnknown(app, *topic);
         std::cout << sub->help("adlib");
-        status = kExitOk;
-    });
+        return kExitOk;
+    };
 }
 
 }  // namespace adlib_tool

@@ -11,9 +11,6 @@
 
 namespace adlib_tool {
 
-// Registers `help`; add it after every other subcommand.
-void AddHelpCommand(CLI::App& app, int& status);
-
 // The registered subcommands, comma-separated, in the order of --help.
 std::string SubcommandList(const CLI::App& app);
 

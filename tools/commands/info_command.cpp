@@ -10,13 +10,18 @@
 #include "clip/clip_paths.h"
 #include "clip/clip_report.h"
 #include "commands/command_line.h"
-#include "commands/commands.h"
+#include "commands/subcommand.h"
 #include "base/terminal.h"
 #include "catalog/text_escape.h"
 #include "clip/wave_header_probe.h"
 
 namespace adlib_tool {
 namespace {
+
+struct InfoOptions {
+    std::optional<std::string> catalog;
+    std::vector<std::string> references;
+};
 
 constexpr std::size_t kSketchWidth = 64;
 
@@ -40,11 +45,11 @@ void PrintClip(const std::string& reference, const ClipTarget& target, const Loa
     for (const std::string& warning : ClipWarnings(target.hostPath)) std::cout << "  warning     " << warning << "\n";
 }
 
-}  // namespace
-
-int RunInfo(const ReferenceOptions& options) {
+// Every clip is shown or its refusal told; the exit status is 1 when any
+// was refused.
+int RunInfo(const InfoOptions& options) {
     std::unique_ptr<adlib::CatalogLoad> catalog;
-    if (!LoadOptionalCatalog("info", options.catalog, catalog)) return kExitFailed;
+    if (!LoadOptionalCatalog("info", options.catalog, catalog)) FailAsTold();
     const std::string directory = StoredDirectory(options.catalog);
     int status = kExitOk;
     for (const std::string& reference : options.references) {
@@ -70,16 +75,17 @@ int RunInfo(const ReferenceOptions& options) {
     return status;
 }
 
-void AddInfoCommand(CLI::App& app, int& status) {
-    auto info = std::make_shared<ReferenceOptions>();
-    CLI::App* infoCommand = app.add_subcommand(
-        "info", "open each clip as the library does: its format, length and levels, or why it is refused");
+}  // namespace
+
+CommandRun SetUpInfo(CLI::App& command) {
+    auto info = std::make_shared<InfoOptions>();
+    CLI::App* infoCommand = &command;
     AddCatalogOption(*infoCommand, info->catalog);
     infoCommand->add_option("REF", info->references, kReferenceHelp)->type_name("")->required();
     infoCommand->footer(std::string("Silence is every sample below -50 dBFS. On a terminal a level sketch is shown.\n\n"
                                     "Example:\n  adlib info --catalog examples/voice @hello '#7'\n\n") +
                         kQuoteHint);
-    infoCommand->callback([=, &status] { status = RunInfo(*info); });
+    return [info] { return RunInfo(*info); };
 }
 
 }  // namespace adlib_tool

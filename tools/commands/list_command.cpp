@@ -8,11 +8,16 @@
 #include "catalog/catalog_listing.h"
 #include "catalog/catalog_loading.h"
 #include "commands/command_line.h"
-#include "commands/commands.h"
+#include "commands/subcommand.h"
 #include "catalog/text_escape.h"
 
 namespace adlib_tool {
 namespace {
+
+struct ListOptions {
+    std::string directory;
+    std::string format = "table";
+};
 
 struct ShownItem {
     std::string index, id, name, fileName;
@@ -57,11 +62,9 @@ void PrintJson(const std::vector<AudioItemRecord>& records) {
     std::cout << json.dump(2) << "\n";
 }
 
-}  // namespace
-
 int RunList(const ListOptions& options) {
     const auto catalog = LoadCatalog("list", options.directory);
-    if (!catalog) return kExitFailed;
+    if (!catalog) FailAsTold();
     const std::vector<AudioItemRecord> records = AllRecords(*catalog);
     if (options.format == "tsv") {
         std::cout << kListingHeader;
@@ -75,9 +78,11 @@ int RunList(const ListOptions& options) {
     return std::cout ? kExitOk : kExitFailed;
 }
 
-void AddListCommand(CLI::App& app, int& status) {
+}  // namespace
+
+CommandRun SetUpList(CLI::App& command) {
     auto list = std::make_shared<ListOptions>();
-    CLI::App* listCommand = app.add_subcommand("list", "show the catalogue of DIR in file order");
+    CLI::App* listCommand = &command;
     listCommand->add_option("DIR", list->directory, "directory holding audiocfg.dat")->type_name("")->required();
     listCommand->add_option("--format", list->format, "table (default), tsv (the input of make-catalog) or json")
         ->check(CLI::IsMember({"table", "tsv", "json"}));
@@ -85,7 +90,7 @@ void AddListCommand(CLI::App& app, int& status) {
         "Bytes outside printable ASCII are shown as \\xNN; a backslash followed by x and\n"
         "two hex digits is shown as \\x5C. JSON strings carry the same shown text.\n\n"
         "Example:\n  adlib list examples/voice --format tsv > voice.tsv");
-    listCommand->callback([=, &status] { status = RunList(*list); });
+    return [list] { return RunList(*list); };
 }
 
 }  // namespace adlib_tool

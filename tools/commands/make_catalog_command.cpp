@@ -9,7 +9,7 @@
 #include "catalog/catalog_listing.h"
 #include "catalog/catalog_loading.h"
 #include "commands/command_line.h"
-#include "commands/commands.h"
+#include "commands/subcommand.h"
 #include "catalog/shadowing.h"
 #include "catalog/text_escape.h"
 #include "clip/clip_paths.h"
@@ -24,6 +24,13 @@
 
 namespace adlib_tool {
 namespace {
+
+struct MakeCatalogOptions {
+    std::string listing;
+    std::string output;
+    std::optional<std::string> checkDirectory;  // open every clip against it
+    bool force = false;                         // replace an existing file
+};
 
 // Names that work but surprise: @name folds the case of ASCII letters only.
 void WarnOfNames(const MakeCatalogOptions& options, const Listing& listing) {
@@ -58,25 +65,17 @@ std::size_t CheckClips(const std::vector<AudioItemRecord>& records, const std::s
     return voice.counts.failed;
 }
 
-}  // namespace
-
 int RunMakeCatalog(const MakeCatalogOptions& options) {
     std::string text;
     const std::string why = options.listing == "-" ? ReadInputStream(stdin, kTextInputLimit, "listing", text)
                                                    : ReadInputFile(options.listing, kTextInputLimit, "listing", text);
-    if (!why.empty()) {
-        std::cerr << Prefix("make-catalog") << options.listing << ": cannot read the listing: " << why << "\n";
-        return kExitFailed;
-    }
+    if (!why.empty()) Fail(options.listing + ": cannot read the listing: " + why);
 
     const Listing listing = ParseListing(text);
     for (const ListingError& error : listing.errors)
         std::cerr << Prefix("make-catalog") << options.listing << ":" << error.line << ": " << error.message << "\n";
-    if (!listing.errors.empty()) {
-        std::cerr << Prefix("make-catalog") << Counted(listing.errors.size(), "error", "errors")
-                  << "; " << options.output << " not written\n";
-        return kExitFailed;
-    }
+    if (!listing.errors.empty())
+        Fail(Counted(listing.errors.size(), "error", "errors") + "; " + options.output + " not written");
     // Shadowed items are legal in the file, but one of them is never found.
     for (const Shadowing& shadowing : FindShadowed(listing.records))
         std::cerr << Prefix("make-catalog") << options.listing << ":" << listing.lines[shadowing.index]
@@ -92,10 +91,8 @@ int RunMakeCatalog(const MakeCatalogOptions& options) {
     std::filesystem::path output = options.output;
     std::error_code notADirectory;
     if (std::filesystem::is_directory(output, notADirectory)) output /= "audiocfg.dat";
-    if (const std::string fault = OutputFileFault(output); !fault.empty()) {
-        std::cerr << Prefix("make-catalog") << output.string() << ": cannot write: " << fault << "\n";
-        return kExitFailed;
-    }
+    if (const std::string fault = OutputFileFault(output); !fault.empty())
+        Fail(output.string() + ": cannot write: " + fault);
     // Never over the listing it reads, the voice's other own files, or a
     // clip that the new or the old catalogue names.
     const std::filesystem::path folder = output.parent_path().empty() ? "." : output.parent_path();
@@ -103,30 +100,27 @@ int RunMakeCatalog(const MakeCatalogOptions& options) {
     if (options.listing != "-") guarded.push_back({options.listing, "the listing"});
     AddClipsOf(listing.records, folder.string(), guarded);
     if (options.checkDirectory) AddClipsOf(listing.records, *options.checkDirectory, guarded);
-    if (const std::string fault = GuardedOutputFault(output, guarded); !fault.empty()) {
-        std::cerr << Prefix("make-catalog") << EscapeBytes(output.string()) << ": " << fault
-                  << "; make-catalog never writes over its listing or a voice's other files\n";
-        return kExitFailed;
-    }
+    if (const std::string fault = GuardedOutputFault(output, guarded); !fault.empty())
+        Fail(EscapeBytes(output.string()) + ": " + fault +
+             "; make-catalog never writes over its listing or a voice's other files");
     // A FIFO or a device gets the bytes as a stream; an existing file,
     // even a catalogue (it may be the only copy of a voice's items), is
     // replaced only with --force.
     ReplaceOptions streams;
     streams.streamIntoDevices = true;
     streams.keepExisting = !options.force;
-    if (const std::string error = ReplaceFileWith(output, CatalogFileBytes(listing.records), streams); !error.empty()) {
-        std::cerr << Prefix("make-catalog") << EscapeBytes(error) << "\n";
-        return kExitFailed;
-    }
+    if (const std::string error = ReplaceFileWith(output, CatalogFileBytes(listing.records), streams); !error.empty())
+        Fail(EscapeBytes(error));
     std::cout << "wrote " << output.string() << ": " << Counted(listing.records.size(), "item", "items") << "\n";
     if (options.checkDirectory && CheckClips(listing.records, *options.checkDirectory) > 0) return kExitFailed;
     return kExitOk;
 }
 
-void AddMakeCatalogCommand(CLI::App& app, int& status) {
+}  // namespace
+
+CommandRun SetUpMakeCatalog(CLI::App& command) {
     auto make = std::make_shared<MakeCatalogOptions>();
-    CLI::App* makeCommand =
-        app.add_subcommand("make-catalog", "build an audiocfg.dat from a tab-separated listing");
+    CLI::App* makeCommand = &command;
     makeCommand->add_option("LISTING", make->listing, "id<TAB>name<TAB>fileName per line; - for standard input")
         ->type_name("")->required();
     makeCommand->add_option("-o,--output", make->output, "the catalogue file to write; a directory gets DIR/audiocfg.dat")
@@ -146,7 +140,7 @@ void AddMakeCatalogCommand(CLI::App& app, int& status) {
         "status stays 0) of an empty name, of a name with bytes outside ASCII, and of an item\n"
         "line behind '#'. With --check the exit status is 1 when a clip fails.\n\n"
         "Example:\n  adlib make-catalog examples/voice/audiocfg.tsv -o examples/voice --force --check examples/voice");
-    makeCommand->callback([=, &status] { status = RunMakeCatalog(*make); });
+    return [make] { return RunMakeCatalog(*make); };
 }
 
 }  // namespace adlib_tool

@@ -1,13 +1,13 @@
-// The media commands as `adlib` itself knows them: their names and
-// summaries for --help, and a hand-over of the whole command line to the
-// media part (see media_command_names.h), which replaces this process, so
-// its output, exit status and signals are the command's own.
+// The media commands as `adlib` itself runs them: a hand-over of the whole
+// command line to the media part, which replaces this process, so its
+// output, exit status and signals are the command's own.
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -16,7 +16,7 @@
 
 #include "catalog/text_escape.h"
 #include "commands/commands.h"
-#include "commands/media_command_names.h"
+#include "commands/subcommand.h"
 
 namespace adlib_tool {
 namespace {
@@ -55,7 +55,9 @@ fs::path MediaPartPath(const std::string& argv0) {
 // The path this program was started by, for MediaPartPath.
 std::string startedAs = "adlib";
 
-int ExecMediaPart(const std::string& command, std::vector<std::string> arguments) {
+// Replaces this process by the media part; returns only when that cannot
+// start, with why.
+std::string ExecMediaPart(std::vector<std::string> arguments) {
     const fs::path part = MediaPartPath(startedAs);
     arguments.insert(arguments.begin(), part.string());
     std::vector<char*> pointers;
@@ -64,26 +66,32 @@ int ExecMediaPart(const std::string& command, std::vector<std::string> arguments
     std::cout.flush();
     execv(part.c_str(), pointers.data());
     const int cause = errno;
-    std::cerr << "adlib " << command << ": cannot start the media part of adlib, " << EscapeBytes(part.string())
-              << ": " << std::strerror(cause) << "; install it beside adlib (package adlib-tools) to use this command\n";
+    return "cannot start the media part of adlib, " + EscapeBytes(part.string()) + ": " + std::strerror(cause) +
+           "; install it beside adlib (package adlib-tools) to use this command";
+}
+
+bool IsMediaCommand(const std::string& name) {
+    const Subcommand* entry = FindInTable(name);
+    return entry != nullptr && entry->needs != Needs::Library;
+}
+
+int ExecOrTell(const std::string& command, std::vector<std::string> arguments) {
+    const std::string failure = ExecMediaPart(std::move(arguments));  // returns only when it could not start
+    std::cerr << "adlib " << command << ": " << failure << "\n";
     return kExitFailed;
 }
 
 }  // namespace
 
-void AddMediaCommands(CLI::App& app, int& status) {
-    // main() hands these command lines over before parsing; the callbacks
-    // serve one that reaches a subcommand some other way.
-    for (const MediaCommandName& media : kMediaCommands) {
-        const std::string name = media.name;
-        CLI::App* command = app.add_subcommand(name, media.summary);
-        command->prefix_command();
-        command->callback([&status, name, command] {
-            std::vector<std::string> arguments = {name};
-            for (const std::string& argument : command->remaining()) arguments.push_back(argument);
-            status = ExecMediaPart(name, arguments);
-        });
-    }
+CommandRun HandOverToMediaPart(CLI::App& command) {
+    // main() hands these command lines over before parsing; the run serves
+    // one that reaches a subcommand some other way.
+    command.prefix_command();
+    return [&command]() -> int {
+        std::vector<std::string> arguments = {command.get_name()};
+        for (const std::string& argument : command.remaining()) arguments.push_back(argument);
+        Fail(ExecMediaPart(arguments));
+    };
 }
 
 std::optional<int> RunMediaPartIfNamed(int argc, char** argv) {
@@ -94,10 +102,10 @@ std::optional<int> RunMediaPartIfNamed(int argc, char** argv) {
     while (at < argc && argv[at][0] == '-') ++at;
     if (at >= argc) return std::nullopt;
     const std::string word = argv[at];
-    if (IsMediaCommand(word)) return ExecMediaPart(word, std::vector<std::string>(argv + 1, argv + argc));
+    if (IsMediaCommand(word)) return ExecOrTell(word, std::vector<std::string>(argv + 1, argv + argc));
     // `adlib help build` is `build --help` there.
     if (word == "help" && at + 1 < argc && IsMediaCommand(argv[at + 1]))
-        return ExecMediaPart(argv[at + 1], {argv[at + 1], "--help"});
+        return ExecOrTell(argv[at + 1], {argv[at + 1], "--help"});
     return std::nullopt;
 }
 

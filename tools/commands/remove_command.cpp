@@ -14,13 +14,11 @@
 #include "catalog/text_escape.h"
 #include "clip/clip_paths.h"
 #include "commands/command_line.h"
-#include "commands/commands.h"
-#include "commands/voice_commands.h"
+#include "commands/subcommand.h"
 #include "media/clip_writer.h"
 #include "voice/catalog_edit.h"
 #include "base/count_text.h"
 #include "base/messages.h"
-#include "commands/media_command_names.h"
 #include "voice/manifest_edit.h"
 #include "voice/staged_edit.h"
 #include "voice/stop_signal.h"
@@ -32,6 +30,13 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kCommand = "remove";
+
+struct RemoveOptions {
+    std::string voiceDirectory;
+    std::vector<std::string> references;
+    bool deleteFiles = false;
+    bool noManifest = false;  // leave the voice's manifest alone
+};
 
 bool SameRecord(const AudioItemRecord& a, const AudioItemRecord& b) {
     return a.id == b.id && std::memcmp(a.name, b.name, sizeof a.name) == 0 &&
@@ -148,34 +153,28 @@ std::vector<std::string> DeleteClips(const CatalogEdit& edit, const StagedEdit& 
     return said;
 }
 
-}  // namespace
-
 int RunRemove(const RemoveOptions& options) {
     // Ctrl-C or SIGTERM at any point ends the remove with the voice as it was.
     StopOnSignal stop;
     stop.KeepUntilExit();
     FailWritesPastFileSizeLimit();
-    const auto fail = [](const std::string& message) {
-        std::cerr << Prefix(kCommand) << message << "\n";
-        return kExitFailed;
-    };
     const auto interrupted = [&] {
-        return fail("interrupted: nothing removed; " + options.voiceDirectory + " left as it was");
+        return CommandFailure{kExitFailed, "interrupted: nothing removed; " + options.voiceDirectory + " left as it was"};
     };
     StagedEdit transaction;
-    if (std::string failure = transaction.Lock(options.voiceDirectory); !failure.empty()) return fail(failure);
+    if (std::string failure = transaction.Lock(options.voiceDirectory); !failure.empty()) Fail(failure);
     CatalogEdit edit;
     if (std::string failure = OpenCatalogForEdit(options.voiceDirectory, false, edit); !failure.empty())
-        return fail(failure);
+        Fail(failure);
     ManifestEdit manifest;
     if (std::string failure = BeginManifestEdit(edit.voice, options.noManifest, manifest); !failure.empty())
-        return fail(failure + "; nothing removed");
+        Fail(failure + "; nothing removed");
     const std::vector<AudioItemRecord>& old = edit.image.records;
     std::set<std::size_t> removed;
     std::size_t unresolved = 0;
     {
         const auto catalog = LoadCatalog(kCommand, options.voiceDirectory);
-        if (!catalog) return kExitFailed;
+        if (!catalog) FailAsTold();
         for (const std::string& typed : options.references) {
             const std::string reference = UnescapeBytes(typed);  // as `list` shows names and file names
             if (std::string failure = Resolve(reference, old, removed); !failure.empty()) {
@@ -184,7 +183,7 @@ int RunRemove(const RemoveOptions& options) {
             }
         }
     }
-    if (unresolved) return fail("nothing removed");
+    if (unresolved) Fail("nothing removed");
     std::vector<AudioItemRecord> kept;
     std::vector<AudioItemRecord> gone;
     for (std::size_t i = 0; i < old.size(); ++i) (removed.count(i) ? gone : kept).push_back(old[i]);
@@ -192,21 +191,25 @@ int RunRemove(const RemoveOptions& options) {
 
     // The new catalogue, and the deletions, go into the next version of the
     // voice, which takes its place in one step.
-    if (std::string failure = transaction.Stage(); !failure.empty())
-        return failure == kEditInterrupted ? interrupted() : fail(failure + "; nothing removed");
+    if (std::string failure = transaction.Stage(); !failure.empty()) {
+        if (failure == kEditInterrupted) throw interrupted();
+        Fail(failure + "; nothing removed");
+    }
     if (std::string failure = transaction.WriteCatalog(edit, kept); !failure.empty())
-        return fail(failure + "; nothing removed");
+        Fail(failure + "; nothing removed");
     std::vector<std::string> deletions;
     if (options.deleteFiles) deletions = DeleteClips(edit, transaction, gone, kept);
     std::string warning;
-    if (std::string failure = transaction.Publish(warning); !failure.empty())
-        return failure == kEditInterrupted ? interrupted() : fail(failure + "; nothing removed");
+    if (std::string failure = transaction.Publish(warning); !failure.empty()) {
+        if (failure == kEditInterrupted) throw interrupted();
+        Fail(failure + "; nothing removed");
+    }
     if (!warning.empty()) std::cerr << Prefix(kCommand) << "warning: " << warning << "\n";
     if (std::string dropped = DroppedBytesWarning(edit); !dropped.empty())
         std::cerr << Prefix(kCommand) << dropped << "\n";
     std::vector<std::string> edited;
     if (std::string failure = CommitManifestEdit(manifest, edited); !failure.empty())
-        return fail(failure + "; the catalogue is without the items, so the next build stops until the manifest is too");
+        Fail(failure + "; the catalogue is without the items, so the next build stops until the manifest is too");
     for (std::size_t i : removed) std::cout << "removed item " << i << " (" << RecordText(old[i]) << ")\n";
     std::cout << edit.catalogFile.string() << " holds " << Counted(kept.size(), "item", "items")
               << " (the old file is " << kCatalogBackupName << ")\n";
@@ -215,9 +218,11 @@ int RunRemove(const RemoveOptions& options) {
     return kExitOk;
 }
 
-void AddRemoveCommand(CLI::App& app, int& status) {
+}  // namespace
+
+CommandRun SetUpRemove(CLI::App& removeCommand) {
     auto remove = std::make_shared<RemoveOptions>();
-    CLI::App* command = app.add_subcommand("remove", MediaCommandSummary("remove"));
+    CLI::App* command = &removeCommand;
     command->add_option("VOICE_DIR", remove->voiceDirectory, "the voice's folder")->type_name("")->required();
     command->add_option("REF", remove->references, "@name, '#id' or a file name")->type_name("")->required();
     command->add_flag("--delete-files", remove->deleteFiles,
@@ -238,7 +243,7 @@ void AddRemoveCommand(CLI::App& app, int& status) {
         "from a manifest, the items' lines go from it too (the old manifest is kept as\n"
         "MANIFEST.bak).\n\n"
         "Example:\n  adlib remove build/voice @hello '#7' --delete-files\n\n" + std::string(kQuoteHint));
-    command->callback([remove, &status] { status = RunRemove(*remove); });
+    return [remove] { return RunRemove(*remove); };
 }
 
 }  // namespace adlib_tool

@@ -10,11 +10,9 @@
 #include <malloc.h>
 #endif
 
-#include "base/messages.h"
 #include "catalog/catalog_loading.h"
 #include "catalog/text_escape.h"
-#include "commands/commands.h"
-#include "commands/media_command_names.h"
+#include "commands/subcommand.h"
 #include "clip/output_file.h"
 #include "base/replacing_file.h"
 #include "report/voice_report.h"
@@ -72,28 +70,25 @@ int RunReport(const ReportCommandOptions& options) {
     // Anything beyond a tebibyte is as good as no limit (and stays inside
     // the integer).
     report.embedLimitBytes = static_cast<std::uint64_t>(std::min(options.embedLimitMib, 1024.0 * 1024.0) * 1024 * 1024);
-    if (const std::string fault = ExistingOutputFault(options); !fault.empty()) {
-        std::cerr << Prefix("report") << fault << "\n";
-        return kExitFailed;
-    }
+    if (const std::string fault = ExistingOutputFault(options); !fault.empty()) Fail(fault);
     const auto catalog = LoadCatalog("report", report.directory);
-    if (!catalog) return kExitFailed;
+    if (!catalog) FailAsTold();
+    ReportCounts counts;
     try {
-        const ReportCounts counts = WriteVoiceReport(report, AllRecords(*catalog));
-        std::cout << "wrote " << EscapeBytes(report.output) << ": " << StatusCountsText(counts.status) << "\n"
-                  << counts.audio << "\n";
+        counts = WriteVoiceReport(report, AllRecords(*catalog));
     } catch (const ReportError& error) {
-        std::cerr << Prefix("report") << error.what() << "\n";
-        return kExitFailed;
+        Fail(error.what());
     }
+    std::cout << "wrote " << EscapeBytes(report.output) << ": " << StatusCountsText(counts.status) << "\n"
+              << counts.audio << "\n";
     return kExitOk;
 }
 
 }  // namespace
 
-void AddReportCommand(CLI::App& app, int& status) {
+CommandRun SetUpReport(CLI::App& reportCommand) {
     auto options = std::make_shared<ReportCommandOptions>();
-    CLI::App* command = app.add_subcommand("report", MediaCommandSummary("report"));
+    CLI::App* command = &reportCommand;
     command->add_option("VOICE_DIR", options->report.directory, "directory holding audiocfg.dat")
         ->type_name("")
         ->required();
@@ -124,7 +119,7 @@ void AddReportCommand(CLI::App& app, int& status) {
         "(or REPORT-audio/) is kept unless --force, so a rerun over an earlier report passes it.\n"
         "Exit status 0 when the report is written, whatever it found; 1 when it cannot be.\n\n"
         "Example:\n  adlib report examples/voice -o voice.html");
-    command->callback([options, &status] { status = RunReport(*options); });
+    return [options] { return RunReport(*options); };
 }
 
 }  // namespace adlib_tool

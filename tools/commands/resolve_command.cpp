@@ -7,14 +7,22 @@
 #include "catalog/id_reference.h"
 #include "clip/clip_paths.h"
 #include "commands/command_line.h"
-#include "commands/commands.h"
+#include "commands/subcommand.h"
 #include "catalog/text_escape.h"
 
 namespace adlib_tool {
+namespace {
 
-int RunResolve(const ReferenceOptions& options) {
+struct ResolveOptions {
+    std::optional<std::string> catalog;
+    std::vector<std::string> references;
+};
+
+// Every reference is resolved and shown; the exit status is 1 when any
+// resolved to nothing or to a path with no file.
+int RunResolve(const ResolveOptions& options) {
     std::unique_ptr<adlib::CatalogLoad> catalog;
-    if (!LoadOptionalCatalog("resolve", options.catalog, catalog)) return kExitFailed;
+    if (!LoadOptionalCatalog("resolve", options.catalog, catalog)) FailAsTold();
     const std::string directory = StoredDirectory(options.catalog);
     int status = kExitOk;
     for (const std::string& reference : options.references) {
@@ -44,17 +52,18 @@ int RunResolve(const ReferenceOptions& options) {
     return status;
 }
 
-void AddResolveCommand(CLI::App& app, int& status) {
-    auto resolve = std::make_shared<ReferenceOptions>();
-    CLI::App* resolveCommand =
-        app.add_subcommand("resolve", "show the file name each reference resolves to and the path opened");
+}  // namespace
+
+CommandRun SetUpResolve(CLI::App& command) {
+    auto resolve = std::make_shared<ResolveOptions>();
+    CLI::App* resolveCommand = &command;
     AddCatalogOption(*resolveCommand, resolve->catalog);
     resolveCommand->add_option("REF", resolve->references, kReferenceHelp)->type_name("")->required();
     resolveCommand->footer(std::string("Prints REF<TAB>fileName<TAB>path; a reference that resolves to nothing, or to a path\n"
                                        "with no file, makes the exit status 1. A '#' reference that is not digits\n"
                                        "alone (#7x, # 7, #+7) gets a note with the id the library reads.\n\nExample:\n  adlib resolve --catalog examples/voice @hello '#7'\n\n") +
                            kQuoteHint);
-    resolveCommand->callback([=, &status] { status = RunResolve(*resolve); });
+    return [resolve] { return RunResolve(*resolve); };
 }
 
 }  // namespace adlib_tool

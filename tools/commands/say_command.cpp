@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <system_error>
 
 #include <sys/stat.h>
@@ -24,7 +25,7 @@
 #include "clip/clip_report.h"
 #include "clip/wav_output.h"
 #include "commands/command_line.h"
-#include "commands/commands.h"
+#include "commands/subcommand.h"
 #include "clip/output_file.h"
 #include "base/replacing_file.h"
 
@@ -79,11 +80,12 @@ std::string WriteOutput(const std::filesystem::path& target, const std::string& 
 
 int RunSay(const SayOptions& options) {
     if (!(options.gapMs >= 0 && options.gapMs <= 60000)) {
-        std::cerr << Prefix("say") << "--gap " << options.gapMs << ": a gap is 0 to 60000 ms\n";
-        return kExitUsage;
+        std::ostringstream gap;  // as a stream shows a double
+        gap << options.gapMs;
+        FailUsage("--gap " + gap.str() + ": a gap is 0 to 60000 ms");
     }
     std::unique_ptr<adlib::CatalogLoad> catalog;
-    if (!LoadOptionalCatalog("say", options.catalog, catalog)) return kExitFailed;
+    if (!LoadOptionalCatalog("say", options.catalog, catalog)) FailAsTold();
     const std::string stored = StoredDirectory(options.catalog);
     const auto gapSamples = static_cast<std::size_t>(std::llround(options.gapMs * 16));
     // The clips are joined in memory first: nothing is written unless every
@@ -100,30 +102,22 @@ int RunSay(const SayOptions& options) {
                 std::cerr << adlib::ResultName(result) << ": " << UnresolvedReason(reference, catalog != nullptr) << "\n";
             else
                 std::cerr << RefusalText(result, target.hostPath, target.completedPath) << "\n";
-            std::cerr << Prefix("say") << "nothing written\n";
-            return kExitFailed;
+            Fail("nothing written");
         }
         if (i > 0) pcm.append(gapSamples * 2, '\0');
         const adlib::Bytes bytes = clip.bytes();
         pcm.append(reinterpret_cast<const char*>(bytes.data), bytes.size);
         // Clips are whole samples; an odd byte would shift every later one.
         if (pcm.size() % 2) pcm += '\0';
-        if (pcm.size() > kLargestWavData) {
-            std::cerr << Prefix("say") << "the joined clips do not fit in a WAVE file; nothing written\n";
-            return kExitFailed;
-        }
+        if (pcm.size() > kLargestWavData) Fail("the joined clips do not fit in a WAVE file; nothing written");
     }
     std::string file = CanonicalWavHeader(static_cast<std::uint32_t>(pcm.size()));
     file += pcm;
     std::uint64_t written = 0;
-    if (const std::string fault = OutputFileFault(options.output); !fault.empty()) {
-        std::cerr << Prefix("say") << EscapeBytes(options.output) << ": cannot write: " << fault << "\n";
-        return kExitFailed;
-    }
-    if (const std::string failure = WriteOutput(options.output, file, options.force, written); !failure.empty()) {
-        std::cerr << Prefix("say") << EscapeBytes(failure) << "\n";
-        return kExitFailed;
-    }
+    if (const std::string fault = OutputFileFault(options.output); !fault.empty())
+        Fail(EscapeBytes(options.output) + ": cannot write: " + fault);
+    if (const std::string failure = WriteOutput(options.output, file, options.force, written); !failure.empty())
+        Fail(EscapeBytes(failure));
     const std::uint64_t pcmBytes = written >= 44 ? written - 44 : 0;
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.3f", static_cast<double>(pcmBytes) / 32000.0);
@@ -136,10 +130,9 @@ int RunSay(const SayOptions& options) {
 
 }  // namespace
 
-void AddSayCommand(CLI::App& app, int& status) {
+CommandRun SetUpSay(CLI::App& sayCommand) {
     auto options = std::make_shared<SayOptions>();
-    CLI::App* command = app.add_subcommand(
-        "say", "join the clips of several references as an engine plays them, into one 16 kHz WAV");
+    CLI::App* command = &sayCommand;
     AddCatalogOption(*command, options->catalog);
     command->add_option("REF", options->references, kReferenceHelp)->type_name("")->required();
     command->add_option("-o,--output", options->output, "the WAV file to write")->type_name("OUT.wav")->required();
@@ -152,7 +145,7 @@ void AddSayCommand(CLI::App& app, int& status) {
                                 "unless --force; a FIFO or device is written into as a stream.\n\n"
                                 "Example:\n  adlib say --catalog examples/voice @hello '#3' @goodbye --gap 150 -o hi.wav\n\n") +
                     kQuoteHint);
-    command->callback([options, &status] { status = RunSay(*options); });
+    return [options] { return RunSay(*options); };
 }
 
 }  // namespace adlib_tool

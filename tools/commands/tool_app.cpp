@@ -1,18 +1,33 @@
 #include "commands/tool_app.h"
+#include "base/messages.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
+#include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include <CLI/CLI.hpp>
+
+#include "catalog/catalog_loading.h"
+#include "catalog/text_escape.h"
 #include "commands/command_line.h"
-#include "commands/commands.h"
 #include "commands/help_command.h"
+#include "commands/subcommand.h"
 #include "base/replacing_file.h"
 #include "base/terminal.h"
 
 namespace adlib_tool {
+
+void Fail(std::string message) { throw CommandFailure{kExitFailed, std::move(message)}; }
+void FailUsage(std::string message) { throw CommandFailure{kExitUsage, std::move(message)}; }
+void FailAsTold() { throw CommandFailure{kExitFailed, {}}; }
+
+namespace {
 
 void SetUpToolApp(CLI::App& app) {
     // What the tool prints is bytes: a tsv listing goes back into make-catalog
@@ -34,18 +49,34 @@ void SetUpToolApp(CLI::App& app) {
     app.footer(std::string("Exit status: 0 success, 1 the operation failed, 2 usage error.\n") + kQuoteHint);
 }
 
-int RunToolCommandLine(CLI::App& app, int argc, char** argv, const int& status) {
-    if (const auto refused = RefuseMissingOrUnknownSubcommand(app, argc, argv)) return *refused;
+// The one place where a failure becomes words and an exit status: a
+// CommandFailure as it says, anything else with exit status 1. `prefix` is
+// "adlib COMMAND: ", or "adlib: " outside a subcommand.
+template <typename Work>
+int Handled(const std::string& prefix, Work&& work) {
     try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& error) {
-        const int code = app.exit(error);
-        if (code == 0) return kExitOk;
-        if (ReferenceWasLost(app)) std::cerr << kQuoteHint << "\n";
-        return kExitUsage;
+        return work();
+    } catch (const CommandFailure& failure) {
+        if (!failure.message.empty()) std::cerr << prefix << failure.message << "\n";
+        return failure.status;
+    } catch (const std::bad_alloc&) {
+        std::cerr << prefix << "out of memory\n";
+    } catch (const std::filesystem::filesystem_error& error) {
+        if (error.path1().empty())
+            std::cerr << prefix << error.code().message() << "\n";
+        else
+            std::cerr << prefix << EscapeBytes(error.path1().string()) << ": " << error.code().message() << "\n";
+    } catch (const std::exception& error) {
+        std::cerr << prefix << error.what() << "\n";
+    } catch (...) {
+        std::cerr << prefix << "stopped by an unexpected error\n";
     }
-    // What went to standard output must have arrived there: a full disk or
-    // a file size limit under a redirection is a failure, not a success.
+    return kExitFailed;
+}
+
+// What went to standard output must have arrived there: a full disk or
+// a file size limit under a redirection is a failure, not a success.
+int WithStandardOutputWritten(int status) {
     errno = 0;
     std::cout.flush();
     if (std::fflush(stdout) != 0 || std::ferror(stdout) || !std::cout) {
@@ -54,6 +85,44 @@ int RunToolCommandLine(CLI::App& app, int argc, char** argv, const int& status) 
         return status == kExitOk ? kExitFailed : status;
     }
     return status;
+}
+
+// The subcommand that the parse chose and how to run it.
+struct Registered {
+    const CLI::App* command;
+    CommandRun run;
+};
+
+int ParseAndRun(CLI::App& app, const std::vector<Registered>& registered, int argc, char** argv) {
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        const int code = app.exit(error);
+        if (code == 0) return kExitOk;
+        if (ReferenceWasLost(app)) std::cerr << kQuoteHint << "\n";
+        return kExitUsage;
+    }
+    for (const Registered& entry : registered)
+        if (app.got_subcommand(entry.command))
+            return WithStandardOutputWritten(Handled(Prefix(entry.command->get_name().c_str()), entry.run));
+    return kExitUsage;  // require_subcommand(1, 1) leaves no other way
+}
+
+}  // namespace
+
+int RunTool(int argc, char** argv) {
+    CLI::App app{"adlib: look into, check, decode and build the clip catalogues of a voice", "adlib"};
+    return Handled("adlib: ", [&] {
+        SetUpToolApp(app);
+        std::vector<Registered> registered;
+        for (const Subcommand& entry : SubcommandTable()) {
+            if (!entry.setUp) continue;  // another program runs it
+            CLI::App* command = app.add_subcommand(entry.name, entry.summary);
+            registered.push_back({command, entry.setUp(*command)});
+        }
+        if (const auto refused = RefuseMissingOrUnknownSubcommand(app, argc, argv)) return *refused;
+        return ParseAndRun(app, registered, argc, argv);
+    });
 }
 
 }  // namespace adlib_tool

@@ -1,0 +1,27 @@
+// adlib check, which a build also runs as its closing check.
+#ifndef ADLIB_TOOLS_COMMANDS_CHECK_COMMAND_H
+#define ADLIB_TOOLS_COMMANDS_CHECK_COMMAND_H
+
+#include <string>
+
+#include "voice/voice_findings.h"
+
+namespace adlib_tool {
+
+struct CheckOptions {
+    std::string directory;
+    std::string format = "text";
+    bool strict = false;  // exit 1 when any item has a warning, too
+};
+
+// The exit status: 1 when an item failed (with `strict`: or has a
+// warning), or when the catalogue holds fewer records than it states.
+int RunCheck(const CheckOptions& options);
+// The same in text, as a build's closing check: items whose findings
+// `known` gives are only opened as streams, and `seen` sees each item as
+// it is done.
+int RunCheck(const CheckOptions& options, const KnownFindings& known, const ClipVisitor& seen);
+
+}  // namespace adlib_tool
+
+#endif
