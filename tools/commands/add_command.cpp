@@ -19,6 +19,8 @@
 #include "commands/voice_commands.h"
 #include "media/clip_writer.h"
 #include "replacing_file.h"
+#include "rules/limits.h"
+#include "rules/path_rules.h"
 #include "voice/catalog_edit.h"
 #include "count_text.h"
 #include "commands/media_command_names.h"
@@ -34,7 +36,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kCommand = "add";
-constexpr std::size_t kMaxItems = 65535;
 
 int Fail(const std::string& message) {
     std::cerr << Prefix(kCommand) << message << "\n";
@@ -59,9 +60,9 @@ int RunAdd(const AddOptions& options) {
     if (!fs::is_regular_file(options.source, error))
         return Fail(options.source + (fs::exists(options.source, error) ? ": not a file" : ": no such file"));
     const std::string completed = CompletePath(StoredDirectory(options.voiceDirectory), fileName);
-    if (completed.size() > 259)
+    if (!adlib::PathFits(completed.size()))
         return Fail("the clip's path " + EscapeBytes(completed) + " has " + std::to_string(completed.size()) +
-                    " bytes; the library opens at most 259");
+                    " bytes; the library opens at most " + std::to_string(adlib::kMaxPathLength));
 
     StagedEdit transaction;
     if (std::string failure = transaction.Lock(options.voiceDirectory); !failure.empty()) return Fail(failure);
@@ -119,8 +120,8 @@ int RunAdd(const AddOptions& options) {
                     "; an add never writes over its recording: keep it outside the voice, or name another --file");
     if (fs::exists(fs::symlink_status(voice / location.relative, error)) && !fileIsReplacedItems && !options.replace)
         return Fail(clip.string() + " exists and is no item's clip; --replace writes over it");
-    if (old.size() - (options.replace ? clashes.size() : 0) >= kMaxItems)
-        return Fail("the catalogue holds 65535 items, the most it can");
+    if (old.size() - (options.replace ? clashes.size() : 0) >= adlib::kMaxItemCount)
+        return Fail("the catalogue holds " + std::to_string(adlib::kMaxItemCount) + " items, the most it can");
 
     // The new clip and catalogue go into the next version of the voice,
     // which takes the voice's place only when both are written.
