@@ -160,7 +160,8 @@ public:
     bool ReadFormatBody(std::uint32_t size, unsigned char (&fields)[adlib::kTestedFormatBytes], std::uint32_t& held) {
         const std::uint64_t present = bytes_.size() > offset_ ? bytes_.size() - offset_ : 0;
         held = static_cast<std::uint32_t>(std::min<std::uint64_t>(size, present));
-        if (held >= sizeof fields) bytes_.read(offset_, fields, sizeof fields);
+        if (held >= sizeof fields && bytes_.read(offset_, fields, sizeof fields) < sizeof fields)
+            held = 0;  // the file shrank since it was measured
         offset_ += held;
         chunkStart_ = offset_;
         return true;
@@ -278,7 +279,7 @@ WaveInspection InspectWave(const std::filesystem::path& file) {
         case adlib::WaveStop::formatTooSmall:
             return Refused(result, "the \"fmt \" chunk holds " + std::to_string(walk.formatSize) +
                                        " bytes; its format fields need " + std::to_string(adlib::kTestedFormatBytes));
-        case adlib::WaveStop::noMemory:  // the probe holds no more than the format fields
+        case adlib::WaveStop::noMemory:  // never met here: this walk holds the format fields alone
         case adlib::WaveStop::formatFields:
             return Refused(result, "the file ends inside the \"fmt \" chunk's format fields");
         case adlib::WaveStop::formatRefused: {

@@ -16,7 +16,8 @@ constexpr char kCatalogFileName[] = "audiocfg.dat";
 // Room in the path buffer for the directory once "audiocfg.dat" and the
 // NUL are behind it: 247 characters, the trailing backslash included.
 constexpr std::size_t kMaxStoredDirectory = kPathBufferSize - (sizeof kCatalogFileName);
-static_assert(kMaxStoredDirectory == ADLIB_MAX_DIRECTORY, "adlib.h states the room the catalogue's name leaves");
+static_assert(kMaxStoredDirectory == static_cast<std::size_t>(ADLIB_MAX_DIRECTORY),
+              "adlib.h states the room that the catalogue's file name leaves");
 
 // The directory is kept with a backslash behind it: one is appended to an
 // argument that does not end in one.
