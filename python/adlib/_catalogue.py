@@ -31,7 +31,8 @@ class CatalogueState:
         self.owner: Optional[object] = None
         self.owner_directory: Any = None
         # What the library keeps as its directory: empty until a load gets
-        # past its argument tests, then that argument with a backslash.
+        # past its argument tests, then that argument with a backslash (its
+        # rule repeated; python/tests/test_path_completion.py holds it to it).
         self.directory = b""
 
     # -- readers -----------------------------------------------------------

@@ -133,7 +133,11 @@ def _integer(value: Any, what: str) -> int:
 def _completed_path(name: bytes) -> bytes:
     """The path the library opens for file name ``name``: two leading
     backslashes or a drive letter and colon keep it as it is, any other
-    name goes behind the stored directory."""
+    name goes behind the stored directory.
+
+    The library's rule (src/shared/rules/path_rules.h), repeated since
+    Python cannot include it; python/tests/test_path_completion.py holds the
+    two together."""
     if name[:2] == b"\\\\" or (len(name) >= 2 and name[1:2] == b":" and name[:1].isalpha()):
         return name
     return state.directory + name

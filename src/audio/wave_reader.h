@@ -6,18 +6,16 @@
 #include <cstdint>
 
 #include "adlib.h"
+#include "rules/wave_rules.h"
 
 namespace adlib {
 
-constexpr std::int32_t kTagPcm = 1;
-constexpr std::int32_t kTagALaw = 6;
-constexpr std::int32_t kTagMuLaw = 7;
-
 // Accepted: tag 1 at 16000 Hz with 16 bits, tags 6 and 7 at 8000 Hz with
-// 8 bits; "fmt " must be the first chunk. On ADLIB_OK the clip gets
-// stream, formatTag, pcmLength (data size, times four for G.711) and
-// position 0. formatTag is also written on ADLIB_ERR_NO_DATA_CHUNK. On
-// every failure the stream is closed. Never touches pcmBuffer.
+// 8 bits; "fmt " must be the first chunk (rules/wave_rules.h). On ADLIB_OK
+// the clip gets stream, formatTag, pcmLength (data size, times four for
+// G.711) and position 0. formatTag is also written on
+// ADLIB_ERR_NO_DATA_CHUNK. On every failure the stream is closed. Never
+// touches pcmBuffer.
 std::int32_t OpenWaveFile(const char* path, AudioClip* clip);
 
 }  // namespace adlib

@@ -3,20 +3,17 @@
 #include <cstdio>
 #include <cstring>
 
-#include "catalog/name_rules.h"
 #include "platform/file_access.h"
 #include "platform/memory.h"
+#include "rules/name_rules.h"
+#include "rules/path_rules.h"
 
 namespace adlib {
 namespace {
 
-constexpr char kCatalogFileName[] = "audiocfg.dat";
 constexpr std::size_t kNameField = 2;
 constexpr std::size_t kNameSize = 32;
 constexpr std::size_t kFileNameSize = 256;
-// Room in the path buffer for the directory once "audiocfg.dat" and the
-// NUL are behind it: 247 characters, the trailing backslash included.
-constexpr std::size_t kMaxStoredDirectory = kPathBufferSize - (sizeof kCatalogFileName);
 
 std::uint16_t ReadU16(const unsigned char* p) {
     return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
@@ -31,8 +28,8 @@ std::int32_t AudioCatalog::Load(const char* directoryArgument) {
     if (directoryArgument == nullptr || directoryArgument[0] == '\0') return ADLIB_ERR_INVALID_PATH;
 
     const std::size_t length = std::strlen(directoryArgument);
-    const bool endsInBackslash = directoryArgument[length - 1] == '\\';
-    if (length + (endsInBackslash ? 0 : 1) > kMaxStoredDirectory) return ADLIB_ERR_INVALID_PATH;
+    const bool endsInBackslash = EndsInBackslash(directoryArgument, length);
+    if (!StoredDirectoryFits(length, endsInBackslash)) return ADLIB_ERR_INVALID_PATH;
 
     std::memcpy(directory_, directoryArgument, length + 1);
     std::size_t stored = length;
@@ -149,16 +146,12 @@ std::int32_t AudioCatalog::GetRealName(const char* reference, char* realName) co
 }
 
 bool AudioCatalog::CompleteClipPath(const char* name, char* path) const {
+    const char* base = CompletionBase(directory_, name);
+    const std::size_t baseLength = std::strlen(base);
     const std::size_t nameLength = std::strlen(name);
-    if (IsAbsoluteName(name)) {
-        if (nameLength >= kPathBufferSize) return false;
-        std::memcpy(path, name, nameLength + 1);
-        return true;
-    }
-    const std::size_t directoryLength = std::strlen(directory_);
-    if (directoryLength + nameLength >= kPathBufferSize) return false;
-    std::memcpy(path, directory_, directoryLength);
-    std::memcpy(path + directoryLength, name, nameLength + 1);
+    if (!PathFits(baseLength + nameLength)) return false;
+    std::memcpy(path, base, baseLength);
+    std::memcpy(path + baseLength, name, nameLength + 1);
     return true;
 }
 

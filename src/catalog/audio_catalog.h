@@ -7,11 +7,11 @@
 #include <cstdint>
 
 #include "adlib.h"
+#include "rules/limits.h"
 
 namespace adlib {
 
 constexpr std::uint32_t kRecordSize = 290;
-constexpr std::uint32_t kPathBufferSize = ADLIB_PATH_BUFFER;
 
 class AudioCatalog {
 public:

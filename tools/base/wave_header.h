@@ -7,11 +7,14 @@
 #include <cstdint>
 #include <string>
 
+#include "rules/wave_rules.h"
+
 namespace adlib_tool {
 
-constexpr std::uint16_t kWaveTagPcm = 1;
-constexpr std::uint16_t kWaveTagALaw = 6;
-constexpr std::uint16_t kWaveTagMuLaw = 7;
+// The format tags the library reads.
+constexpr std::uint16_t kWaveTagPcm = adlib::kTagPcm;
+constexpr std::uint16_t kWaveTagALaw = adlib::kTagALaw;
+constexpr std::uint16_t kWaveTagMuLaw = adlib::kTagMuLaw;
 
 // The header of a mono WAVE file whose data chunk holds `dataBytes` bytes.
 // An odd count is followed by a pad byte, which the RIFF size counts.

@@ -5,16 +5,14 @@
 #include "catalog/clip_file_name.h"
 #include "catalog/manifest_settings.h"
 #include "catalog/text_escape.h"
+#include "rules/limits.h"
+#include "rules/name_rules.h"
 
 namespace adlib_tool {
 
 const char kListingHeader[] = "# id\tname\tfileName\n";
 
 namespace {
-
-constexpr std::size_t kMaxName = sizeof(AudioItemRecord::name) - 1;
-constexpr std::size_t kMaxFileName = sizeof(AudioItemRecord::fileName) - 1;
-constexpr std::size_t kMaxItems = 65535;
 
 std::string FieldOf(const char* field, std::size_t size) {
     const void* nul = std::memchr(field, '\0', size);
@@ -60,15 +58,19 @@ std::string StringFault(const char* what, const std::string& bytes, std::size_t 
     return {};
 }
 
+// A listing's id is plain decimal digits, stricter than a '#' reference;
+// the id stored is the key the library reads from '#' and those digits,
+// so the reference written as in the listing reaches the item.
 std::string IdFault(std::string_view text, std::uint16_t& id) {
     if (text.empty()) return "the id is empty";
     unsigned long value = 0;
     for (char c : text) {
         if (c < '0' || c > '9') return "the id \"" + EscapeBytes(text) + "\" is not a decimal number";
         value = value * 10 + static_cast<unsigned long>(c - '0');
-        if (value > 65535) return "the id " + EscapeBytes(text) + " is above 65535";
+        if (value > adlib::kMaxItemId)
+            return "the id " + EscapeBytes(text) + " is above " + std::to_string(adlib::kMaxItemId);
     }
-    id = static_cast<std::uint16_t>(value);
+    id = static_cast<std::uint16_t>(adlib::ParseDecimalKey(std::string(text).c_str()));
     return {};
 }
 
@@ -96,8 +98,8 @@ std::string RecordFault(std::string_view idText, const std::string& name, const 
                         AudioItemRecord& record) {
     record = AudioItemRecord{};
     std::string fault = IdFault(idText, record.id);
-    if (fault.empty()) fault = StringFault("the name", name, kMaxName, true);
-    if (fault.empty()) fault = StringFault("the file name", fileName, kMaxFileName, false);
+    if (fault.empty()) fault = StringFault("the name", name, adlib::kMaxNameLength, true);
+    if (fault.empty()) fault = StringFault("the file name", fileName, adlib::kMaxFileNameLength, false);
     if (!fault.empty()) return fault;
     std::memcpy(record.name, name.data(), name.size());
     std::memcpy(record.fileName, fileName.data(), fileName.size());
@@ -183,8 +185,10 @@ Listing ParseListing(std::string_view text, ListingKind kind) {
             fail(fault);
             continue;
         }
-        if (listing.records.size() == kMaxItems) {
-            if (!reportedTooMany) fail("more than 65535 items: this is item 65536");
+        if (listing.records.size() == adlib::kMaxItemCount) {
+            if (!reportedTooMany)
+                fail("more than " + std::to_string(adlib::kMaxItemCount) + " items: this is item " +
+                     std::to_string(adlib::kMaxItemCount + 1));
             reportedTooMany = true;
             continue;
         }

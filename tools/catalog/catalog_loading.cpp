@@ -9,6 +9,7 @@
 #include "base/count_text.h"
 #include "base/input_file.h"
 #include "base/messages.h"
+#include "rules/limits.h"
 
 namespace adlib_tool {
 namespace {
@@ -30,8 +31,9 @@ std::string LoadFailure(adlib::Result result, const std::string& directory) {
         }
         case adlib::Result::invalidPath:
             if (directory.empty()) return "the directory name is empty";
-            return "the directory name has " + std::to_string(directory.size()) +
-                   " bytes; at most 246 fit (247 with a trailing backslash)";
+            return "the directory name has " + std::to_string(directory.size()) + " bytes; at most " +
+                   std::to_string(adlib::kMaxDirectoryLength) + " fit (" + std::to_string(ADLIB_MAX_DIRECTORY) +
+                   " with a trailing backslash)";
         default: return adlib::ResultExplanation(result);
     }
 }

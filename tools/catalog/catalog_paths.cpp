@@ -1,23 +1,18 @@
 #include "catalog/catalog_paths.h"
 
+#include "rules/path_rules.h"
+
 namespace adlib_tool {
-namespace {
-
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-}  // namespace
 
 std::string StoredDirectory(const std::optional<std::string>& catalogDirectory) {
     if (!catalogDirectory || catalogDirectory->empty()) return {};
     std::string stored = *catalogDirectory;
-    if (stored.back() != '\\') stored += '\\';
+    if (!adlib::EndsInBackslash(stored.data(), stored.size())) stored += '\\';
     return stored;
 }
 
 std::string CompletePath(const std::string& storedDirectory, const std::string& fileName) {
-    const bool uncName = fileName.size() >= 2 && fileName[0] == '\\' && fileName[1] == '\\';
-    const bool driveName = fileName.size() >= 2 && IsAsciiLetter(fileName[0]) && fileName[1] == ':';
-    return uncName || driveName ? fileName : storedDirectory + fileName;
+    return adlib::CompletionBase(storedDirectory.c_str(), fileName.c_str()) + fileName;
 }
 
 std::filesystem::path HostPath(const std::string& completedPath) {

@@ -1,8 +1,8 @@
 // How a file name in a catalogue becomes the path the library opens: it is
-// completed against the catalogue directory by the library's own rule,
-// which the tool repeats here only to show and guard the path (the library
-// exports no function for it). Used by the catalogue session and by every
-// view of a clip, so it sits with the catalogue, which needs nothing above.
+// completed against the catalogue directory by the library's own rule
+// (rules/path_rules.h; the library exports no function for it), here to
+// show and guard the path. Used by the catalogue session and by every view
+// of a clip, so it sits with the catalogue, which needs nothing above.
 #ifndef ADLIB_TOOLS_CATALOG_CATALOG_PATHS_H
 #define ADLIB_TOOLS_CATALOG_CATALOG_PATHS_H
 

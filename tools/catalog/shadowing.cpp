@@ -5,13 +5,13 @@
 #include <unordered_map>
 
 #include "adlib.hpp"
+#include "rules/name_rules.h"
 
 namespace adlib_tool {
 
 std::string FoldName(std::string_view name) {
     std::string folded(name);
-    for (char& c : folded)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    for (char& c : folded) c = static_cast<char>(adlib::FoldAsciiCase(static_cast<unsigned char>(c)));
     return folded;
 }
 

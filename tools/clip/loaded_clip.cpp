@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "clip/wave_header_probe.h"
+#include "rules/wave_rules.h"
 
 namespace adlib_tool {
 namespace {
@@ -16,7 +17,7 @@ adlib::Result Load(adlib::Clip& clip, bool byReference, const std::string& targe
 // stated length, `held` bytes lying behind the data chunk's size field:
 // one byte of 16-bit PCM each, four for each stored A-law or mu-law code.
 std::uint64_t Supplied(std::int32_t formatTag, std::uint32_t pcmLength, std::uint64_t held) {
-    if (formatTag == 1) return std::min<std::uint64_t>(pcmLength, held);
+    if (formatTag == adlib::kTagPcm) return std::min<std::uint64_t>(pcmLength, held);
     return 4 * std::min<std::uint64_t>(pcmLength / 4, held);
 }
 
@@ -47,7 +48,7 @@ adlib::Result LoadedClip::load(bool byReference, const std::string& target, cons
     // state, the library loads the clip whole, as the engine would.
     const WaveInspection inspection = InspectWave(hostPath);
     if (inspection.dataFound && inspection.expectedResult == ADLIB_OK) {
-        const std::uint32_t stated = inspection.formatTag == 1 ? inspection.dataSize : inspection.dataSize * 4u;
+        const std::uint32_t stated = adlib::DeliveredLength(inspection.formatTag, inspection.dataSize);
         if (Supplied(inspection.formatTag, stated, inspection.dataHeld) >= stated) {
             const adlib::Result result = Load(whole_, byReference, target, true);
             if (result != adlib::Result::ok) return result;

@@ -1,23 +1,20 @@
 #include "clip/wave_header_probe.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <system_error>
 
 #include "adlib.h"
 #include "catalog/text_escape.h"
+#include "rules/wave_rules.h"
 
 namespace adlib_tool {
 namespace {
 
 constexpr char kAccepted[] = "only 16000 Hz 16-bit PCM, or 8000 Hz 8-bit A-law or μ-law, is accepted";
-
-std::uint32_t U32(const unsigned char* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-std::uint16_t U16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 
 std::string IdText(const unsigned char* id) {
     return "\"" + EscapeBytes(std::string(reinterpret_cast<const char*>(id), 4)) + "\"";
@@ -116,12 +113,6 @@ const char* RecordingKind(const unsigned char* head, std::size_t got) {
     return nullptr;
 }
 
-bool FormatAccepted(std::uint16_t tag, std::uint32_t rate, std::uint16_t bits) {
-    if (tag == 1) return rate == 16000 && bits == 16;
-    if (tag == 6 || tag == 7) return rate == 8000 && bits == 8;
-    return false;
-}
-
 // Reads at absolute offsets; a short read says how much it got.
 class FileBytes {
 public:
@@ -143,6 +134,73 @@ public:
 private:
     std::ifstream in_;
     std::uint64_t size_ = 0;
+};
+
+struct SkippedChunk {
+    unsigned char id[4] = {};
+    std::uint64_t offset = 0;
+    std::uint32_t size = 0;
+    std::uint64_t end = 0;  // where the library looks for the next chunk
+};
+
+// The library's walk (rules/wave_rules.h) over the file as it was measured,
+// at offsets counted here. Besides, it notes an odd chunk followed by what
+// looks like a pad byte, which the library does not skip.
+class ProbeSource {
+public:
+    explicit ProbeSource(FileBytes& bytes) : bytes_(bytes) {}
+
+    bool ReadWord(unsigned char (&word)[4]) {
+        const std::size_t got = bytes_.read(offset_, word, sizeof word);
+        offset_ += got;
+        return got == sizeof word;
+    }
+
+    // Only the format fields are read; the rest of the body is counted.
+    bool ReadFormatBody(std::uint32_t size, unsigned char (&fields)[adlib::kTestedFormatBytes], std::uint32_t& held) {
+        const std::uint64_t present = bytes_.size() > offset_ ? bytes_.size() - offset_ : 0;
+        held = static_cast<std::uint32_t>(std::min<std::uint64_t>(size, present));
+        if (held >= sizeof fields && bytes_.read(offset_, fields, sizeof fields) < sizeof fields)
+            held = 0;  // the file shrank since it was measured
+        offset_ += held;
+        chunkStart_ = offset_;
+        return true;
+    }
+
+    void SkipChunk(const unsigned char (&id)[4], std::uint32_t size) {
+        SkippedChunk chunk;
+        std::memcpy(chunk.id, id, sizeof chunk.id);
+        chunk.offset = chunkStart_;
+        chunk.size = size;
+        chunk.end = offset_ + size;
+        unsigned char after[5];
+        if (chunk.end < bytes_.size() && size % 2 == 1 && bytes_.read(chunk.end, after, sizeof after) == sizeof after &&
+            after[0] == 0 && LooksLikeChunkId(after + 1)) {
+            padWarnings_.push_back("the " + IdText(id) + " chunk at offset " + std::to_string(chunk.offset) +
+                                   " has the odd size " + std::to_string(size) +
+                                   " and a pad byte behind it; the library does not skip pad bytes, so it reads the "
+                                   "next chunk id one byte early");
+            padNote_ = " (the pad byte behind the " + IdText(id) + " chunk threw the search off)";
+        }
+        lastSkipped_ = chunk;
+        offset_ = chunk.end;
+        chunkStart_ = offset_;
+    }
+
+    std::uint64_t position() const { return offset_; }
+    // Where the chunk that the walk reads now (or last read) begins.
+    std::uint64_t chunkStart() const { return chunkStart_; }
+    const std::optional<SkippedChunk>& lastSkipped() const { return lastSkipped_; }
+    const std::vector<std::string>& padWarnings() const { return padWarnings_; }
+    const std::string& padNote() const { return padNote_; }
+
+private:
+    FileBytes& bytes_;
+    std::uint64_t offset_ = 0;
+    std::uint64_t chunkStart_ = 0;
+    std::optional<SkippedChunk> lastSkipped_;
+    std::vector<std::string> padWarnings_;
+    std::string padNote_;
 };
 
 WaveInspection Refused(std::int32_t code, std::string why) {
@@ -195,123 +253,103 @@ WaveInspection InspectWave(const std::filesystem::path& file) {
     FileBytes bytes(file);
     if (!bytes.isOpen()) return Refused(ADLIB_ERR_OPEN_FAILED, OpenFailure(file));
 
+    ProbeSource source(bytes);
+    const adlib::WaveWalk walk = adlib::WalkWave(source);
+    const std::int32_t result = adlib::WaveResult(walk.stop);
+    // The header's first bytes, for the words of a refusal.
     unsigned char head[20];
     const std::size_t got = bytes.read(0, head, sizeof head);
-    if (got < 4 || std::memcmp(head, "RIFF", 4) != 0) {
-        if (got < 4) return Refused(ADLIB_ERR_UNSUPPORTED_FORMAT, "the file holds only " + std::to_string(got) + " bytes");
-        std::string why = "the file starts with " + IdText(head) + ", not \"RIFF\"";
-        if (const char* kind = RecordingKind(head, got))
-            why += std::string(" (it looks like ") + kind + ")" + ConformAdvice(file, "makes a WAVE clip of it");
-        return Refused(ADLIB_ERR_UNSUPPORTED_FORMAT, why);
+    const adlib::WaveFormatFields& format = walk.format;
+    switch (walk.stop) {
+        case adlib::WaveStop::riffId: {
+            if (got < 4) return Refused(result, "the file holds only " + std::to_string(got) + " bytes");
+            std::string why = "the file starts with " + IdText(head) + ", not \"RIFF\"";
+            if (const char* kind = RecordingKind(head, got))
+                why += std::string(" (it looks like ") + kind + ")" + ConformAdvice(file, "makes a WAVE clip of it");
+            return Refused(result, why);
+        }
+        case adlib::WaveStop::formId:
+            if (got < 12) return Refused(result, "the file ends inside the RIFF header");
+            return Refused(result, "the RIFF form is " + IdText(head + 8) + ", not \"WAVE\"");
+        case adlib::WaveStop::formatId:
+            if (got < 16) return Refused(result, "the file ends before the \"fmt \" chunk");
+            return Refused(result,
+                           "a " + IdText(head + 12) + " chunk stands before the \"fmt \" chunk, which must come first");
+        case adlib::WaveStop::formatSize: return Refused(result, "the file ends inside the \"fmt \" chunk's size");
+        case adlib::WaveStop::formatTooSmall:
+            return Refused(result, "the \"fmt \" chunk holds " + std::to_string(walk.formatSize) +
+                                       " bytes; its format fields need " + std::to_string(adlib::kTestedFormatBytes));
+        case adlib::WaveStop::noMemory:  // never met here: this walk holds the format fields alone
+        case adlib::WaveStop::formatFields:
+            return Refused(result, "the file ends inside the \"fmt \" chunk's format fields");
+        case adlib::WaveStop::formatRefused: {
+            std::string why = FormatName(format.tag, format.rate, format.bits) + ": " + kAccepted;
+            std::uint16_t subFormat = 0;
+            unsigned char extension[24];
+            if (format.tag == 0xFFFE && walk.formatSize >= 40 &&
+                bytes.read(36, extension, sizeof extension) == sizeof extension &&
+                std::memcmp(extension + 10, kSubFormatTail, sizeof kSubFormatTail) == 0)
+                subFormat = adlib::ReadLe16(extension + 8);
+            if (Conformable(format.tag, format.rate, format.bits, format.channels, subFormat))
+                why += ConformAdvice(file, "makes one of it", format.tag == 0xFFFE ? subFormat : format.tag);
+            return Refused(result, why);
+        }
+        case adlib::WaveStop::formatBody:
+            return Refused(result, "the file ends inside the \"fmt \" chunk (" + std::to_string(walk.formatHeld) +
+                                       " of its " + std::to_string(walk.formatSize) + " bytes)");
+        default: break;
     }
-    if (got < 12 || std::memcmp(head + 8, "WAVE", 4) != 0) {
-        if (got < 12) return Refused(ADLIB_ERR_UNSUPPORTED_FORMAT, "the file ends inside the RIFF header");
-        return Refused(ADLIB_ERR_UNSUPPORTED_FORMAT, "the RIFF form is " + IdText(head + 8) + ", not \"WAVE\"");
-    }
-    if (got < 16 || std::memcmp(head + 12, "fmt ", 4) != 0) {
-        if (got < 16) return Refused(ADLIB_ERR_UNSUPPORTED_FORMAT, "the file ends before the \"fmt \" chunk");
-        return Refused(ADLIB_ERR_UNSUPPORTED_FORMAT,
-                       "a " + IdText(head + 12) + " chunk stands before the \"fmt \" chunk, which must come first");
-    }
-    if (got < 20) return Refused(ADLIB_ERR_UNSUPPORTED_FORMAT, "the file ends inside the \"fmt \" chunk's size");
-    const std::uint32_t formatSize = U32(head + 16);
-    if (formatSize < 16)
-        return Refused(ADLIB_ERR_UNSUPPORTED_FORMAT, "the \"fmt \" chunk holds " + std::to_string(formatSize) +
-                                                         " bytes; its format fields need 16");
-    unsigned char format[16];
-    const std::uint64_t bodyPresent = bytes.size() > 20 ? bytes.size() - 20 : 0;
-    if (bytes.read(20, format, sizeof format) < sizeof format)
-        return Refused(ADLIB_ERR_UNSUPPORTED_FORMAT, "the file ends inside the \"fmt \" chunk's format fields");
-    const std::uint16_t tag = U16(format);
-    const std::uint16_t channels = U16(format + 2);
-    const std::uint32_t rate = U32(format + 4);
-    const std::uint16_t bits = U16(format + 14);
-    if (!FormatAccepted(tag, rate, bits)) {
-        std::string why = FormatName(tag, rate, bits) + ": " + kAccepted;
-        std::uint16_t subFormat = 0;
-        unsigned char extension[24];
-        if (tag == 0xFFFE && formatSize >= 40 && bytes.read(36, extension, sizeof extension) == sizeof extension &&
-            std::memcmp(extension + 10, kSubFormatTail, sizeof kSubFormatTail) == 0)
-            subFormat = U16(extension + 8);
-        if (Conformable(tag, rate, bits, channels, subFormat))
-            why += ConformAdvice(file, "makes one of it", tag == 0xFFFE ? subFormat : tag);
-        return Refused(ADLIB_ERR_UNSUPPORTED_FORMAT, why);
-    }
-    if (bodyPresent < formatSize)
-        return Refused(ADLIB_ERR_NO_DATA_CHUNK, "the file ends inside the \"fmt \" chunk (" +
-                                                    std::to_string(bodyPresent) + " of its " +
-                                                    std::to_string(formatSize) + " bytes)");
 
+    // The walk reached the chunks behind "fmt ".
     WaveInspection inspection;
-    if (channels != 1)
-        inspection.warnings.push_back(std::to_string(channels) +
+    inspection.expectedResult = result;
+    if (format.channels != 1)
+        inspection.warnings.push_back(std::to_string(format.channels) +
                                       " channels: the library delivers the interleaved samples as one channel" +
                                       ConformAdvice(file, "mixes them to one (or takes one with --channel)"));
-    // The chunk search as the library makes it: sizes as stated, no pad byte.
-    std::uint64_t offset = 20 + static_cast<std::uint64_t>(formatSize);
-    std::string padNote;
-    for (;;) {
-        unsigned char chunk[8];
-        const std::size_t idBytes = bytes.read(offset, chunk, sizeof chunk);
-        if (idBytes < 4) {
-            inspection.expectedResult = ADLIB_ERR_NO_DATA_CHUNK;
-            inspection.refusal = "no \"data\" chunk: the file ends at offset " + std::to_string(bytes.size()) + padNote;
-            return inspection;
+    inspection.warnings.insert(inspection.warnings.end(), source.padWarnings().begin(), source.padWarnings().end());
+    const std::string& padNote = source.padNote();
+    const std::optional<SkippedChunk>& last = source.lastSkipped();
+    switch (walk.stop) {
+        case adlib::WaveStop::chunkId:
+            if (last && last->end == bytes.size())
+                inspection.refusal = "no \"data\" chunk: the file ends with the " + IdText(last->id) +
+                                     " chunk at offset " + std::to_string(last->offset) + padNote;
+            else if (last && last->end > bytes.size())
+                inspection.refusal = "the " + IdText(last->id) + " chunk at offset " + std::to_string(last->offset) +
+                                     " claims " + std::to_string(last->size) + " bytes, past the end of the file (" +
+                                     std::to_string(bytes.size()) + " bytes)" + padNote;
+            else
+                inspection.refusal =
+                    "no \"data\" chunk: the file ends at offset " + std::to_string(bytes.size()) + padNote;
+            break;
+        case adlib::WaveStop::chunkSize: {
+            unsigned char id[4];
+            bytes.read(source.chunkStart(), id, sizeof id);
+            inspection.refusal = "no \"data\" chunk: the file ends inside the size of the " + IdText(id) +
+                                 " chunk at offset " + std::to_string(source.chunkStart()) + padNote;
+            break;
         }
-        if (std::memcmp(chunk, "data", 4) == 0) {
-            if (idBytes < 8) {
-                inspection.expectedResult = ADLIB_ERR_NO_DATA_CHUNK;
-                inspection.refusal = "the file ends inside the \"data\" chunk's size";
-                return inspection;
-            }
-            const std::uint32_t dataSize = U32(chunk + 4);
-            const std::uint64_t held = bytes.size() - (offset + 8);
+        case adlib::WaveStop::dataSize: inspection.refusal = "the file ends inside the \"data\" chunk's size"; break;
+        default: {
+            const std::uint32_t dataSize = walk.dataSize;
+            const std::uint64_t held = bytes.size() - source.position();
             inspection.dataFound = true;
-            inspection.formatTag = tag;
+            inspection.formatTag = format.tag;
             inspection.dataSize = dataSize;
             inspection.dataHeld = held;
             if (dataSize > held) {
                 const std::uint64_t missing = dataSize - held;
-                const std::uint64_t missingMs = tag == 1 ? missing / 32 : missing / 8;
+                const std::uint64_t missingMs = format.tag == adlib::kTagPcm ? missing / 32 : missing / 8;
                 inspection.warnings.push_back(
                     "declares " + SizeText(dataSize) + " of samples but holds " + SizeText(held) +
                     " (the \"data\" chunk claims " + std::to_string(dataSize) + " bytes, the file holds " +
                     std::to_string(held) + "); the library takes the size as stated, so the clip ends in " +
                     std::to_string(missingMs) + " ms of silence; the tool measures and writes only what the file holds");
             }
-            return inspection;
         }
-        if (idBytes < 8) {
-            inspection.expectedResult = ADLIB_ERR_NO_DATA_CHUNK;
-            inspection.refusal = "no \"data\" chunk: the file ends inside the size of the " + IdText(chunk) +
-                                 " chunk at offset " + std::to_string(offset) + padNote;
-            return inspection;
-        }
-        const std::uint32_t size = U32(chunk + 4);
-        const std::uint64_t next = offset + 8 + size;
-        if (next >= bytes.size()) {
-            inspection.expectedResult = ADLIB_ERR_NO_DATA_CHUNK;
-            inspection.refusal = next == bytes.size()
-                                     ? "no \"data\" chunk: the file ends with the " + IdText(chunk) +
-                                           " chunk at offset " + std::to_string(offset) + padNote
-                                     : "the " + IdText(chunk) + " chunk at offset " + std::to_string(offset) +
-                                           " claims " + std::to_string(size) + " bytes, past the end of the file (" +
-                                           std::to_string(bytes.size()) + " bytes)" + padNote;
-            return inspection;
-        }
-        if (size % 2 == 1) {
-            unsigned char after[5];
-            if (bytes.read(next, after, sizeof after) == sizeof after && after[0] == 0 && LooksLikeChunkId(after + 1)) {
-                inspection.warnings.push_back(
-                    "the " + IdText(chunk) + " chunk at offset " + std::to_string(offset) + " has the odd size " +
-                    std::to_string(size) +
-                    " and a pad byte behind it; the library does not skip pad bytes, so it reads the next "
-                    "chunk id one byte early");
-                padNote = " (the pad byte behind the " + IdText(chunk) + " chunk threw the search off)";
-            }
-        }
-        offset = next;
     }
+    return inspection;
 }
 
 }  // namespace adlib_tool

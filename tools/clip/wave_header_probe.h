@@ -1,8 +1,8 @@
-// The tool's own look at a WAVE header, walked by the same rules as the
-// library's reader, to say in words why a file is refused and to warn of
-// what the library accepts but will not deliver as meant. The verdict is
-// always the library's: an explanation is shown only where this walk
-// reaches the same result code.
+// The tool's own look at a WAVE header, walked by the library's own walk
+// (rules/wave_rules.h) over the tool's reads, to say in words why a file is
+// refused and to warn of what the library accepts but will not deliver as
+// meant. The verdict is always the library's: an explanation is shown only
+// where this walk reaches the same result code.
 #ifndef ADLIB_TOOLS_WAVE_HEADER_PROBE_H
 #define ADLIB_TOOLS_WAVE_HEADER_PROBE_H
 

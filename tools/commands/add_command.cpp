@@ -18,6 +18,8 @@
 #include "media/conform_report.h"
 #include "media/clip_writer.h"
 #include "base/replacing_file.h"
+#include "rules/limits.h"
+#include "rules/path_rules.h"
 #include "voice/catalog_edit.h"
 #include "base/count_text.h"
 #include "base/messages.h"
@@ -33,7 +35,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kCommand = "add";
-constexpr std::size_t kMaxItems = 65535;
 
 struct AddOptions {
     std::string voiceDirectory;
@@ -64,9 +65,9 @@ int RunAdd(const AddOptions& options) {
     if (!fs::is_regular_file(options.source, error))
         Fail(options.source + (fs::exists(options.source, error) ? ": not a file" : ": no such file"));
     const std::string completed = CompletePath(StoredDirectory(options.voiceDirectory), fileName);
-    if (completed.size() > 259)
+    if (!adlib::PathFits(completed.size()))
         Fail("the clip's path " + EscapeBytes(completed) + " has " + std::to_string(completed.size()) +
-                    " bytes; the library opens at most 259");
+                    " bytes; the library opens at most " + std::to_string(adlib::kMaxPathLength));
 
     StagedEdit transaction;
     if (std::string failure = transaction.Lock(options.voiceDirectory); !failure.empty()) Fail(failure);
@@ -124,8 +125,8 @@ int RunAdd(const AddOptions& options) {
                     "; an add never writes over its recording: keep it outside the voice, or name another --file");
     if (fs::exists(fs::symlink_status(voice / location.relative, error)) && !fileIsReplacedItems && !options.replace)
         Fail(clip.string() + " exists and is no item's clip; --replace writes over it");
-    if (old.size() - (options.replace ? clashes.size() : 0) >= kMaxItems)
-        Fail("the catalogue holds 65535 items, the most it can");
+    if (old.size() - (options.replace ? clashes.size() : 0) >= adlib::kMaxItemCount)
+        Fail("the catalogue holds " + std::to_string(adlib::kMaxItemCount) + " items, the most it can");
 
     // The new clip and catalogue go into the next version of the voice,
     // which takes the voice's place only when both are written.

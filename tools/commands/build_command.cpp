@@ -35,6 +35,7 @@
 #include "base/replacing_file.h"
 #include "base/input_file.h"
 #include "base/terminal.h"
+#include "rules/limits.h"
 #include "voice/build_lock.h"
 #include "voice/build_progress.h"
 #include "voice/build_state.h"
@@ -56,10 +57,11 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kCommand = "build";
-// The library's limits: a directory of at most 246 bytes, a completed
-// path of at most 259 bytes (260 with its NUL).
-constexpr std::size_t kMaxDirectory = 246;
-constexpr std::size_t kMaxPath = 259;
+// The library's limits: a directory of at most 246 bytes (the tool asks
+// for one without its trailing backslash, whatever the argument ends in),
+// a completed path of at most 259 bytes (260 with its NUL).
+constexpr std::size_t kMaxDirectory = adlib::kMaxDirectoryLength;
+constexpr std::size_t kMaxPath = adlib::kMaxPathLength;
 
 struct BuildOptions {
     std::string manifest;

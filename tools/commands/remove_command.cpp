@@ -16,6 +16,8 @@
 #include "commands/command_line.h"
 #include "commands/subcommand.h"
 #include "media/clip_writer.h"
+#include "rules/limits.h"
+#include "rules/name_rules.h"
 #include "voice/catalog_edit.h"
 #include "base/count_text.h"
 #include "base/messages.h"
@@ -64,11 +66,15 @@ std::string Resolve(const std::string& reference, const std::vector<AudioItemRec
         if (reference[0] == '@') {
             hit = ADLIB_GetAudioItemByName(reference.c_str() + 1, &found);
         } else {
+            // Plain digits only, where the library would read "#7x" as 7;
+            // the key looked up is the one the library reads.
             const std::string digits = reference.substr(1);
+            const std::int32_t key = adlib::ParseDecimalKey(digits.c_str());
             if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos ||
-                std::stoul(digits) > 65535)
-                return "\"" + EscapeBytes(reference) + "\" is no id: write '#' and a decimal number from 0 to 65535";
-            hit = ADLIB_GetAudioItemByID(static_cast<std::int32_t>(std::stoul(digits)), &found);
+                static_cast<std::uint32_t>(key) > adlib::kMaxItemId)
+                return "\"" + EscapeBytes(reference) + "\" is no id: write '#' and a decimal number from 0 to " +
+                       std::to_string(adlib::kMaxItemId);
+            hit = ADLIB_GetAudioItemByID(key, &found);
         }
         if (hit == 1) {
             for (std::size_t i = 0; i < records.size(); ++i) {
