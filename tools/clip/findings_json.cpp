@@ -1,7 +1,7 @@
 #include "clip/findings_json.h"
 
 #include "catalog/text_escape.h"
-#include "clip/wave_header_probe.h"
+#include "wave_formats.h"
 
 namespace adlib_tool {
 

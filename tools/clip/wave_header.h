@@ -7,11 +7,9 @@
 #include <cstdint>
 #include <string>
 
-namespace adlib_tool {
+#include "wave_formats.h"
 
-constexpr std::uint16_t kWaveTagPcm = 1;
-constexpr std::uint16_t kWaveTagALaw = 6;
-constexpr std::uint16_t kWaveTagMuLaw = 7;
+namespace adlib_tool {
 
 // The header of a mono WAVE file whose data chunk holds `dataBytes` bytes.
 // An odd count is followed by a pad byte, which the RIFF size counts.

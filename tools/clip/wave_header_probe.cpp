@@ -7,6 +7,7 @@
 
 #include "adlib.h"
 #include "catalog/text_escape.h"
+#include "wave_formats.h"
 
 namespace adlib_tool {
 namespace {
@@ -27,18 +28,6 @@ bool LooksLikeChunkId(const unsigned char* id) {
     for (int i = 0; i < 4; ++i)
         if (id[i] < 0x20 || id[i] > 0x7E) return false;
     return true;
-}
-
-std::string FormatName(std::uint16_t tag, std::uint32_t rate, std::uint16_t bits) {
-    const std::string shape = std::to_string(rate) + " Hz " + std::to_string(bits) + "-bit ";
-    switch (tag) {
-        case 1: return shape + "PCM";
-        case 3: return shape + "IEEE float";
-        case 6: return shape + "A-law";
-        case 7: return shape + "μ-law";
-        case 0xFFFE: return shape + "WAVE_FORMAT_EXTENSIBLE (tag 0xFFFE)";
-        default: return shape + "format tag " + std::to_string(tag);
-    }
 }
 
 // A path as a shell takes it back: bare where that is safe, else in single
@@ -77,8 +66,7 @@ std::string ShellWord(const std::filesystem::path& file) {
 // keeps it by itself only at 8 kHz, so the law is named).
 std::string ConformAdvice(const std::filesystem::path& file, const char* what, std::uint16_t tag = 0) {
     std::string line = "adlib conform " + ShellWord(file) + " -o OUT.wav";
-    if (tag == 6) line += " --format alaw";
-    if (tag == 7) line += " --format mulaw";
+    if (tag == kWaveTagALaw || tag == kWaveTagMuLaw) line += std::string(" --format ") + FormatWord(tag);
     return std::string("; conform ") + what + ": " + line;
 }
 
@@ -180,15 +168,6 @@ std::string SizeText(std::uint64_t bytes) {
     return text;
 }
 
-std::string AcceptedFormatName(std::int32_t formatTag) {
-    switch (formatTag) {
-        case 1: return "16-bit PCM 16 kHz";
-        case 6: return "A-law 8 kHz";
-        case 7: return "μ-law 8 kHz";
-        default: return "format tag " + std::to_string(formatTag);
-    }
-}
-
 WaveInspection InspectWave(const std::filesystem::path& file) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(file, error)) return Refused(ADLIB_ERR_OPEN_FAILED, OpenFailure(file));
@@ -227,7 +206,7 @@ WaveInspection InspectWave(const std::filesystem::path& file) {
     const std::uint32_t rate = U32(format + 4);
     const std::uint16_t bits = U16(format + 14);
     if (!FormatAccepted(tag, rate, bits)) {
-        std::string why = FormatName(tag, rate, bits) + ": " + kAccepted;
+        std::string why = WaveFormatName(tag, rate, bits) + ": " + kAccepted;
         std::uint16_t subFormat = 0;
         unsigned char extension[24];
         if (tag == 0xFFFE && formatSize >= 40 && bytes.read(36, extension, sizeof extension) == sizeof extension &&

@@ -17,12 +17,13 @@
 #include "clip/clip_paths.h"
 #include "clip/findings_json.h"
 #include "clip/voice_findings.h"
-#include "clip/wave_header_probe.h"
 #include "report/clip_facts.h"
 #include "catalog/clip_file_name.h"
 #include "report/page_assets.h"
 #include "report/page_config.h"
 #include "report/page_text.h"
+#include "wave_formats.h"
+#include "number_text.h"
 #include "output_file.h"
 #include "replacing_file.h"
 #include "report/review_sources.h"
@@ -33,12 +34,6 @@ namespace {
 Json Number(double value) {
     if (!std::isfinite(value)) return nullptr;
     return std::round(value * 100) / 100;
-}
-
-std::string Fixed(double value, int decimals) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
 }
 
 double Quantile(const std::vector<double>& sorted, double q) {
@@ -52,9 +47,10 @@ double Quantile(const std::vector<double>& sorted, double q) {
 std::optional<LevelFlag> LoudnessFlag(double lufs, double median) {
     if (!std::isfinite(lufs) || std::fabs(lufs - median) <= kLoudnessSpreadLu) return std::nullopt;
     const double off = lufs - median;
-    return LevelFlag{"loudness", Fixed(lufs, 1) + " LUFS, " + Fixed(std::fabs(off), 1) + " LU " +
-                                     (off < 0 ? "below" : "above") + " the voice's median of " + Fixed(median, 1) +
-                                     " LUFS (more than " + Fixed(kLoudnessSpreadLu, 0) + " LU)"};
+    return LevelFlag{"loudness", FixedDecimals(lufs, 1) + " LUFS, " + FixedDecimals(std::fabs(off), 1) + " LU " +
+                                     (off < 0 ? "below" : "above") + " the voice's median of " +
+                                     FixedDecimals(median, 1) + " LUFS (more than " +
+                                     FixedDecimals(kLoudnessSpreadLu, 0) + " LU)"};
 }
 
 // The title as the page shows it: UTF-8 (invalid bytes replaced).
@@ -307,7 +303,8 @@ ReportCounts WriteVoiceReport(const ReportOptions& options, const std::vector<Au
         if (fact.measured) {
             const Levels& levels = item.measures.levels;
             if (fact.ungatedSeconds > 0)
-                json["lufsMethod"] = "short clip: measured ungated over " + Fixed(fact.ungatedSeconds, 2) + " s";
+                json["lufsMethod"] =
+                    "short clip: measured ungated over " + FixedDecimals(fact.ungatedSeconds, 2) + " s";
             json["duration"] = item.pcmLength / 32000.0;
             json["peak"] = Number(levels.peakDbfs);
             json["rms"] = Number(levels.rmsDbfs);
