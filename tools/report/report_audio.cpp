@@ -160,9 +160,7 @@ bool ReportAudio::hasSource(std::size_t index) const {
     return mode_ == AudioMode::Link && linked_.count(index) != 0;
 }
 
-void ReportAudio::writeLink(std::ostream& out, std::size_t index) const {
-    out << folderLink_ << '/' << linked_.at(index);
-}
+std::string ReportAudio::link(std::size_t index) const { return folderLink_ + '/' + linked_.at(index); }
 
 std::string ReportAudio::description() const {
     std::string amount = Counted(clips_, "clip", "clips") + ", " + Mebibytes(totalBytes_) + " of 16 kHz 16-bit PCM";
