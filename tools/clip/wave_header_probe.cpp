@@ -1,12 +1,12 @@
 #include "clip/wave_header_probe.h"
 
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <system_error>
 
 #include "adlib.h"
 #include "catalog/text_escape.h"
+#include "number_text.h"
 #include "wave_formats.h"
 
 namespace adlib_tool {
@@ -163,9 +163,7 @@ std::string SizeText(std::uint64_t bytes) {
         value /= 1024.0;
         ++unit;
     }
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f %s", value, units[unit]);
-    return text;
+    return FixedDecimals(value, 1) + " " + units[unit];
 }
 
 WaveInspection InspectWave(const std::filesystem::path& file) {

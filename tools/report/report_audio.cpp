@@ -14,14 +14,13 @@
 #include "replacing_file.h"
 #include "report/page_text.h"
 #include "count_text.h"
+#include "number_text.h"
 
 namespace adlib_tool {
 namespace {
 
 std::string Mebibytes(std::uint64_t bytes) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f MiB", static_cast<double>(bytes) / (1024.0 * 1024.0));
-    return text;
+    return FixedDecimals(static_cast<double>(bytes) / (1024.0 * 1024.0), 1) + " MiB";
 }
 
 // One and the same file, however its name is spelt: device and inode where
