@@ -138,7 +138,8 @@ BuildPlan PlanBuild(const Listing& listing, const fs::path& manifest, const fs::
             if (plan.jobs[known->second].source != source)
                 fail("the file " + EscapeBytes(fileName) + " is made from another source on line " +
                      std::to_string(lineOfJob[key]) + "; one clip file has one recording");
-            else if (const std::string how = MergeSharedClip(plan.jobs[known->second].settings, listing.items[i].settings);
+            else if (const std::string how =
+                         MergeSharedClip(plan.jobs[known->second].settings, listing.items[i].settings);
                      !how.empty())
                 fail("the file " + EscapeBytes(fileName) + " is made " + how + " on line " +
                      std::to_string(lineOfJob[key]) + "; one clip file is made one way");

@@ -21,7 +21,8 @@ std::vector<std::string> ConformNotes(const ConformResult& result, const Conform
     if (options.loudnessLufs && result.loudnessSilent)
         notes.push_back("loudness: silent (nothing above -70 LUFS), written without gain");
     else if (options.loudnessLufs && result.loudnessMethod == LoudnessMethod::Ungated)
-        notes.push_back("loudness: short clip: measured ungated over " + FixedDecimals(result.loudnessSeconds, 2) + " s");
+        notes.push_back("loudness: short clip: measured ungated over " + FixedDecimals(result.loudnessSeconds, 2) +
+                        " s");
     if (result.quietChannel) {
         const unsigned quiet = *result.quietChannel + 1;
         const unsigned loudest = result.loudestChannel + 1;
@@ -45,7 +46,8 @@ std::vector<std::string> ConformNotes(const ConformResult& result, const Conform
 
 std::vector<std::string> ConformReportLines(const ConformResult& result, const ConformOptions& options) {
     std::vector<std::string> lines;
-    std::string first = WrittenFormatName(WaveTagOf(result.outputFormat)) + ", " + Counted(result.outputSamples, "sample", "samples") +
+    std::string first = WrittenFormatName(WaveTagOf(result.outputFormat)) + ", " +
+                        Counted(result.outputSamples, "sample", "samples") +
                         " (" + Seconds(result.outputSamples, result.outputRate) + ") from " +
                         std::to_string(result.inputRate) + " Hz, " + Counted(result.inputChannels, "channel", "channels");
     if (result.copiedSampleExact) first += "; already accepted, samples copied unchanged";
@@ -56,7 +58,7 @@ std::vector<std::string> ConformReportLines(const ConformResult& result, const C
     if (result.loudnessBefore && result.loudnessAfter && result.gainDb) {
         std::string line = "loudness: ";
         if (result.loudnessMethod == LoudnessMethod::Ungated)
-            line += "short clip: measured ungated over " + FixedDecimals(result.loudnessSeconds, 2) + " s" + "; ";
+            line += "short clip: measured ungated over " + FixedDecimals(result.loudnessSeconds, 2) + " s; ";
         line += FixedDecimals(*result.loudnessBefore, 1) + " LUFS before, " + FixedDecimals(*result.loudnessAfter, 1) +
                 " LUFS after (measured on the clip as written), gain " + SignedDecimals(*result.gainDb, 2) + " dB";
         if (result.truePeakAfter) line += ", true peak " + FixedDecimals(*result.truePeakAfter, 1) + " dBTP";
