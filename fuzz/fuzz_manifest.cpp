@@ -44,37 +44,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
          ++at)
         ++lineCount;
     lineCount += !text.empty() && text.back() != '\n';
-    Require(listing.lines.size() == listing.records.size());
-    Require(listing.sources.size() == (manifest ? listing.records.size() : 0));
-    Require(listing.settings.size() == listing.sources.size());
-    Require(listing.records.size() <= 65535);
+    Require(listing.items.size() <= 65535);
     for (const adlib_tool::ListingError& error : listing.errors) Require(error.line >= 1 && error.line <= lineCount);
 
-    for (std::size_t i = 0; i < listing.records.size(); ++i) {
-        const AudioItemRecord& record = listing.records[i];
-        Require(listing.lines[i] >= 1 && listing.lines[i] <= lineCount);
-        Require(i == 0 || listing.lines[i] > listing.lines[i - 1]);
+    for (std::size_t i = 0; i < listing.items.size(); ++i) {
+        const adlib_tool::ListedItem& item = listing.items[i];
+        const AudioItemRecord& record = item.record;
+        Require(item.line >= 1 && item.line <= lineCount);
+        Require(i == 0 || item.line > listing.items[i - 1].line);
         Require(std::memchr(record.name, '\0', sizeof record.name) != nullptr);
         Require(std::memchr(record.fileName, '\0', sizeof record.fileName) != nullptr);
         Require(record.fileName[0] != '\0');
         if (manifest) {
-            Require(!listing.sources[i].empty() && listing.sources[i].find('\0') == std::string::npos);
+            Require(!item.source.empty() && item.source.find('\0') == std::string::npos);
             Require(adlib_tool::VoiceFileNameFault(record.fileName).empty());
             // A line's settings written out read back the same, as `add`
             // writes them into a manifest.
-            const adlib_tool::LineSettings& settings = listing.settings[i];
-            const std::string line = "1\tn\ts\t" + adlib_tool::SettingColumns(settings) + "\n";
+            const std::string line = "1\tn\ts\t" + adlib_tool::SettingColumns(item.settings) + "\n";
             const adlib_tool::Listing read = adlib_tool::ParseListing(line, adlib_tool::ListingKind::Manifest);
-            Require(read.errors.empty() && read.settings.size() == 1 && read.settings[0] == settings);
+            Require(read.errors.empty() && read.items.size() == 1 && read.items[0].settings == item.settings);
+        } else {
+            // A catalogue's line has no recording and sets nothing.
+            Require(item.source.empty() && item.settings == adlib_tool::LineSettings{});
         }
         // Shown and read back, as `list --format tsv | make-catalog` does.
         const adlib_tool::Listing again = adlib_tool::ParseListing(adlib_tool::ListingLine(record));
-        Require(again.errors.empty() && again.records.size() == 1);
+        Require(again.errors.empty() && again.items.size() == 1);
         AudioItemRecord clean{};
         clean.id = record.id;
         std::memcpy(clean.name, record.name, std::strlen(record.name));
         std::memcpy(clean.fileName, record.fileName, std::strlen(record.fileName));
-        Require(SameRecord(again.records[0], clean));
+        Require(SameRecord(again.items[0].record, clean));
     }
     return 0;
 }

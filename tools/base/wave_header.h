@@ -7,14 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "rules/wave_rules.h"
+#include "base/wave_formats.h"
 
 namespace adlib_tool {
-
-// The format tags the library reads.
-constexpr std::uint16_t kWaveTagPcm = adlib::kTagPcm;
-constexpr std::uint16_t kWaveTagALaw = adlib::kTagALaw;
-constexpr std::uint16_t kWaveTagMuLaw = adlib::kTagMuLaw;
 
 // The header of a mono WAVE file whose data chunk holds `dataBytes` bytes.
 // An odd count is followed by a pad byte, which the RIFF size counts.

@@ -185,7 +185,7 @@ Listing ParseListing(std::string_view text, ListingKind kind) {
             fail(fault);
             continue;
         }
-        if (listing.records.size() == adlib::kMaxItemCount) {
+        if (listing.items.size() == adlib::kMaxItemCount) {
             if (!reportedTooMany)
                 fail("more than " + std::to_string(adlib::kMaxItemCount) + " items: this is item " +
                      std::to_string(adlib::kMaxItemCount + 1));
@@ -197,14 +197,16 @@ Listing ParseListing(std::string_view text, ListingKind kind) {
                 {lineNumber, "the fourth field \"" + EscapeBytes(fields[3]) +
                                  "\" is taken as the clip's file name; to give settings with the default file name, "
                                  "leave the fourth field empty"});
-        listing.records.push_back(record);
-        listing.lines.push_back(lineNumber);
-        if (manifest) {
-            listing.sources.push_back(std::move(source));
-            listing.settings.push_back(std::move(settings));
-        }
+        listing.items.push_back({record, lineNumber, std::move(source), std::move(settings)});
     }
     return listing;
+}
+
+std::vector<AudioItemRecord> ListedRecords(const Listing& listing) {
+    std::vector<AudioItemRecord> records;
+    records.reserve(listing.items.size());
+    for (const ListedItem& item : listing.items) records.push_back(item.record);
+    return records;
 }
 
 }  // namespace adlib_tool

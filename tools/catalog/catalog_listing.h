@@ -30,11 +30,16 @@ struct ListingError {
 // the recording it is made from.
 enum class ListingKind { Catalog, Manifest };
 
+// One line that holds an item.
+struct ListedItem {
+    AudioItemRecord record{};
+    std::size_t line = 0;   // counted from 1
+    std::string source;     // a manifest's: the recording, unescaped; empty in a catalogue's
+    LineSettings settings;  // a manifest's: what the line sets (manifest_settings.h)
+};
+
 struct Listing {
-    std::vector<AudioItemRecord> records;
-    std::vector<std::size_t> lines;  // the line of each record
-    std::vector<std::string> sources;  // a manifest's: the recording of each record, unescaped
-    std::vector<LineSettings> settings;  // a manifest's: what each line sets (manifest_settings.h)
+    std::vector<ListedItem> items;  // in the order of their lines
     std::vector<ListingError> errors;
     // Lines that are legal but likely a slip: a comment line that holds an
     // item whose id was written as a '#' reference ("#7<TAB>name<TAB>file"),
@@ -57,6 +62,9 @@ struct Listing {
 // names are also where its clips are written, so each must pass
 // VoiceFileNameFault (clip_file_name.h).
 Listing ParseListing(std::string_view text, ListingKind kind = ListingKind::Catalog);
+
+// The items' records, in their order: the catalogue the listing makes.
+std::vector<AudioItemRecord> ListedRecords(const Listing& listing);
 
 // The checks of one line's fields, unescaped, for a record given some other
 // way (`adlib add`): empty when they are sound, else the first fault.

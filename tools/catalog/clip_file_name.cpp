@@ -73,6 +73,6 @@ std::string VoiceFileNameFault(const std::string& fileName) {
     return {};
 }
 
-bool IsInsideVoice(const std::string& fileName) { return VoiceFileNameFault(fileName).empty(); }
+bool IsVoiceClipName(const std::string& fileName) { return VoiceFileNameFault(fileName).empty(); }
 
 }  // namespace adlib_tool

@@ -36,9 +36,11 @@ std::string VoiceFileNameFault(const std::string& fileName);
 // library opens them.
 std::string VoiceFileKey(const std::string& fileName);
 
-// Whether removing a record may delete its file: a relative name that stays
-// inside the voice's folder.
-bool IsInsideVoice(const std::string& fileName);
+// Whether `fileName` may name one of the voice's clips: VoiceFileNameFault
+// finds nothing, so build and add may write a clip there and remove may
+// delete it. The catalogue and the tool's own files lie inside the voice
+// too, but no clip may have their names.
+bool IsVoiceClipName(const std::string& fileName);
 
 }  // namespace adlib_tool
 

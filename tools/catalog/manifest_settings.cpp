@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "catalog/text_escape.h"
+#include "base/wave_formats.h"
 
 namespace adlib_tool {
 namespace {
@@ -54,13 +55,14 @@ std::optional<LineFormat> Format(std::string_view value) {
     return std::nullopt;
 }
 
-const char* FormatText(LineFormat format) {
+// The tag of the format's clips, by which wave_formats.h words it.
+std::uint16_t WaveTagOf(LineFormat format) {
     switch (format) {
-        case LineFormat::MuLaw: return "mulaw";
-        case LineFormat::ALaw: return "alaw";
+        case LineFormat::MuLaw: return kWaveTagMuLaw;
+        case LineFormat::ALaw: return kWaveTagALaw;
         case LineFormat::Pcm16: break;
     }
-    return "pcm16";
+    return kWaveTagPcm;
 }
 
 }  // namespace
@@ -156,7 +158,7 @@ std::string SettingColumns(const LineSettings& settings) {
         columns += "\tchannel=";
         columns += settings.channel->mix ? std::string("mix") : std::to_string(settings.channel->index + 1);
     }
-    if (settings.format) columns += std::string("\tformat=") + FormatText(*settings.format);
+    if (settings.format) columns += std::string("\tformat=") + FormatWord(WaveTagOf(*settings.format));
     if (settings.dither) columns += *settings.dither ? "\tdither=on" : "\tdither=off";
     if (settings.text) columns += "\ttext=" + EscapeBytes(*settings.text);
     return columns;

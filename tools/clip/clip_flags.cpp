@@ -2,19 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+
 #include "base/count_text.h"
+#include "base/number_text.h"
 
 namespace adlib_tool {
 namespace {
 
 bool AtFullScale(std::int16_t sample) { return sample == 32767 || sample == -32768; }
 
-std::string Milliseconds(double ms) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.0f ms", ms);
-    return text;
-}
+std::string Milliseconds(double ms) { return FixedDecimals(ms, 0) + " ms"; }
 
 }  // namespace
 

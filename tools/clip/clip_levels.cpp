@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
+
+#include "base/number_text.h"
 
 namespace adlib_tool {
 namespace {
@@ -103,9 +104,7 @@ std::string LevelSketch(adlib::Samples samples, std::size_t width) {
 
 std::string DecibelText(double dbfs) {
     if (std::isinf(dbfs)) return "-inf dBFS";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f dBFS", dbfs);
-    return text;
+    return FixedDecimals(dbfs, 1) + " dBFS";
 }
 
 }  // namespace adlib_tool

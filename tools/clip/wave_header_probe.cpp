@@ -1,13 +1,14 @@
 #include "clip/wave_header_probe.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <optional>
 #include <system_error>
 
 #include "adlib.h"
+#include "base/number_text.h"
+#include "base/wave_formats.h"
 #include "catalog/text_escape.h"
 #include "rules/wave_rules.h"
 
@@ -24,18 +25,6 @@ bool LooksLikeChunkId(const unsigned char* id) {
     for (int i = 0; i < 4; ++i)
         if (id[i] < 0x20 || id[i] > 0x7E) return false;
     return true;
-}
-
-std::string FormatName(std::uint16_t tag, std::uint32_t rate, std::uint16_t bits) {
-    const std::string shape = std::to_string(rate) + " Hz " + std::to_string(bits) + "-bit ";
-    switch (tag) {
-        case 1: return shape + "PCM";
-        case 3: return shape + "IEEE float";
-        case 6: return shape + "A-law";
-        case 7: return shape + "μ-law";
-        case 0xFFFE: return shape + "WAVE_FORMAT_EXTENSIBLE (tag 0xFFFE)";
-        default: return shape + "format tag " + std::to_string(tag);
-    }
 }
 
 // A path as a shell takes it back: bare where that is safe, else in single
@@ -74,8 +63,7 @@ std::string ShellWord(const std::filesystem::path& file) {
 // keeps it by itself only at 8 kHz, so the law is named).
 std::string ConformAdvice(const std::filesystem::path& file, const char* what, std::uint16_t tag = 0) {
     std::string line = "adlib conform " + ShellWord(file) + " -o OUT.wav";
-    if (tag == 6) line += " --format alaw";
-    if (tag == 7) line += " --format mulaw";
+    if (tag == kWaveTagALaw || tag == kWaveTagMuLaw) line += std::string(" --format ") + FormatWord(tag);
     return std::string("; conform ") + what + ": " + line;
 }
 
@@ -233,18 +221,7 @@ std::string SizeText(std::uint64_t bytes) {
         value /= 1024.0;
         ++unit;
     }
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f %s", value, units[unit]);
-    return text;
-}
-
-std::string AcceptedFormatName(std::int32_t formatTag) {
-    switch (formatTag) {
-        case 1: return "16-bit PCM 16 kHz";
-        case 6: return "A-law 8 kHz";
-        case 7: return "μ-law 8 kHz";
-        default: return "format tag " + std::to_string(formatTag);
-    }
+    return FixedDecimals(value, 1) + " " + units[unit];
 }
 
 WaveInspection InspectWave(const std::filesystem::path& file) {
@@ -283,7 +260,7 @@ WaveInspection InspectWave(const std::filesystem::path& file) {
         case adlib::WaveStop::formatFields:
             return Refused(result, "the file ends inside the \"fmt \" chunk's format fields");
         case adlib::WaveStop::formatRefused: {
-            std::string why = FormatName(format.tag, format.rate, format.bits) + ": " + kAccepted;
+            std::string why = WaveFormatName(format.tag, format.rate, format.bits) + ": " + kAccepted;
             std::uint16_t subFormat = 0;
             unsigned char extension[24];
             if (format.tag == 0xFFFE && walk.formatSize >= 40 &&

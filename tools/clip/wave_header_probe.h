@@ -31,9 +31,6 @@ std::string SizeText(std::uint64_t bytes);
 
 WaveInspection InspectWave(const std::filesystem::path& file);
 
-// "16-bit PCM 16 kHz", "A-law 8 kHz", "μ-law 8 kHz" for the accepted tags.
-std::string AcceptedFormatName(std::int32_t formatTag);
-
 }  // namespace adlib_tool
 
 #endif

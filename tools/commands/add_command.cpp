@@ -107,7 +107,7 @@ int RunAdd(const AddOptions& options) {
     const std::optional<FileIdentity> target = IdentityOf(voice / location.relative);
     const auto sameClip = [&](const std::string& other) {
         if (VoiceFileKey(other) == key) return true;
-        if (!IsInsideVoice(other)) return false;
+        if (!IsVoiceClipName(other)) return false;
         if (target) return IdentityOf(voice / HostPath(other)) == target;
         return ResolveInVoice(voice, other).relative == location.relative;
     };

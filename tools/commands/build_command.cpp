@@ -88,28 +88,28 @@ struct BuildPlan {
 BuildPlan PlanBuild(const Listing& listing, const fs::path& manifest, const fs::path& manifestFolder,
                     const std::string& voiceDirectory, const fs::path& voiceReal, std::vector<ListingError>& errors) {
     BuildPlan plan;
-    plan.records = listing.records;
+    plan.records = ListedRecords(listing);
     const std::string stored = StoredDirectory(voiceDirectory);
     // What this run reads, by identity: the manifest and every recording.
     std::map<FileIdentity, std::string> reads;
     if (const auto identity = IdentityOf(manifest)) reads[*identity] = "the manifest " + EscapeBytes(manifest.string());
-    std::vector<fs::path> sources(listing.records.size());
-    for (std::size_t i = 0; i < listing.records.size(); ++i) {
-        fs::path source = fs::path(listing.sources[i]);
+    std::vector<fs::path> sources(listing.items.size());
+    for (std::size_t i = 0; i < listing.items.size(); ++i) {
+        fs::path source = fs::path(listing.items[i].source);
         if (source.is_relative()) source = manifestFolder / source;
         sources[i] = source.lexically_normal();
         if (const auto identity = IdentityOf(sources[i]); identity && !reads.count(*identity))
-            reads[*identity] = "the recording on line " + std::to_string(listing.lines[i]) + " (" +
+            reads[*identity] = "the recording on line " + std::to_string(listing.items[i].line) + " (" +
                                EscapeBytes(sources[i].string()) + ")";
     }
     std::map<std::string, std::size_t> jobByFile;  // the real location's VoiceFileKey -> job
     std::map<std::string, std::size_t> lineOfJob;
-    for (std::size_t i = 0; i < listing.records.size(); ++i) {
-        const std::size_t line = listing.lines[i];
+    for (std::size_t i = 0; i < listing.items.size(); ++i) {
+        const std::size_t line = listing.items[i].line;
         const auto fail = [&](const std::string& message) { errors.push_back({line, message}); };
         const fs::path& source = sources[i];
-        const std::string sourceKey = RecordingKey(fs::path(listing.sources[i]));
-        const std::string fileName(adlib::FieldText(listing.records[i].fileName));
+        const std::string sourceKey = RecordingKey(fs::path(listing.items[i].source));
+        const std::string fileName(adlib::FieldText(listing.items[i].record.fileName));
 
         std::error_code error;
         const fs::file_status status = fs::status(source, error);
@@ -150,7 +150,8 @@ BuildPlan PlanBuild(const Listing& listing, const fs::path& manifest, const fs::
             if (plan.jobs[known->second].source != source)
                 fail("the file " + EscapeBytes(fileName) + " is made from another source on line " +
                      std::to_string(lineOfJob[key]) + "; one clip file has one recording");
-            else if (const std::string how = MergeSharedClip(plan.jobs[known->second].settings, listing.settings[i]);
+            else if (const std::string how =
+                         MergeSharedClip(plan.jobs[known->second].settings, listing.items[i].settings);
                      !how.empty())
                 fail("the file " + EscapeBytes(fileName) + " is made " + how + " on line " +
                      std::to_string(lineOfJob[key]) + "; one clip file is made one way");
@@ -158,7 +159,7 @@ BuildPlan PlanBuild(const Listing& listing, const fs::path& manifest, const fs::
         }
         jobByFile[key] = plan.jobs.size();
         lineOfJob[key] = line;
-        plan.jobs.push_back({fileName, source, voiceReal / location.relative, sourceKey, listing.settings[i]});
+        plan.jobs.push_back({fileName, source, voiceReal / location.relative, sourceKey, listing.items[i].settings});
         plan.clipLocations.push_back(location.relative);
     }
     return plan;
@@ -282,13 +283,13 @@ int RunBuild(const BuildOptions& options) {
     for (const Shadowing& shadowing : FindShadowed(plan.records)) {
         const std::string what = shadowing.byName ? "name" : "id";
         const std::string message = "the " + what + " is already on line " +
-                                    std::to_string(listing.lines[shadowing.shadowedBy]) +
+                                    std::to_string(listing.items[shadowing.shadowedBy].line) +
                                     (shadowing.byName ? " (letter case aside)" : "") + "; lookups find only that item";
         if (options.allowShadowed)
-            std::cerr << Prefix(kCommand) << options.manifest << ":" << listing.lines[shadowing.index]
+            std::cerr << Prefix(kCommand) << options.manifest << ":" << listing.items[shadowing.index].line
                       << ": warning: " << message << "\n";
         else
-            errors.push_back({listing.lines[shadowing.index], message + ", so this one can never be played "
+            errors.push_back({listing.items[shadowing.index].line, message + ", so this one can never be played "
                                                                         "(--allow-shadowed builds it anyway)"});
     }
     if (!errors.empty()) {

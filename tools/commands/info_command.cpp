@@ -1,5 +1,4 @@
 // adlib info [--catalog DIR] REF...
-#include <cstdio>
 #include <iostream>
 #include <memory>
 
@@ -13,7 +12,8 @@
 #include "commands/subcommand.h"
 #include "base/terminal.h"
 #include "catalog/text_escape.h"
-#include "clip/wave_header_probe.h"
+#include "base/wave_formats.h"
+#include "base/number_text.h"
 
 namespace adlib_tool {
 namespace {
@@ -25,22 +25,16 @@ struct InfoOptions {
 
 constexpr std::size_t kSketchWidth = 64;
 
-std::string Fixed(double value, int decimals) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
-
 void PrintClip(const std::string& reference, const ClipTarget& target, const LoadedClip& clip) {
     const Levels levels = MeasureLevels(clip.samples());
     std::cout << EscapeBytes(reference) << ": " << EscapeBytes(target.hostPath.string()) << "\n"
               << "  format      " << AcceptedFormatName(clip.formatTag()) << "\n"
               << "  pcmLength   " << clip.pcmLength() << " bytes\n"
-              << "  duration    " << Fixed(clip.pcmLength() / 32000.0, 3) << " s at 16 kHz\n"
+              << "  duration    " << FixedDecimals(clip.pcmLength() / 32000.0, 3) << " s at 16 kHz\n"
               << "  peak        " << DecibelText(levels.peakDbfs) << "\n"
               << "  rms         " << DecibelText(levels.rmsDbfs) << "\n"
-              << "  silence     " << Fixed(levels.leadingSilenceMs, 0) << " ms leading, "
-              << Fixed(levels.trailingSilenceMs, 0) << " ms trailing\n";
+              << "  silence     " << FixedDecimals(levels.leadingSilenceMs, 0) << " ms leading, "
+              << FixedDecimals(levels.trailingSilenceMs, 0) << " ms trailing\n";
     if (IsTerminal(stdout)) std::cout << "  level       |" << LevelSketch(clip.samples(), kSketchWidth) << "|\n";
     for (const std::string& warning : ClipWarnings(target.hostPath)) std::cout << "  warning     " << warning << "\n";
 }

@@ -34,10 +34,10 @@ struct MakeCatalogOptions {
 
 // Names that work but surprise: @name folds the case of ASCII letters only.
 void WarnOfNames(const MakeCatalogOptions& options, const Listing& listing) {
-    for (std::size_t i = 0; i < listing.records.size(); ++i) {
-        const std::string name(adlib::FieldText(listing.records[i].name));
+    for (const ListedItem& item : listing.items) {
+        const std::string name(adlib::FieldText(item.record.name));
         const auto warn = [&](const std::string& message) {
-            std::cerr << Prefix("make-catalog") << options.listing << ":" << listing.lines[i] << ": warning: " << message
+            std::cerr << Prefix("make-catalog") << options.listing << ":" << item.line << ": warning: " << message
                       << "\n";
         };
         if (name.empty()) {
@@ -72,15 +72,16 @@ int RunMakeCatalog(const MakeCatalogOptions& options) {
     if (!why.empty()) Fail(options.listing + ": cannot read the listing: " + why);
 
     const Listing listing = ParseListing(text);
+    const std::vector<AudioItemRecord> records = ListedRecords(listing);
     for (const ListingError& error : listing.errors)
         std::cerr << Prefix("make-catalog") << options.listing << ":" << error.line << ": " << error.message << "\n";
     if (!listing.errors.empty())
         Fail(Counted(listing.errors.size(), "error", "errors") + "; " + options.output + " not written");
     // Shadowed items are legal in the file, but one of them is never found.
-    for (const Shadowing& shadowing : FindShadowed(listing.records))
-        std::cerr << Prefix("make-catalog") << options.listing << ":" << listing.lines[shadowing.index]
+    for (const Shadowing& shadowing : FindShadowed(records))
+        std::cerr << Prefix("make-catalog") << options.listing << ":" << listing.items[shadowing.index].line
                   << ": warning: " << (shadowing.byName ? "name" : "id") << " already on line "
-                  << listing.lines[shadowing.shadowedBy] << "; lookups find only that item\n";
+                  << listing.items[shadowing.shadowedBy].line << "; lookups find only that item\n";
 
     for (const ListingError& warning : listing.warnings)
         std::cerr << Prefix("make-catalog") << options.listing << ":" << warning.line << ": warning: " << warning.message
@@ -98,8 +99,8 @@ int RunMakeCatalog(const MakeCatalogOptions& options) {
     const std::filesystem::path folder = output.parent_path().empty() ? "." : output.parent_path();
     std::vector<GuardedFile> guarded = VoiceOwnFiles(folder, false, true);
     if (options.listing != "-") guarded.push_back({options.listing, "the listing"});
-    AddClipsOf(listing.records, folder.string(), guarded);
-    if (options.checkDirectory) AddClipsOf(listing.records, *options.checkDirectory, guarded);
+    AddClipsOf(records, folder.string(), guarded);
+    if (options.checkDirectory) AddClipsOf(records, *options.checkDirectory, guarded);
     if (const std::string fault = GuardedOutputFault(output, guarded); !fault.empty())
         Fail(EscapeBytes(output.string()) + ": " + fault +
              "; make-catalog never writes over its listing or a voice's other files");
@@ -109,10 +110,10 @@ int RunMakeCatalog(const MakeCatalogOptions& options) {
     ReplaceOptions streams;
     streams.streamIntoDevices = true;
     streams.keepExisting = !options.force;
-    if (const std::string error = ReplaceFileWith(output, CatalogFileBytes(listing.records), streams); !error.empty())
+    if (const std::string error = ReplaceFileWith(output, CatalogFileBytes(records), streams); !error.empty())
         Fail(EscapeBytes(error));
-    std::cout << "wrote " << output.string() << ": " << Counted(listing.records.size(), "item", "items") << "\n";
-    if (options.checkDirectory && CheckClips(listing.records, *options.checkDirectory) > 0) return kExitFailed;
+    std::cout << "wrote " << output.string() << ": " << Counted(records.size(), "item", "items") << "\n";
+    if (options.checkDirectory && CheckClips(records, *options.checkDirectory) > 0) return kExitFailed;
     return kExitOk;
 }
 

@@ -108,7 +108,7 @@ std::vector<std::string> DeleteClips(const CatalogEdit& edit, const StagedEdit& 
     for (const AudioItemRecord& record : kept) {
         const std::string fileName(adlib::FieldText(record.fileName));
         keptFiles.insert(VoiceFileKey(fileName));
-        if (IsInsideVoice(fileName)) {
+        if (IsVoiceClipName(fileName)) {
             const VoicePath location = ResolveInVoice(transaction.voice(), fileName);
             if (location.fault.empty()) keptFiles.insert("\n" + location.relative.generic_string());
         }
@@ -124,7 +124,7 @@ std::vector<std::string> DeleteClips(const CatalogEdit& edit, const StagedEdit& 
         }
         // A file name from the catalogue may point anywhere; only the
         // voice's own clips are deleted.
-        if (!IsInsideVoice(fileName)) {
+        if (!IsVoiceClipName(fileName)) {
             said.push_back("kept " + shown + ": it lies outside the voice's folder");
             continue;
         }

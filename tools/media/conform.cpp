@@ -16,6 +16,7 @@
 #include "media/recording_reader.h"
 #include "media/resampler.h"
 #include "media/silence_trim.h"
+#include "base/wave_formats.h"
 
 namespace adlib_tool {
 namespace {
@@ -82,6 +83,15 @@ bool ConformPlain(RecordingReader& reader, const ClipOutput& output, const Confo
 }
 
 }  // namespace
+
+std::uint16_t WaveTagOf(TargetFormat format) {
+    switch (format) {
+        case TargetFormat::ALaw: return kWaveTagALaw;
+        case TargetFormat::MuLaw: return kWaveTagMuLaw;
+        case TargetFormat::Pcm16: break;
+    }
+    return kWaveTagPcm;
+}
 
 ConformResult ConformFile(const std::string& input, const std::string& output, const ConformOptions& options) {
     std::error_code error;

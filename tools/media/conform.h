@@ -18,6 +18,10 @@ namespace adlib_tool {
 
 enum class TargetFormat { Pcm16, MuLaw, ALaw };
 
+// The WAVE format tag of a clip in this format (clip/wave_header.h), by
+// which wave_formats.h names it.
+std::uint16_t WaveTagOf(TargetFormat format);
+
 // Which channel becomes the mono clip: the mean of all (Mix), or one,
 // counted from 0 (Left is 0, Right is 1).
 struct ChannelChoice {

@@ -2,26 +2,16 @@
 
 #include <cstdio>
 
+#include "base/wave_formats.h"
+
 namespace adlib_tool {
-namespace {
-
-const char* FormatName(TargetFormat format) {
-    switch (format) {
-        case TargetFormat::MuLaw: return "mulaw";
-        case TargetFormat::ALaw: return "alaw";
-        case TargetFormat::Pcm16: break;
-    }
-    return "pcm16";
-}
-
-}  // namespace
 
 std::string ConformOptionsText(const ConformOptions& options) {
     // "conform=2" names this way of converting; a change that alters the
     // bytes written for the same choices raises it, so builds redo clips.
     // (2: --loudness measures the clip as written, after --trim.)
     std::string text = std::string("conform=2 format=") +
-                       (options.formatChosen ? FormatName(options.format) : "default") + " channel=";
+                       (options.formatChosen ? FormatWord(WaveTagOf(options.format)) : "default") + " channel=";
     text += options.channel.mix ? std::string("mix") : std::to_string(options.channel.index + 1);
     text += options.trim ? " trim=1" : " trim=0";
     text += " loudness=";

@@ -1,32 +1,19 @@
 #include "media/conform_report.h"
 
 #include <cmath>
-#include <cstdio>
+
 #include "base/count_text.h"
+#include "base/wave_formats.h"
+#include "base/number_text.h"
 
 namespace adlib_tool {
 namespace {
 
-std::string Fixed(double value, const char* format) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
-
 std::string Seconds(std::uint64_t samples, unsigned rate) {
-    return Fixed(rate ? static_cast<double>(samples) / rate : 0.0, "%.3f s");
+    return FixedDecimals(rate ? static_cast<double>(samples) / rate : 0.0, 3) + " s";
 }
 
 }  // namespace
-
-std::string TargetFormatText(TargetFormat format) {
-    switch (format) {
-        case TargetFormat::ALaw: return "8 kHz A-law";
-        case TargetFormat::MuLaw: return "8 kHz mu-law";
-        case TargetFormat::Pcm16: break;
-    }
-    return "16 kHz 16-bit PCM";
-}
 
 std::vector<std::string> ConformNotes(const ConformResult& result, const ConformOptions& options) {
     std::vector<std::string> notes;
@@ -34,12 +21,13 @@ std::vector<std::string> ConformNotes(const ConformResult& result, const Conform
     if (options.loudnessLufs && result.loudnessSilent)
         notes.push_back("loudness: silent (nothing above -70 LUFS), written without gain");
     else if (options.loudnessLufs && result.loudnessMethod == LoudnessMethod::Ungated)
-        notes.push_back("loudness: short clip: measured ungated over " + Fixed(result.loudnessSeconds, "%.2f s"));
+        notes.push_back("loudness: short clip: measured ungated over " + FixedDecimals(result.loudnessSeconds, 2) +
+                        " s");
     if (result.quietChannel) {
         const unsigned quiet = *result.quietChannel + 1;
         const unsigned loudest = result.loudestChannel + 1;
         const std::string how = std::isfinite(result.quietChannelBelowDb)
-                                    ? Fixed(result.quietChannelBelowDb, "%.1f dB") + " below channel " +
+                                    ? FixedDecimals(result.quietChannelBelowDb, 1) + " dB" + " below channel " +
                                           std::to_string(loudest)
                                     : "silent";
         notes.push_back("warning: channel " + std::to_string(quiet) + " is " + how +
@@ -47,8 +35,8 @@ std::vector<std::string> ConformNotes(const ConformResult& result, const Conform
                         " takes channel " + std::to_string(loudest) + " alone");
     }
     if (result.gainDb && *result.gainDb > kLargeGainDb)
-        notes.push_back("warning: a loudness gain of " + Fixed(*result.gainDb, "%+.1f dB") + " (over +" +
-                        Fixed(kLargeGainDb, "%.0f") + " dB) raises the recording's noise as much");
+        notes.push_back("warning: a loudness gain of " + SignedDecimals(*result.gainDb, 1) + " dB" + " (over +" +
+                        FixedDecimals(kLargeGainDb, 0) + " dB) raises the recording's noise as much");
     if (result.sourceClippedRuns > 0)
         notes.push_back("warning: the recording is clipped: " + std::to_string(result.sourceClippedRuns) +
                         (result.sourceClippedRuns == 1 ? " run" : " runs") + " of 3 or more full-scale samples (longest " +
@@ -58,7 +46,8 @@ std::vector<std::string> ConformNotes(const ConformResult& result, const Conform
 
 std::vector<std::string> ConformReportLines(const ConformResult& result, const ConformOptions& options) {
     std::vector<std::string> lines;
-    std::string first = TargetFormatText(result.outputFormat) + ", " + Counted(result.outputSamples, "sample", "samples") +
+    std::string first = WrittenFormatName(WaveTagOf(result.outputFormat)) + ", " +
+                        Counted(result.outputSamples, "sample", "samples") +
                         " (" + Seconds(result.outputSamples, result.outputRate) + ") from " +
                         std::to_string(result.inputRate) + " Hz, " + Counted(result.inputChannels, "channel", "channels");
     if (result.copiedSampleExact) first += "; already accepted, samples copied unchanged";
@@ -69,14 +58,14 @@ std::vector<std::string> ConformReportLines(const ConformResult& result, const C
     if (result.loudnessBefore && result.loudnessAfter && result.gainDb) {
         std::string line = "loudness: ";
         if (result.loudnessMethod == LoudnessMethod::Ungated)
-            line += "short clip: measured ungated over " + Fixed(result.loudnessSeconds, "%.2f s") + "; ";
-        line += Fixed(*result.loudnessBefore, "%.1f") + " LUFS before, " + Fixed(*result.loudnessAfter, "%.1f") +
-                " LUFS after (measured on the clip as written), gain " + Fixed(*result.gainDb, "%+.2f dB");
-        if (result.truePeakAfter) line += ", true peak " + Fixed(*result.truePeakAfter, "%.1f dBTP");
+            line += "short clip: measured ungated over " + FixedDecimals(result.loudnessSeconds, 2) + " s; ";
+        line += FixedDecimals(*result.loudnessBefore, 1) + " LUFS before, " + FixedDecimals(*result.loudnessAfter, 1) +
+                " LUFS after (measured on the clip as written), gain " + SignedDecimals(*result.gainDb, 2) + " dB";
+        if (result.truePeakAfter) line += ", true peak " + FixedDecimals(*result.truePeakAfter, 1) + " dBTP";
         lines.push_back(line);
         if (result.heldByPeakCeiling && options.loudnessLufs)
             lines.push_back("loudness: the -1 dBTP true-peak ceiling held the gain below the " +
-                            Fixed(*options.loudnessLufs, "%.1f") + " LUFS target");
+                            FixedDecimals(*options.loudnessLufs, 1) + " LUFS target");
     }
     for (const std::string& note : ConformNotes(result, options))
         if (note.rfind("loudness: short clip", 0) != 0) lines.push_back(note);

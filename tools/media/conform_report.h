@@ -10,9 +10,6 @@
 
 namespace adlib_tool {
 
-// "16 kHz 16-bit PCM", "8 kHz A-law", "8 kHz mu-law".
-std::string TargetFormatText(TargetFormat format);
-
 // One line each, without newlines: the format and length written (and
 // whether it was copied sample for sample), then what --trim cut, then
 // the loudness before and after, the gain and the true peak, and whether

@@ -1,11 +1,12 @@
 #include "media/conform_steps.h"
 
-#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "media/block_reader.h"
 #include "media/clip_writer.h"
 #include "media/resampler.h"
+#include "base/number_text.h"
 
 namespace adlib_tool {
 
@@ -39,8 +40,7 @@ SourceScan ForEachMonoBlock(RecordingReader& reader, const ChannelChoice& channe
         throw ConformError(reader.path() + ": " + error.what());
     }
     if (scan.nonFinite > 0) {
-        char at[32];
-        std::snprintf(at, sizeof at, "%.3f s", static_cast<double>(scan.firstNonFiniteFrame) / info.rate);
+        const std::string at = FixedDecimals(static_cast<double>(scan.firstNonFiniteFrame) / info.rate, 3) + " s";
         throw ConformError(reader.path() + ": holds " + std::to_string(scan.nonFinite) +
                            (scan.nonFinite == 1 ? " unusable sample" : " unusable samples") +
                            " (NaN, infinite, or more than 120 dB above full scale), the first at frame " +

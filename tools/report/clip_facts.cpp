@@ -7,7 +7,6 @@
 
 #include <xxhash.h>
 
-#include "voice/findings_json.h"
 #include "media/loudness_meter.h"
 #include "media/true_peak.h"
 #include "report/page_text.h"
@@ -46,17 +45,12 @@ ClipFacts MeasureFacts(adlib::Samples samples, int samplePeak, SpectrogramMaker&
     const std::string envelope = MinMaxEnvelope(samples, kDetailColumns);
     facts.thumbnail = NarrowEnvelope(envelope, kThumbnailColumns);
     const Spectrogram spectrogram = spectrograms.make(samples);
-    // nlohmann-json writes the numbers; the two base64 strings go in
-    // beside them as they are, since base64 is ASCII that neither JSON nor
-    // the page's script element would escape.
-    const Json numbers = {{"columns", envelope.size() / 2},
-                          {"frames", spectrogram.frames},
-                          {"rows", spectrogram.rows},
-                          {"secondsPerFrame", spectrogram.secondsPerFrame},
-                          {"floorDb", kSpectrogramFloorDb}};
-    const std::string rest = JsonForScript(numbers);
-    facts.detailJson = "{\"envelope\":\"" + Base64(envelope) + "\",\"cells\":\"" + Base64(spectrogram.cells) +
-                       "\"," + rest.substr(1);
+    facts.detail.envelope = Base64(envelope);
+    facts.detail.columns = envelope.size() / 2;
+    facts.detail.cells = Base64(spectrogram.cells);
+    facts.detail.frames = spectrogram.frames;
+    facts.detail.rows = spectrogram.rows;
+    facts.detail.secondsPerFrame = spectrogram.secondsPerFrame;
     return facts;
 }
 

@@ -26,6 +26,18 @@
 
 namespace adlib_tool {
 
+// The detail view's plots of a clip, for a page that holds no audio of it
+// (a page with the PCM draws them itself): a compact min/max envelope and
+// a thumbnail spectrogram, each in base64, with their shapes.
+struct DetailPlots {
+    std::string envelope;  // base64 of `columns` min/max pairs (waveform_envelope.h)
+    std::size_t columns = 0;
+    std::string cells;     // base64 of the spectrogram's frames * rows bytes (spectrogram.h)
+    std::size_t frames = 0;
+    std::size_t rows = 0;
+    double secondsPerFrame = 0;
+};
+
 struct ClipFacts {
     bool measured = false;  // its levels are check's, in the item's findings
     double lufs = 0;         // integrated, EBU R128 (ungated under 400 ms); -inf when silent
@@ -33,10 +45,7 @@ struct ClipFacts {
     double truePeak = 0;     // dBTP, 4x oversampled; -inf for digital silence
     std::string hash;        // of the delivered PCM: 16 hex digits (XXH3, 64 bits)
     std::string thumbnail;   // min/max envelope for the table (waveform_envelope.h)
-    // The detail view's plots for a page that holds no audio of this clip
-    // (a page with the PCM draws them itself): a JSON object with a compact
-    // envelope and a thumbnail spectrogram.
-    std::string detailJson;
+    DetailPlots detail;
     std::string embedded;    // the clip as a WAV data: URI, where the page embeds it
 };
 

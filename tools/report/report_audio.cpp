@@ -14,14 +14,13 @@
 #include "base/replacing_file.h"
 #include "report/page_text.h"
 #include "base/count_text.h"
+#include "base/number_text.h"
 
 namespace adlib_tool {
 namespace {
 
 std::string Mebibytes(std::uint64_t bytes) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f MiB", static_cast<double>(bytes) / (1024.0 * 1024.0));
-    return text;
+    return FixedDecimals(static_cast<double>(bytes) / (1024.0 * 1024.0), 1) + " MiB";
 }
 
 // One and the same file, however its name is spelt: device and inode where
@@ -160,9 +159,7 @@ bool ReportAudio::hasSource(std::size_t index) const {
     return mode_ == AudioMode::Link && linked_.count(index) != 0;
 }
 
-void ReportAudio::writeLink(std::ostream& out, std::size_t index) const {
-    out << folderLink_ << '/' << linked_.at(index);
-}
+std::string ReportAudio::link(std::size_t index) const { return folderLink_ + '/' + linked_.at(index); }
 
 std::string ReportAudio::description() const {
     std::string amount = Counted(clips_, "clip", "clips") + ", " + Mebibytes(totalBytes_) + " of 16 kHz 16-bit PCM";

@@ -53,9 +53,8 @@ public:
 
     AudioMode mode() const { return mode_; }
     bool hasSource(std::size_t index) const;
-    // The linked item `index`'s relative URL (hasSource, linked), ASCII
-    // that needs no JSON escaping.
-    void writeLink(std::ostream& out, std::size_t index) const;
+    // The linked item `index`'s relative URL (hasSource, linked).
+    std::string link(std::size_t index) const;
     // One sentence for the page that says what was done and why.
     std::string description() const;
 

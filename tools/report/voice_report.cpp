@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <system_error>
 
 #if defined(__linux__)
@@ -23,6 +24,8 @@
 #include "report/page_assets.h"
 #include "report/page_config.h"
 #include "report/page_text.h"
+#include "base/wave_formats.h"
+#include "base/number_text.h"
 #include "clip/output_file.h"
 #include "base/replacing_file.h"
 #include "report/review_sources.h"
@@ -33,12 +36,6 @@ namespace {
 Json Number(double value) {
     if (!std::isfinite(value)) return nullptr;
     return std::round(value * 100) / 100;
-}
-
-std::string Fixed(double value, int decimals) {
-    char text[40];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
 }
 
 double Quantile(const std::vector<double>& sorted, double q) {
@@ -52,9 +49,10 @@ double Quantile(const std::vector<double>& sorted, double q) {
 std::optional<LevelFlag> LoudnessFlag(double lufs, double median) {
     if (!std::isfinite(lufs) || std::fabs(lufs - median) <= kLoudnessSpreadLu) return std::nullopt;
     const double off = lufs - median;
-    return LevelFlag{"loudness", Fixed(lufs, 1) + " LUFS, " + Fixed(std::fabs(off), 1) + " LU " +
-                                     (off < 0 ? "below" : "above") + " the voice's median of " + Fixed(median, 1) +
-                                     " LUFS (more than " + Fixed(kLoudnessSpreadLu, 0) + " LU)"};
+    return LevelFlag{"loudness", FixedDecimals(lufs, 1) + " LUFS, " + FixedDecimals(std::fabs(off), 1) + " LU " +
+                                     (off < 0 ? "below" : "above") + " the voice's median of " +
+                                     FixedDecimals(median, 1) + " LUFS (more than " +
+                                     FixedDecimals(kLoudnessSpreadLu, 0) + " LU)"};
 }
 
 // The title as the page shows it: UTF-8 (invalid bytes replaced).
@@ -139,11 +137,8 @@ const char* SourceMime(const std::filesystem::path& file) {
     return "audio/wav";
 }
 
-// Writes the recording as a data: URI, in base64 pieces; false when it
-// cannot be read (nothing written then).
-bool WriteSourceDataUri(std::ostream& out, const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
+// Writes the recording as a data: URI, in base64 pieces.
+void WriteSourceDataUri(std::ostream& out, std::ifstream& in, const std::filesystem::path& file) {
     out << "data:" << SourceMime(file) << ";base64,";
     std::string piece(3 * 16384, '\0');
     while (in) {
@@ -151,7 +146,49 @@ bool WriteSourceDataUri(std::ostream& out, const std::filesystem::path& file) {
         const auto got = static_cast<std::size_t>(in.gcount());
         if (got > 0) out << Base64(std::string_view(piece.data(), got));
     }
-    return true;
+}
+
+// Writes one JSON object to the page a few members at a time, keys and
+// values dumped by nlohmann-json (as JsonForScript writes them), except
+// the audio's data: URIs: megabytes of base64, ASCII that neither JSON nor
+// the script element would escape, which go to the page as they are.
+// Through the serializer they would double the time of a report that
+// embeds its audio.
+class ScriptObjectWriter {
+public:
+    explicit ScriptObjectWriter(std::ostream& out) : out_(out) {}
+
+    // The members of `objectText`, JsonForScript's text of an object.
+    void members(std::string_view objectText) {
+        if (objectText.size() <= 2) return;  // "{}"
+        out_ << (opened_ ? ',' : '{');
+        out_.write(objectText.data() + 1, static_cast<std::streamsize>(objectText.size() - 2));
+        opened_ = true;
+    }
+    void member(const std::string& key, const Json& value) { members(JsonForScript(Json::object({{key, value}}))); }
+    // A string that `write` puts out: ASCII that needs no escaping.
+    void asciiMember(const std::string& key, const std::function<void(std::ostream&)>& write) {
+        out_ << (opened_ ? ',' : '{') << JsonForScript(key) << ":\"";
+        write(out_);
+        out_ << '"';
+        opened_ = true;
+    }
+    void close() { out_ << (opened_ ? "}" : "{}"); }
+
+private:
+    std::ostream& out_;
+    bool opened_ = false;
+};
+
+// The detail view's plots as the page reads them.
+Json DetailJson(const DetailPlots& plots) {
+    return {{"envelope", plots.envelope},
+            {"cells", plots.cells},
+            {"columns", plots.columns},
+            {"frames", plots.frames},
+            {"rows", plots.rows},
+            {"secondsPerFrame", plots.secondsPerFrame},
+            {"floorDb", kSpectrogramFloorDb}};
 }
 
 // A page with its audio is tens of megabytes, synced before it takes its
@@ -307,7 +344,8 @@ ReportCounts WriteVoiceReport(const ReportOptions& options, const std::vector<Au
         if (fact.measured) {
             const Levels& levels = item.measures.levels;
             if (fact.ungatedSeconds > 0)
-                json["lufsMethod"] = "short clip: measured ungated over " + Fixed(fact.ungatedSeconds, 2) + " s";
+                json["lufsMethod"] =
+                    "short clip: measured ungated over " + FixedDecimals(fact.ungatedSeconds, 2) + " s";
             json["duration"] = item.pcmLength / 32000.0;
             json["peak"] = Number(levels.peakDbfs);
             json["rms"] = Number(levels.rmsDbfs);
@@ -357,43 +395,57 @@ ReportCounts WriteVoiceReport(const ReportOptions& options, const std::vector<Au
 
     // Each item's detail goes in its own element, parsed only when opened.
     const auto writeItemBlocks = [&](std::ostream& out) {
+        const auto embedsClip = [&](std::size_t index) {
+            return audio.hasSource(index) && audio.mode() == AudioMode::Embed;
+        };
         std::uint64_t unflushed = 0;
-        for (std::size_t index = 0; index < facts.size(); ++index) {
-            if (unflushed >= kWritebackBytes) {
-                StartWriteback(file);
-                unflushed = 0;
-            }
-            unflushed += facts[index].embedded.size() + facts[index].detailJson.size();
-            const ClipFacts& fact = facts[index];
-            if (!fact.measured) continue;
-            out << "<script type=\"application/json\" id=\"adlib-item-" << index << "\">";
+        constexpr std::size_t kBatch = 1024;
+        std::vector<std::string> plots;
+        for (std::size_t first = 0; first < facts.size(); first += kBatch) {
+            const std::size_t count = std::min(kBatch, facts.size() - first);
             // A page that holds the clip draws its plots from the PCM; one
-            // without gets the compact envelope and spectrogram thumbnail.
-            // Sources are data: URIs in base64 or percent-encoded URLs:
-            // ASCII with nothing that JSON or the script element would
-            // need escaped.
-            const bool embedded = audio.hasSource(index) && audio.mode() == AudioMode::Embed;
-            if (embedded) {
-                out << "{\"audio\":\"" << fact.embedded << '"';
-            } else {
-                out.write(fact.detailJson.data(), static_cast<std::streamsize>(fact.detailJson.size() - 1));
-                if (audio.hasSource(index)) {
-                    out << ",\"audio\":\"";
-                    audio.writeLink(out, index);
-                    out << '"';
+            // without gets the compact envelope and spectrogram thumbnail,
+            // and the clip's link. Made on every core, a batch at a time.
+            plots.assign(count, std::string());
+            ForEachInParallel(count, [&](std::size_t i) {
+                const std::size_t index = first + i;
+                if (!facts[index].measured || embedsClip(index)) return;
+                Json json = DetailJson(facts[index].detail);
+                if (audio.hasSource(index)) json["audio"] = audio.link(index);
+                plots[i] = JsonForScript(json);
+            });
+            for (std::size_t i = 0; i < count; ++i) {
+                const std::size_t index = first + i;
+                if (unflushed >= kWritebackBytes) {
+                    StartWriteback(file);
+                    unflushed = 0;
                 }
-            }
-            if (const auto& source = sourceFiles[index]) {
-                if (audio.mode() == AudioMode::Link) {
-                    out << ",\"sourceAudio\":\"" << FileUrl(*source) << '"';
-                } else if (audio.mode() == AudioMode::Embed && options.embedSources) {
-                    out << ",\"sourceAudio\":\"";
-                    if (!WriteSourceDataUri(out, *source)) out << '"' << ",\"sourceMissing\":true";
-                    else out << '"';
+                unflushed += facts[index].embedded.size() + plots[i].size();
+                const ClipFacts& fact = facts[index];
+                if (!fact.measured) continue;
+                out << "<script type=\"application/json\" id=\"adlib-item-" << index << "\">";
+                ScriptObjectWriter item(out);
+                if (embedsClip(index))
+                    item.asciiMember("audio", [&](std::ostream& to) { to << fact.embedded; });
+                else
+                    item.members(plots[i]);
+                if (const auto& source = sourceFiles[index]) {
+                    if (audio.mode() == AudioMode::Link) {
+                        item.member("sourceAudio", FileUrl(*source));
+                    } else if (audio.mode() == AudioMode::Embed && options.embedSources) {
+                        std::ifstream in(*source, std::ios::binary);
+                        if (in) {
+                            item.asciiMember("sourceAudio",
+                                             [&](std::ostream& to) { WriteSourceDataUri(to, in, *source); });
+                        } else {
+                            item.member("sourceAudio", "");
+                            item.member("sourceMissing", true);
+                        }
+                    }
                 }
+                item.close();
+                out << "</script>\n";
             }
-            out << '}';
-            out << "</script>\n";
         }
     };
     ReportCounts counts;

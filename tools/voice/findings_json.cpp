@@ -1,7 +1,7 @@
 #include "voice/findings_json.h"
 
 #include "catalog/text_escape.h"
-#include "clip/wave_header_probe.h"
+#include "base/wave_formats.h"
 
 namespace adlib_tool {
 

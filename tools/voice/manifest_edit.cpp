@@ -44,9 +44,10 @@ std::string EndingOf(const std::string& line) {
 // The indices of the lines that made `items`, in line order.
 std::vector<std::size_t> LinesMaking(const ManifestEdit& edit, const std::vector<CatalogItem>& items) {
     std::vector<std::size_t> found;
-    const std::vector<CatalogItem> listed = CatalogItems(edit.listing.records);
+    const std::vector<CatalogItem> listed = CatalogItems(ListedRecords(edit.listing));
     for (std::size_t i = 0; i < listed.size(); ++i)
-        if (std::find(items.begin(), items.end(), listed[i]) != items.end()) found.push_back(edit.listing.lines[i] - 1);
+        if (std::find(items.begin(), items.end(), listed[i]) != items.end())
+            found.push_back(edit.listing.items[i].line - 1);
     std::sort(found.begin(), found.end());
     return found;
 }

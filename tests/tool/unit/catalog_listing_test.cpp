@@ -26,16 +26,35 @@ Notes NotesOf(const std::vector<ListingError>& errors) {
     return notes;
 }
 
+// The listing's items field by field.
+std::vector<AudioItemRecord> Records(const Listing& listing) { return ListedRecords(listing); }
+std::vector<std::size_t> Lines(const Listing& listing) {
+    std::vector<std::size_t> lines;
+    for (const ListedItem& item : listing.items) lines.push_back(item.line);
+    return lines;
+}
+std::vector<std::string> Sources(const Listing& listing) {
+    std::vector<std::string> sources;
+    for (const ListedItem& item : listing.items) sources.push_back(item.source);
+    return sources;
+}
+std::vector<LineSettings> Settings(const Listing& listing) {
+    std::vector<LineSettings> settings;
+    for (const ListedItem& item : listing.items) settings.push_back(item.settings);
+    return settings;
+}
+
 Listing Manifest(const std::string& text) { return ParseListing(text, ListingKind::Manifest); }
 
 // Whether the parsed records are exactly these, byte for byte (so also
 // zero behind each string's NUL, as make-catalog writes them).
 void ExpectRecords(const Listing& listing, const std::vector<AudioItemRecord>& expected) {
-    ASSERT_EQ(listing.records.size(), expected.size());
+    const std::vector<AudioItemRecord> records = Records(listing);
+    ASSERT_EQ(records.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE("record " + std::to_string(i));
-        EXPECT_TRUE(SameBytes(listing.records[i], expected[i]))
-            << listing.records[i].id << " \"" << listing.records[i].name << "\" \"" << listing.records[i].fileName
+        EXPECT_TRUE(SameBytes(records[i], expected[i]))
+            << records[i].id << " \"" << records[i].name << "\" \"" << records[i].fileName
             << "\"";
     }
 }
@@ -54,9 +73,12 @@ TEST(ListingParse, GoodLinesBecomeRecordsAndTheRestIsSkipped) {
     EXPECT_TRUE(listing.warnings.empty()) << ::testing::PrintToString(NotesOf(listing.warnings));
     ExpectRecords(listing, {MakeRecord(7, "Hello", "sub\\hello.wav"), MakeRecord(65535, "\xC4rger\\", "b..wav"),
                             MakeRecord(0, "", "no-name.wav")});
-    EXPECT_EQ(listing.lines, (std::vector<std::size_t>{2, 6, 7}));
-    EXPECT_TRUE(listing.sources.empty());
-    EXPECT_TRUE(listing.settings.empty());
+    EXPECT_EQ(Lines(listing), (std::vector<std::size_t>{2, 6, 7}));
+    // A catalogue's lines name no recording and set nothing.
+    for (const ListedItem& item : listing.items) {
+        EXPECT_TRUE(item.source.empty());
+        EXPECT_TRUE(item.settings == LineSettings{});
+    }
 }
 
 TEST(ListingParse, FieldsAtTheirLimitsAreRecords) {
@@ -86,7 +108,7 @@ void ExpectFaults(ListingKind kind, const std::vector<FaultCase>& cases) {
         SCOPED_TRACE(::testing::PrintToString(c.line));
         const Listing listing = ParseListing("1\ta\ta.wav\n# comment\n" + c.line + "\n2\tb\tb.wav\n", kind);
         EXPECT_EQ(NotesOf(listing.errors), (Notes{{3, c.message}}));
-        EXPECT_EQ(listing.lines, (std::vector<std::size_t>{1, 4}));
+        EXPECT_EQ(Lines(listing), (std::vector<std::size_t>{1, 4}));
     }
 }
 
@@ -127,7 +149,7 @@ TEST(ListingParse, EachFaultOfACatalogueLineIsOneMessage) {
 TEST(ListingParse, AUtf16FileIsOneFault) {
     for (const std::string mark : {"\xFF\xFE", "\xFE\xFF"}) {
         const Listing listing = ParseListing(mark + std::string("1\0\t\0a\0\t\0b\0\n\0", 12));
-        EXPECT_TRUE(listing.records.empty());
+        EXPECT_TRUE(Records(listing).empty());
         EXPECT_EQ(NotesOf(listing.errors),
                   (Notes{{1, "the file is UTF-16 text (it starts with a UTF-16 byte-order mark); save it as UTF-8"}}));
     }
@@ -157,7 +179,7 @@ TEST(ListingParse, AtMost65535ItemsAndTheFirstBeyondIsTheOneFault) {
     for (int i = 0; i < 65535; ++i) text += std::to_string(i) + "\tn\tf.wav\n";
     const Listing full = ParseListing(text);
     EXPECT_TRUE(full.errors.empty());
-    EXPECT_EQ(full.records.size(), 65535u);
+    EXPECT_EQ(Records(full).size(), 65535u);
 
     // Two items beyond: one message at the first. A line with a fault of
     // its own still says so.
@@ -165,8 +187,8 @@ TEST(ListingParse, AtMost65535ItemsAndTheFirstBeyondIsTheOneFault) {
     const Listing over = ParseListing(text);
     EXPECT_EQ(NotesOf(over.errors), (Notes{{65537, "more than 65535 items: this is item 65536"},
                                                       {65538, "the id \"x\" is not a decimal number"}}));
-    EXPECT_EQ(over.records.size(), 65535u);
-    EXPECT_EQ(over.lines.back(), 65536u);
+    EXPECT_EQ(Records(over).size(), 65535u);
+    EXPECT_EQ(Lines(over).back(), 65536u);
 }
 
 TEST(ListingParse, ListingLinesReadBackToTheirRecords) {
@@ -202,18 +224,19 @@ TEST(ListingParse, ManifestLinesGiveSourcesFileNamesAndSettings) {
                             MakeRecord(3, "wait", "wait.wav"), MakeRecord(4, "", "zero.wav"),
                             MakeRecord(5, "x", "x.wav"),
                             MakeRecord(6, std::string(31, 'n'), std::string(31, 'n') + ".wav")});
-    EXPECT_EQ(listing.lines, (std::vector<std::size_t>{2, 3, 4, 5, 6, 7}));
-    EXPECT_EQ(listing.sources,
+    EXPECT_EQ(Lines(listing), (std::vector<std::size_t>{2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(Sources(listing),
               (std::vector<std::string>{"welcome.flac", "inA.wav", "w.flac", "z.flac", "x.flac", "n.flac"}));
-    ASSERT_EQ(listing.settings.size(), 6u);
+    const std::vector<LineSettings> settings = Settings(listing);
+    ASSERT_EQ(settings.size(), 6u);
     LineSettings wait;
     wait.trim = true;
     wait.loudness = LineLoudness{false, -20};
     LineSettings words;
     words.text = "Hi!";
-    EXPECT_TRUE(listing.settings[0] == LineSettings{});
-    EXPECT_TRUE(listing.settings[2] == wait);
-    EXPECT_TRUE(listing.settings[4] == words);
+    EXPECT_TRUE(settings[0] == LineSettings{});
+    EXPECT_TRUE(settings[2] == wait);
+    EXPECT_TRUE(settings[4] == words);
 }
 
 TEST(ListingParse, EachFaultOfAManifestLineIsOneMessage) {
@@ -248,10 +271,10 @@ TEST(ListingParse, EachFaultOfAManifestLineIsOneMessage) {
 TEST(ListingParse, ACatalogueMayNameAnyFileAManifestMayNot) {
     const Listing catalog = ParseListing("1\ta\t..\\a.wav\n2\tb\taudiocfg.dat\n");
     EXPECT_TRUE(catalog.errors.empty()) << ::testing::PrintToString(NotesOf(catalog.errors));
-    EXPECT_EQ(catalog.records.size(), 2u);
+    EXPECT_EQ(Records(catalog).size(), 2u);
     const Listing manifest = Manifest("1\ta\tsrc\t..\\a.wav\n2\tb\tsrc\taudiocfg.dat\n");
     EXPECT_EQ(manifest.errors.size(), 2u);
-    EXPECT_TRUE(manifest.records.empty());
+    EXPECT_TRUE(Records(manifest).empty());
 }
 
 TEST(ListingParse, ASettingWhereTheFileNameGoesIsTakenAsOneWithAWarning) {

@@ -44,7 +44,7 @@ protected:
         fs::create_directories(voice_);
         BuildState state;
         RecordBuild(state, voice_, manifest_, CommandSettings(ConformOptions{}));
-        state.catalog = CatalogItems(ParseListing(manifestText, ListingKind::Manifest).records);
+        state.catalog = CatalogItems(ListedRecords(ParseListing(manifestText, ListingKind::Manifest)));
         ASSERT_EQ(SaveBuildState(voice_, state), "");
     }
 
