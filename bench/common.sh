@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the benchmark scripts of bench/ (not run): their common
 # arguments and how they find what they time.
 

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts of scripts/ (not run): what they share.
 #
 #   ADLIB_JOBS=N        parallel jobs of builds and tests (default: the
