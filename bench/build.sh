@@ -16,23 +16,15 @@
 # --jobs:  workers for both sides (default: the number of cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/common.sh
 source bench/voice_recordings.sh
 
 clips=500
 reps=5
 build=build-bench
 jobs=$(nproc)
-while [[ $# -gt 0 ]]; do
-  case "$1" in
-    --quick) clips=40; reps=1 ;;
-    --build) build="$2"; shift ;;
-    --clips) clips="$2"; shift ;;
-    --reps) reps="$2"; shift ;;
-    --jobs) jobs="$2"; shift ;;
-    *) echo "usage: $0 [--quick] [--build DIR] [--clips N] [--reps N] [--jobs N]" >&2; exit 2 ;;
-  esac
-  shift
-done
+bench_quick() { clips=40; reps=1; }
+bench_parse_args --clips clips --reps reps --jobs jobs -- "$@"
 
 adlib=$(bench_adlib "$build")
 bench_require sox xargs

@@ -11,24 +11,16 @@
 # Needs node (the clips are written by the browser fixture's WAV writer).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/common.sh
 
 clips=3000
 rounds=9
 build=build-bench
-while [[ $# -gt 0 ]]; do
-  case "$1" in
-    --quick) clips=1000; rounds=3 ;;
-    --build) build="$2"; shift ;;
-    --clips) clips="$2"; shift ;;
-    --rounds) rounds="$2"; shift ;;
-    *) echo "usage: $0 [--quick] [--build DIR] [--clips N] [--rounds N]" >&2; exit 2 ;;
-  esac
-  shift
-done
+bench_quick() { clips=1000; rounds=3; }
+bench_parse_args --clips clips --rounds rounds -- "$@"
 
-adlib="$(cd "$build" && pwd)/tools/adlib"
-[[ -x "$adlib" ]] || { echo "missing $adlib: build $build first" >&2; exit 1; }
-command -v node >/dev/null || { echo "missing node" >&2; exit 1; }
+adlib=$(bench_tool "$build")
+bench_require node
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/adlib_check_json_bench_XXXXXX")
 trap 'rm -rf "$work"' EXIT

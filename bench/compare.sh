@@ -13,28 +13,20 @@
 #          built tools/adlib and bench/sndfile_decode (default build-bench).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/common.sh
 
 seconds=3600
 reps=5
 build=build-bench
-while [[ $# -gt 0 ]]; do
-  case "$1" in
-    --quick) seconds=60; reps=3 ;;
-    --build) build="$2"; shift ;;
-    --reps) reps="$2"; shift ;;
-    *) echo "usage: $0 [--quick] [--build DIR] [--reps N]" >&2; exit 2 ;;
-  esac
-  shift
-done
+bench_quick() { seconds=60; reps=3; }
+bench_parse_args --reps reps -- "$@"
 
 adlib="$build/tools/adlib"
 sndfile_decode="$build/bench/sndfile_decode"
 for tool in "$adlib" "$sndfile_decode"; do
   [[ -x "$tool" ]] || { echo "missing $tool: build $build first" >&2; exit 1; }
 done
-for tool in espeak-ng sox soxi ffmpeg /usr/bin/time; do
-  command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 1; }
-done
+bench_require espeak-ng sox soxi ffmpeg /usr/bin/time
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/adlib_compare_XXXXXX")
 trap 'rm -rf "$work"' EXIT

@@ -12,21 +12,14 @@
 #          part (default build-bench).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/common.sh
 source bench/voice_recordings.sh
 
 clips=500
 reps=7
 build=build-bench
-while [[ $# -gt 0 ]]; do
-  case "$1" in
-    --quick) clips=40; reps=1 ;;
-    --build) build="$2"; shift ;;
-    --clips) clips="$2"; shift ;;
-    --reps) reps="$2"; shift ;;
-    *) echo "usage: $0 [--quick] [--build DIR] [--clips N] [--reps N]" >&2; exit 2 ;;
-  esac
-  shift
-done
+bench_quick() { clips=40; reps=1; }
+bench_parse_args --clips clips --reps reps -- "$@"
 
 adlib=$(bench_adlib "$build")
 work=$(mktemp -d "${TMPDIR:-/tmp}/adlib_rebuild_bench_XXXXXX")

@@ -17,28 +17,17 @@
 # tests/browser), Debian's chromium and GNU time (/usr/bin/time).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/common.sh
 
 clips=500
 runs=7
 build=build-bench
 seconds=2-5
-while [[ $# -gt 0 ]]; do
-  case "$1" in
-    --quick) clips=100; runs=3 ;;
-    --build) build="$2"; shift ;;
-    --clips) clips="$2"; shift ;;
-    --runs) runs="$2"; shift ;;
-    --seconds) seconds="$2"; shift ;;
-    *) echo "usage: $0 [--quick] [--build DIR] [--clips N] [--runs N] [--seconds MIN-MAX]" >&2; exit 2 ;;
-  esac
-  shift
-done
+bench_quick() { clips=100; runs=3; }
+bench_parse_args --clips clips --runs runs --seconds seconds:MIN-MAX -- "$@"
 
-adlib="$(cd "$build" && pwd)/tools/adlib"
-[[ -x "$adlib" ]] || { echo "missing $adlib: build $build first" >&2; exit 1; }
-for tool in node npm /usr/bin/time; do
-  command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 1; }
-done
+adlib=$(bench_tool "$build")
+bench_require node npm /usr/bin/time
 [[ -d tests/browser/node_modules/playwright-core ]] ||
   (cd tests/browser && npm ci --no-audit --no-fund --prefer-offline --loglevel=error)
 

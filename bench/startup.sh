@@ -11,24 +11,16 @@
 # --build: a build directory whose tools/adlib to time (default build-bench).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/common.sh
 
 runs=200
 rounds=7
 build=build-bench
-while [[ $# -gt 0 ]]; do
-  case "$1" in
-    --quick) runs=50; rounds=5 ;;
-    --build) build="$2"; shift ;;
-    --runs) runs="$2"; shift ;;
-    --rounds) rounds="$2"; shift ;;
-    *) echo "usage: $0 [--quick] [--build DIR] [--runs N] [--rounds N]" >&2; exit 2 ;;
-  esac
-  shift
-done
+bench_quick() { runs=50; rounds=5; }
+bench_parse_args --runs runs --rounds rounds -- "$@"
 
-adlib="$(cd "$build" && pwd)/tools/adlib"
-[[ -x "$adlib" ]] || { echo "missing $adlib: build $build first" >&2; exit 1; }
-command -v sox >/dev/null || { echo "missing sox" >&2; exit 1; }
+adlib=$(bench_tool "$build")
+bench_require sox
 clip=examples/voice/hello.wav
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/adlib_startup_bench_XXXXXX")

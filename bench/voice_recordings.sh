@@ -1,4 +1,4 @@
-# Sourced by the voice-building benchmarks: makes the recordings of a
+# Sourced by the voice-building benchmarks, after bench/common.sh: makes the recordings of a
 # generated voice and its manifest, the same for every benchmark so their
 # figures can be set side by side.
 #
@@ -9,13 +9,6 @@
 # mono float WAV, 48 kHz stereo FLAC and 22.05 kHz mono 16-bit WAV, and
 # DIR/recordings/voice.manifest lists them (id, name clipN, source). Sets
 # `manifest` to that file and `audio_seconds` to the clips' total length.
-
-bench_require() {
-  local tool
-  for tool in "$@"; do
-    command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 1; }
-  done
-}
 
 make_voice_recordings() {
   local dir=$1 clips=$2 i duration offset name length
@@ -55,8 +48,8 @@ median() { tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END { print (NR 
 
 # The tool of a build folder, refused when it lacks the media part.
 bench_adlib() {
-  local adlib="$1/tools/adlib"
-  [[ -x "$adlib" ]] || { echo "missing $adlib: build $1 first" >&2; exit 1; }
+  local adlib
+  adlib=$(bench_tool "$1") || exit 1
   if "$adlib" --help | grep -qE "^ +build .*not in this build"; then
     echo "$adlib was built without the media part; nothing to measure" >&2
     exit 1

@@ -11,6 +11,7 @@
 #   bash scripts/abi-baseline.sh [--arch x86_64|i686]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/common.sh
 arch=x86_64
 case ${1:-} in
   --arch) arch=${2:?--arch needs x86_64 or i686} ;;
@@ -32,7 +33,7 @@ flags="-O3 -DNDEBUG -g -fdebug-prefix-map=$PWD=."
 cmake -S . -B "$build_dir" "${toolchain[@]}" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_C_FLAGS_RELEASE="$flags" -DCMAKE_CXX_FLAGS_RELEASE="$flags" \
   -DADLIB_TESTS=OFF -DADLIB_TOOLS=OFF -DADLIB_INSTALL=OFF -DADLIB_PYTHON_WHEEL=OFF >/dev/null
-cmake --build "$build_dir" -j "${ADLIB_JOBS:-6}" --target adlib >/dev/null
+cmake --build "$build_dir" -j "$(adlib_jobs)" --target adlib >/dev/null
 mkdir -p abi
 abidw --no-corpus-path --no-comp-dir-path --short-locs --out-file "$baseline" "$build_dir/src/libadlib.so.1"
 echo "abi-baseline: wrote $baseline ($(sha256sum "$baseline" | cut -c1-16)...)"

@@ -5,17 +5,17 @@
 # non-zero when a test failed (the figures are printed all the same).
 # Branches that only exception unwinding or the compiler's own checks
 # create are left out, as the library throws nothing.
+#   bash scripts/coverage.sh            (build folder: build-cov)
+#   ADLIB_BUILD_DIR=other bash scripts/coverage.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/common.sh
 bash scripts/install-deps.sh build suite
-build=build-cov
-jobs=$(nproc)
-if [ "$jobs" -gt 8 ]; then jobs=8; fi
+build=$(adlib_build_dir build-cov)
+jobs=$(adlib_jobs)
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DADLIB_WERROR=ON \
-  -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
-  -DCMAKE_C_FLAGS="--coverage -fprofile-update=atomic -O0" -DCMAKE_CXX_FLAGS="--coverage -fprofile-update=atomic -O0" \
-  -DCMAKE_EXE_LINKER_FLAGS="--coverage" -DCMAKE_SHARED_LINKER_FLAGS="--coverage" >/dev/null
+  -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DADLIB_COVERAGE=ON >/dev/null
 cmake --build "$build" -j "$jobs" >/dev/null
 find "$build" -name '*.gcda' -delete
 # Tests that kill the tool (kill -9 loops) can end a process while it

@@ -5,13 +5,14 @@
 # non-zero when a target finds a fault (its input lands in
 # build-fuzz/artifacts/TARGET/).
 #   scripts/fuzz.sh [SECONDS]
+#   ADLIB_BUILD_DIR=other scripts/fuzz.sh [SECONDS]   (instead of build-fuzz)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/common.sh
 bash scripts/install-deps.sh build suite
 seconds=${1:-60}
-build=build-fuzz
-jobs=$(nproc)
-if [ "$jobs" -gt 8 ]; then jobs=8; fi
+build=$(adlib_build_dir build-fuzz)
+jobs=$(adlib_jobs)
 
 cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DADLIB_WERROR=ON -DADLIB_FUZZ=ON \

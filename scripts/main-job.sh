@@ -10,12 +10,13 @@
 # ADLIB_OUTPUT_DIR says where the WAVs and the built voice go (default: build/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/common.sh
 
 if [ -z "${ADLIB_TOOL:-}" ]; then
     bash scripts/install-deps.sh build
     echo "== building adlib in build/"
     cmake -S . -B build -DADLIB_WERROR=ON >/dev/null
-    cmake --build build -j "$(nproc)" --target adlib_tool >/dev/null
+    cmake --build build -j "$(adlib_jobs)" --target adlib_tool >/dev/null
     tool=build/tools/adlib
     [ -x "$tool" ] || tool=build/bin/adlib.exe
 else

@@ -9,6 +9,7 @@
 # Needs: chromium, node and npm, and the build packages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/common.sh
 
 build=build-browser
 while [ $# -gt 0 ]; do
@@ -23,8 +24,7 @@ for program in node npm; do
   command -v "$program" >/dev/null || { echo "test-browser: $program is missing" >&2; exit 1; }
 done
 
-jobs=$(nproc)
-if [ "$jobs" -gt 8 ]; then jobs=8; fi
+jobs=$(adlib_jobs)
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S . -B "$build" -DADLIB_WERROR=ON -DADLIB_TESTS=OFF >/dev/null
 fi

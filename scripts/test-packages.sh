@@ -17,15 +17,16 @@
 # dependencies are checked against this machine with dpkg --dry-run, and the
 # programs run with LD_LIBRARY_PATH pointing into the unpacked tree.
 #   bash scripts/test-packages.sh            (build folder: build-packages)
-#   ADLIB_PACKAGES_BUILD_DIR=other    another build folder
+#   ADLIB_BUILD_DIR=other             another build folder
 #   ADLIB_PACKAGES_ROOT=extract       skip debootstrap
 #   ADLIB_DEBIAN_MIRROR=URL           the mirror debootstrap uses
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/common.sh
 bash scripts/install-deps.sh build packages
 
-build_dir=${ADLIB_PACKAGES_BUILD_DIR:-build-packages}
-jobs=${ADLIB_JOBS:-$(nproc)}
+build_dir=$(adlib_build_dir build-packages)
+jobs=$(adlib_jobs)
 mirror=${ADLIB_DEBIAN_MIRROR:-http://deb.debian.org/debian}
 root_mode=${ADLIB_PACKAGES_ROOT:-debootstrap}
 start=$(date +%s)

@@ -6,12 +6,13 @@
 # exits non-zero when anything fails.
 #   bash scripts/test-windows.sh                 64-bit (x86_64), build folder build-win
 #   bash scripts/test-windows.sh --arch i686     32-bit (x86), build folder build-win32
-#   ADLIB_WIN_BUILD_DIR=other bash scripts/test-windows.sh [--arch ...]
+#   ADLIB_BUILD_DIR=other bash scripts/test-windows.sh [--arch ...]
 # Needs: cmake g++-mingw-w64-x86-64-posix or g++-mingw-w64-i686-posix, wine64
 # (and wine32:i386 for 32-bit), googletest, llvm-14 (adlib.lib), and for the
 # MSVC-style consumer clang, lld-14 and libwine-dev.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/common.sh
 bash scripts/install-deps.sh build windows
 
 arch=x86_64
@@ -30,9 +31,8 @@ case $arch in
   *) echo "test-windows: unknown architecture '$arch' (i686 or x86_64)" >&2; exit 2 ;;
 esac
 
-build_dir=${ADLIB_WIN_BUILD_DIR:-$default_build_dir}
-jobs=${ADLIB_JOBS:-8}
-gtest_source=${ADLIB_GTEST_SOURCE_DIR:-/usr/src/googletest}
+build_dir=$(adlib_build_dir "$default_build_dir")
+gtest_source=$(adlib_gtest_source)
 
 missing=()
 command -v "$triplet-g++-posix" >/dev/null || missing+=("$compiler_package")
@@ -76,25 +76,13 @@ echo "== Wine prefix $WINEPREFIX"
 # Keep one wineserver for the whole run instead of one per test program.
 "$wineserver" -p >/dev/null 2>&1 || true
 
-echo "== configure $build_dir ($arch)"
-cmake -S . -B "$build_dir" \
-  -DCMAKE_TOOLCHAIN_FILE="$PWD/$toolchain" \
-  -DADLIB_WERROR=ON \
-  -DADLIB_GTEST_SOURCE_DIR="$gtest_source" \
-  -DCMAKE_CROSSCOMPILING_EMULATOR="$wine" >"$scratch/configure.log"
-# Say which tests the configure step left out, and why.
-grep -h '^-- No ' "$scratch/configure.log" || true
-
-echo "== build"
-cmake --build "$build_dir" -j "$jobs"
-
-echo "== test under $wine"
-status=0
 # Wine now and then drops a test program's connection to its server
 # ("wine client error: recvmsg: Connection reset by peer") before the
 # program has run; such a test gets one more run. A test that really fails
 # fails both times.
-ctest --test-dir "$build_dir" -j "$jobs" --output-on-failure --no-tests=error \
-  --repeat until-pass:2 || status=$?
+adlib_configure_build_test "$build_dir" "$arch" "$wine" "$scratch/configure.log" \
+  -DCMAKE_TOOLCHAIN_FILE="$PWD/$toolchain" \
+  -DCMAKE_CROSSCOMPILING_EMULATOR="$wine" \
+  -- --repeat until-pass:2
 echo "test-windows ($arch): $(( $(date +%s) - start )) s"
-exit $status
+exit $adlib_test_status

@@ -5,16 +5,16 @@
 # whole suite natively: an x86-64 host runs i686 programs as they are.
 # Ends with CTest's summary; exits non-zero when anything fails.
 #   bash scripts/test-x86.sh            (build folder: build-x86)
-#   ADLIB_X86_BUILD_DIR=other bash scripts/test-x86.sh
+#   ADLIB_BUILD_DIR=other bash scripts/test-x86.sh
 # Needs: cmake g++-12-multilib googletest valgrind libc6-dbg:i386
 # (valgrind's memcheck needs the debugging symbols of the 32-bit C library).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/common.sh
 bash scripts/install-deps.sh build x86
 
-build_dir=${ADLIB_X86_BUILD_DIR:-build-x86}
-jobs=${ADLIB_JOBS:-8}
-gtest_source=${ADLIB_GTEST_SOURCE_DIR:-/usr/src/googletest}
+build_dir=$(adlib_build_dir build-x86)
+gtest_source=$(adlib_gtest_source)
 
 missing=()
 # (a throw links the 32-bit C++ runtime)
@@ -31,17 +31,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 start=$(date +%s)
-echo "== configure $build_dir"
-cmake -S . -B "$build_dir" \
-  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/i686-linux-gnu.cmake" \
-  -DADLIB_WERROR=ON \
-  -DADLIB_GTEST_SOURCE_DIR="$gtest_source" >/dev/null
-
-echo "== build"
-cmake --build "$build_dir" -j "$jobs"
-
-echo "== test"
-status=0
-ctest --test-dir "$build_dir" -j "$jobs" --output-on-failure --no-tests=error || status=$?
+adlib_configure_build_test "$build_dir" "" "" /dev/null \
+  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/i686-linux-gnu.cmake"
 echo "test-x86: $(( $(date +%s) - start )) s"
-exit $status
+exit $adlib_test_status

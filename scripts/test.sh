@@ -5,9 +5,12 @@
 # benchmarks and the side-by-side comparison.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/common.sh
 bash scripts/install-deps.sh test
-jobs=$(nproc)
-if [ "$jobs" -gt 8 ]; then jobs=8; fi
+jobs=$(adlib_jobs)
+# Every stage builds in a folder of its own; one folder given for all of
+# them would have each stage configure over the one before.
+unset ADLIB_BUILD_DIR
 
 stage() { printf '\n==== %s\n' "$*"; }
 
