@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "base/wave_header.h"
 #include "base/replacing_file.h"
+#include "base/wave_header.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
 

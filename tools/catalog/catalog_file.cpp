@@ -5,8 +5,8 @@
 #include <iterator>
 #include <system_error>
 
-#include "base/replacing_file.h"
 #include "base/input_file.h"
+#include "base/replacing_file.h"
 
 namespace adlib_tool {
 

@@ -5,10 +5,10 @@
 #include <iterator>
 #include <system_error>
 
-#include "catalog/catalog_paths.h"
 #include "base/count_text.h"
 #include "base/input_file.h"
 #include "base/messages.h"
+#include "catalog/catalog_paths.h"
 #include "rules/limits.h"
 
 namespace adlib_tool {

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "catalog/text_escape.h"
 #include "base/wave_formats.h"
+#include "catalog/text_escape.h"
 
 namespace adlib_tool {
 namespace {

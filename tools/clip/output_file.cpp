@@ -4,11 +4,11 @@
 #include <system_error>
 
 #include "adlib.hpp"
+#include "base/replacing_file.h"
 #include "catalog/catalog_file.h"
 #include "catalog/clip_file_name.h"
 #include "catalog/text_escape.h"
 #include "clip/clip_paths.h"
-#include "base/replacing_file.h"
 
 #if !defined(_WIN32)
 #include <sys/stat.h>

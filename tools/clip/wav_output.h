@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "base/wave_header.h"
 #include "base/replacing_file.h"
+#include "base/wave_header.h"
 
 namespace adlib_tool {
 

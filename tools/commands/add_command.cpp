@@ -7,6 +7,9 @@
 #include <CLI/CLI.hpp>
 
 #include "adlib.hpp"
+#include "base/count_text.h"
+#include "base/messages.h"
+#include "base/replacing_file.h"
 #include "catalog/catalog_listing.h"
 #include "catalog/catalog_loading.h"
 #include "catalog/clip_file_name.h"
@@ -15,14 +18,11 @@
 #include "clip/clip_paths.h"
 #include "commands/conform_options.h"
 #include "commands/subcommand.h"
-#include "media/conform_report.h"
 #include "media/clip_writer.h"
-#include "base/replacing_file.h"
+#include "media/conform_report.h"
 #include "rules/limits.h"
 #include "rules/path_rules.h"
 #include "voice/catalog_edit.h"
-#include "base/count_text.h"
-#include "base/messages.h"
 #include "voice/manifest_edit.h"
 #include "voice/staged_edit.h"
 #include "voice/stop_signal.h"
@@ -67,7 +67,7 @@ int RunAdd(const AddOptions& options) {
     const std::string completed = CompletePath(StoredDirectory(options.voiceDirectory), fileName);
     if (!adlib::PathFits(completed.size()))
         Fail("the clip's path " + EscapeBytes(completed) + " has " + std::to_string(completed.size()) +
-                    " bytes; the library opens at most " + std::to_string(adlib::kMaxPathLength));
+             " bytes; the library opens at most " + std::to_string(adlib::kMaxPathLength));
 
     StagedEdit transaction;
     if (std::string failure = transaction.Lock(options.voiceDirectory); !failure.empty()) Fail(failure);
@@ -94,7 +94,7 @@ int RunAdd(const AddOptions& options) {
             std::cerr << Prefix(kCommand) << "item " << i << " (" << RecordText(old[i]) << ") has this "
                       << (old[i].id == added.id ? "id" : "name") << "\n";
         Fail("nothing added; --replace replaces " +
-                    std::string(clashes.size() == 1 ? "that item" : "those items"));
+             std::string(clashes.size() == 1 ? "that item" : "those items"));
     }
     const auto replaced = [&](std::size_t i) {
         for (std::size_t clash : clashes)
@@ -116,13 +116,13 @@ int RunAdd(const AddOptions& options) {
         if (!sameClip(std::string(adlib::FieldText(old[i].fileName)))) continue;
         if (!replaced(i))
             Fail("the file " + EscapeBytes(fileName) + " is item " + std::to_string(i) + "'s clip (" +
-                        RecordText(old[i]) + "); name another --file, or remove that item first");
+                 RecordText(old[i]) + "); name another --file, or remove that item first");
         fileIsReplacedItems = true;
     }
     const fs::path clip = edit.voice / HostPath(fileName);  // as the user knows it
     if (SameFile(options.source, voice / location.relative))
         Fail(options.source + " is the clip's own file " + clip.string() +
-                    "; an add never writes over its recording: keep it outside the voice, or name another --file");
+             "; an add never writes over its recording: keep it outside the voice, or name another --file");
     if (fs::exists(fs::symlink_status(voice / location.relative, error)) && !fileIsReplacedItems && !options.replace)
         Fail(clip.string() + " exists and is no item's clip; --replace writes over it");
     if (old.size() - (options.replace ? clashes.size() : 0) >= adlib::kMaxItemCount)

@@ -22,6 +22,12 @@
 #endif
 
 #include "adlib.hpp"
+#include "base/count_text.h"
+#include "base/input_file.h"
+#include "base/messages.h"
+#include "base/number_text.h"
+#include "base/replacing_file.h"
+#include "base/terminal.h"
 #include "catalog/catalog_file.h"
 #include "catalog/catalog_listing.h"
 #include "catalog/catalog_loading.h"
@@ -30,11 +36,10 @@
 #include "catalog/text_escape.h"
 #include "clip/clip_paths.h"
 #include "commands/check_command.h"
+#include "commands/command_line.h"
 #include "commands/conform_options.h"
 #include "commands/subcommand.h"
-#include "base/replacing_file.h"
-#include "base/input_file.h"
-#include "base/terminal.h"
+#include "media/clip_writer.h"
 #include "rules/limits.h"
 #include "voice/build_lock.h"
 #include "voice/build_progress.h"
@@ -46,10 +51,6 @@
 #include "voice/voice_build.h"
 #include "voice/voice_paths.h"
 #include "voice/voice_staging.h"
-#include "media/clip_writer.h"
-#include "commands/command_line.h"
-#include "base/count_text.h"
-#include "base/messages.h"
 
 namespace adlib_tool {
 namespace {
@@ -421,8 +422,7 @@ int RunBuild(const BuildOptions& options) {
     if (!stateFailure.empty()) Fail(stateFailure + "; " + voice.string() + " left as it was");
 
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    char took[32];
-    std::snprintf(took, sizeof took, "%.2f s", seconds);
+    const std::string took = FixedDecimals(seconds, 2) + " s";
     if (converted == 0)
         std::cout << "nothing to convert: " << clipsUpToDate << " up to date\n";
     else

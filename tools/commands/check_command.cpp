@@ -4,17 +4,17 @@
 #include <iostream>
 #include <memory>
 
+#include "base/terminal.h"
 #include "catalog/catalog_listing.h"
 #include "catalog/catalog_loading.h"
 #include "catalog/text_escape.h"
-#include "voice/findings_json.h"
-#include "voice/findings_text.h"
 #include "clip/item_status.h"
 #include "clip/json_stream.h"
-#include "voice/voice_findings.h"
 #include "commands/command_line.h"
 #include "commands/subcommand.h"
-#include "base/terminal.h"
+#include "voice/findings_json.h"
+#include "voice/findings_text.h"
+#include "voice/voice_findings.h"
 
 namespace adlib_tool {
 namespace {

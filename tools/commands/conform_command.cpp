@@ -3,14 +3,14 @@
 #include <iostream>
 #include <memory>
 
+#include "base/replacing_file.h"
 #include "catalog/catalog_loading.h"
 #include "catalog/text_escape.h"
+#include "clip/output_file.h"
 #include "commands/conform_options.h"
 #include "commands/subcommand.h"
-#include "media/conform_report.h"
 #include "media/conform.h"
-#include "clip/output_file.h"
-#include "base/replacing_file.h"
+#include "media/conform_report.h"
 
 namespace adlib_tool {
 namespace {

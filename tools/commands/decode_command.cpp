@@ -4,16 +4,17 @@
 #include <memory>
 
 #include "base/messages.h"
+#include "base/number_text.h"
+#include "base/terminal.h"
 #include "catalog/catalog_loading.h"
+#include "catalog/text_escape.h"
 #include "clip/clip_paths.h"
 #include "clip/clip_report.h"
 #include "clip/loaded_clip.h"
+#include "clip/output_file.h"
+#include "clip/wav_output.h"
 #include "commands/command_line.h"
 #include "commands/subcommand.h"
-#include "base/terminal.h"
-#include "catalog/text_escape.h"
-#include "clip/wav_output.h"
-#include "clip/output_file.h"
 
 namespace adlib_tool {
 namespace {
@@ -80,8 +81,7 @@ void WritePad(PcmOutput& out, const DecodeOptions& options, std::uint32_t pcmLen
 int Finish(PcmOutput& out, const DecodeOptions& options, std::uint32_t pcmLength) {
     if (!out.finish()) FailUnwritable(out);
     if (options.output != "-") {
-        char seconds[32];
-        std::snprintf(seconds, sizeof seconds, "%.3f", pcmLength / 32000.0);
+        const std::string seconds = FixedDecimals(pcmLength / 32000.0, 3);
         std::cout << "wrote " << options.output << ": " << (options.raw ? "raw PCM" : "WAV") << ", 16 kHz mono 16-bit, "
                   << pcmLength << " bytes of PCM (" << seconds << " s)\n";
     }

@@ -3,17 +3,17 @@
 #include <memory>
 
 #include "base/messages.h"
+#include "base/number_text.h"
+#include "base/terminal.h"
+#include "base/wave_formats.h"
 #include "catalog/catalog_loading.h"
+#include "catalog/text_escape.h"
 #include "clip/clip_levels.h"
-#include "clip/loaded_clip.h"
 #include "clip/clip_paths.h"
 #include "clip/clip_report.h"
+#include "clip/loaded_clip.h"
 #include "commands/command_line.h"
 #include "commands/subcommand.h"
-#include "base/terminal.h"
-#include "catalog/text_escape.h"
-#include "base/wave_formats.h"
-#include "base/number_text.h"
 
 namespace adlib_tool {
 namespace {

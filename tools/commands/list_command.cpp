@@ -7,9 +7,9 @@
 
 #include "catalog/catalog_listing.h"
 #include "catalog/catalog_loading.h"
+#include "catalog/text_escape.h"
 #include "commands/command_line.h"
 #include "commands/subcommand.h"
-#include "catalog/text_escape.h"
 
 namespace adlib_tool {
 namespace {

@@ -5,22 +5,22 @@
 #include <iterator>
 #include <memory>
 
+#include "base/count_text.h"
+#include "base/input_file.h"
+#include "base/messages.h"
+#include "base/replacing_file.h"
 #include "catalog/catalog_file.h"
 #include "catalog/catalog_listing.h"
 #include "catalog/catalog_loading.h"
-#include "commands/command_line.h"
-#include "commands/subcommand.h"
 #include "catalog/shadowing.h"
 #include "catalog/text_escape.h"
 #include "clip/clip_paths.h"
+#include "clip/loaded_clip.h"
+#include "clip/output_file.h"
+#include "commands/command_line.h"
+#include "commands/subcommand.h"
 #include "voice/findings_text.h"
 #include "voice/voice_findings.h"
-#include "clip/loaded_clip.h"
-#include "base/input_file.h"
-#include "clip/output_file.h"
-#include "base/count_text.h"
-#include "base/messages.h"
-#include "base/replacing_file.h"
 
 namespace adlib_tool {
 namespace {

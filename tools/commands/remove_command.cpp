@@ -9,6 +9,8 @@
 #include <CLI/CLI.hpp>
 
 #include "adlib.hpp"
+#include "base/count_text.h"
+#include "base/messages.h"
 #include "catalog/catalog_loading.h"
 #include "catalog/clip_file_name.h"
 #include "catalog/text_escape.h"
@@ -19,8 +21,6 @@
 #include "rules/limits.h"
 #include "rules/name_rules.h"
 #include "voice/catalog_edit.h"
-#include "base/count_text.h"
-#include "base/messages.h"
 #include "voice/manifest_edit.h"
 #include "voice/staged_edit.h"
 #include "voice/stop_signal.h"

@@ -10,11 +10,11 @@
 #include <malloc.h>
 #endif
 
+#include "base/replacing_file.h"
 #include "catalog/catalog_loading.h"
 #include "catalog/text_escape.h"
-#include "commands/subcommand.h"
 #include "clip/output_file.h"
-#include "base/replacing_file.h"
+#include "commands/subcommand.h"
 #include "report/voice_report.h"
 
 namespace adlib_tool {

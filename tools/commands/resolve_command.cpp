@@ -5,10 +5,10 @@
 #include "base/messages.h"
 #include "catalog/catalog_loading.h"
 #include "catalog/id_reference.h"
+#include "catalog/text_escape.h"
 #include "clip/clip_paths.h"
 #include "commands/command_line.h"
 #include "commands/subcommand.h"
-#include "catalog/text_escape.h"
 
 namespace adlib_tool {
 namespace {

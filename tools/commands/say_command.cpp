@@ -19,15 +19,16 @@
 #endif
 
 #include "base/messages.h"
+#include "base/number_text.h"
+#include "base/replacing_file.h"
 #include "catalog/catalog_loading.h"
 #include "catalog/text_escape.h"
 #include "clip/clip_paths.h"
 #include "clip/clip_report.h"
+#include "clip/output_file.h"
 #include "clip/wav_output.h"
 #include "commands/command_line.h"
 #include "commands/subcommand.h"
-#include "clip/output_file.h"
-#include "base/replacing_file.h"
 
 namespace adlib_tool {
 namespace {
@@ -119,8 +120,7 @@ int RunSay(const SayOptions& options) {
     if (const std::string failure = WriteOutput(options.output, file, options.force, written); !failure.empty())
         Fail(EscapeBytes(failure));
     const std::uint64_t pcmBytes = written >= 44 ? written - 44 : 0;
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.3f", static_cast<double>(pcmBytes) / 32000.0);
+    const std::string seconds = FixedDecimals(static_cast<double>(pcmBytes) / 32000.0, 3);
     const std::size_t clips = options.references.size();
     std::cout << "wrote " << EscapeBytes(options.output) << ": " << clips << (clips == 1 ? " clip" : " clips")
               << " joined with " << gapSamples / 16.0 << " ms gaps, WAV 16 kHz mono 16-bit, " << pcmBytes

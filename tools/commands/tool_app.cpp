@@ -13,13 +13,13 @@
 
 #include <CLI/CLI.hpp>
 
+#include "base/replacing_file.h"
+#include "base/terminal.h"
 #include "catalog/catalog_loading.h"
 #include "catalog/text_escape.h"
 #include "commands/command_line.h"
 #include "commands/help_command.h"
 #include "commands/subcommand.h"
-#include "base/replacing_file.h"
-#include "base/terminal.h"
 
 namespace adlib_tool {
 

@@ -11,9 +11,9 @@
 #include <cstdio>
 #include <string>
 
+#include "base/replacing_file.h"
 #include "media/clip_sink.h"
 #include "media/conform.h"
-#include "base/replacing_file.h"
 
 namespace adlib_tool {
 

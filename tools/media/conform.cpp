@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/wave_formats.h"
 #include "media/block_reader.h"
 #include "media/clip_encoder.h"
 #include "media/clip_writer.h"
@@ -16,7 +17,6 @@
 #include "media/recording_reader.h"
 #include "media/resampler.h"
 #include "media/silence_trim.h"
-#include "base/wave_formats.h"
 
 namespace adlib_tool {
 namespace {

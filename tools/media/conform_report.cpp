@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "base/count_text.h"
-#include "base/wave_formats.h"
 #include "base/number_text.h"
+#include "base/wave_formats.h"
 
 namespace adlib_tool {
 namespace {

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "base/number_text.h"
 #include "media/block_reader.h"
 #include "media/clip_writer.h"
 #include "media/resampler.h"
-#include "base/number_text.h"
 
 namespace adlib_tool {
 

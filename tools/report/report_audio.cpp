@@ -9,12 +9,12 @@
 #include <sys/stat.h>
 #endif
 
-#include "catalog/text_escape.h"
-#include "base/wave_header.h"
-#include "base/replacing_file.h"
-#include "report/page_text.h"
 #include "base/count_text.h"
 #include "base/number_text.h"
+#include "base/replacing_file.h"
+#include "base/wave_header.h"
+#include "catalog/text_escape.h"
+#include "report/page_text.h"
 
 namespace adlib_tool {
 namespace {

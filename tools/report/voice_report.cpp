@@ -13,22 +13,22 @@
 #include <fcntl.h>
 #endif
 
+#include "base/number_text.h"
+#include "base/replacing_file.h"
+#include "base/wave_formats.h"
+#include "catalog/clip_file_name.h"
 #include "catalog/text_escape.h"
 #include "clip/clip_flags.h"
 #include "clip/clip_paths.h"
-#include "voice/findings_json.h"
-#include "voice/voice_findings.h"
+#include "clip/output_file.h"
 #include "clip/wave_header_probe.h"
 #include "report/clip_facts.h"
-#include "catalog/clip_file_name.h"
 #include "report/page_assets.h"
 #include "report/page_config.h"
 #include "report/page_text.h"
-#include "base/wave_formats.h"
-#include "base/number_text.h"
-#include "clip/output_file.h"
-#include "base/replacing_file.h"
 #include "report/review_sources.h"
+#include "voice/findings_json.h"
+#include "voice/voice_findings.h"
 
 namespace adlib_tool {
 namespace {

@@ -11,10 +11,10 @@
 #endif
 
 #include "adlib.hpp"
+#include "base/input_file.h"
 #include "catalog/catalog_file.h"
 #include "catalog/clip_file_name.h"
 #include "catalog/text_escape.h"
-#include "base/input_file.h"
 
 namespace adlib_tool {
 

@@ -3,9 +3,9 @@
 #include <system_error>
 
 #include "adlib.hpp"
+#include "base/count_text.h"
 #include "catalog/clip_file_name.h"
 #include "catalog/text_escape.h"
-#include "base/count_text.h"
 #include "voice/build_state.h"
 
 namespace adlib_tool {

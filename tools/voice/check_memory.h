@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "adlib.h"
-#include "voice/voice_findings.h"
 #include "voice/build_state.h"
+#include "voice/voice_findings.h"
 
 namespace adlib_tool {
 

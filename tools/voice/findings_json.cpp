@@ -1,7 +1,7 @@
 #include "voice/findings_json.h"
 
-#include "catalog/text_escape.h"
 #include "base/wave_formats.h"
+#include "catalog/text_escape.h"
 
 namespace adlib_tool {
 

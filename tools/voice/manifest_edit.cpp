@@ -8,8 +8,8 @@
 
 #include "adlib.hpp"
 #include "catalog/catalog_file.h"
-#include "catalog/text_escape.h"
 #include "catalog/clip_file_name.h"
+#include "catalog/text_escape.h"
 #include "media/conform_options_text.h"
 #include "voice/file_hash.h"
 #include "voice/line_options.h"
