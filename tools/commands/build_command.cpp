@@ -4,7 +4,6 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -33,8 +32,6 @@
 #include "catalog/catalog_loading.h"
 #include "catalog/clip_file_name.h"
 #include "catalog/shadowing.h"
-#include "catalog/text_escape.h"
-#include "clip/clip_paths.h"
 #include "commands/check_command.h"
 #include "commands/command_line.h"
 #include "commands/conform_options.h"
@@ -42,6 +39,7 @@
 #include "media/clip_writer.h"
 #include "rules/limits.h"
 #include "voice/build_lock.h"
+#include "voice/build_plan.h"
 #include "voice/build_progress.h"
 #include "voice/build_state.h"
 #include "voice/catalog_edits.h"
@@ -49,7 +47,6 @@
 #include "voice/line_options.h"
 #include "voice/stop_signal.h"
 #include "voice/voice_build.h"
-#include "voice/voice_paths.h"
 #include "voice/voice_staging.h"
 
 namespace adlib_tool {
@@ -58,11 +55,10 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kCommand = "build";
-// The library's limits: a directory of at most 246 bytes (the tool asks
-// for one without its trailing backslash, whatever the argument ends in),
-// a completed path of at most 259 bytes (260 with its NUL).
+// The library's limit on a directory: at most 246 bytes (the tool asks
+// for one without its trailing backslash, whatever the argument ends in).
+// The plan holds each completed path to its limit.
 constexpr std::size_t kMaxDirectory = adlib::kMaxDirectoryLength;
-constexpr std::size_t kMaxPath = adlib::kMaxPathLength;
 
 struct BuildOptions {
     std::string manifest;
@@ -73,98 +69,6 @@ struct BuildOptions {
     bool discardEdits = false;   // write over a catalogue edited since the last build
     bool allowShadowed = false;  // build items that an earlier id or name hides
 };
-
-// What the manifest asks for, once every line has been checked.
-struct BuildPlan {
-    std::vector<AudioItemRecord> records;
-    std::vector<ClipJob> jobs;            // one per clip file, in manifest order; output inside the voice
-    std::vector<fs::path> clipLocations;  // each job's real location, relative to the voice's folder
-};
-
-// Checks what the parser cannot see alone: the sources exist, a clip file
-// is made from one recording only, paths fit the library, and every clip
-// lands at a real location inside the voice that is neither one of its
-// own files nor a file this run reads (a recording, the manifest): two
-// names of one file count as one. Adds each fault to `errors`.
-BuildPlan PlanBuild(const Listing& listing, const fs::path& manifest, const fs::path& manifestFolder,
-                    const std::string& voiceDirectory, const fs::path& voiceReal, std::vector<ListingError>& errors) {
-    BuildPlan plan;
-    plan.records = ListedRecords(listing);
-    const std::string stored = StoredDirectory(voiceDirectory);
-    // What this run reads, by identity: the manifest and every recording.
-    std::map<FileIdentity, std::string> reads;
-    if (const auto identity = IdentityOf(manifest)) reads[*identity] = "the manifest " + EscapeBytes(manifest.string());
-    std::vector<fs::path> sources(listing.items.size());
-    for (std::size_t i = 0; i < listing.items.size(); ++i) {
-        fs::path source = fs::path(listing.items[i].source);
-        if (source.is_relative()) source = manifestFolder / source;
-        sources[i] = source.lexically_normal();
-        if (const auto identity = IdentityOf(sources[i]); identity && !reads.count(*identity))
-            reads[*identity] = "the recording on line " + std::to_string(listing.items[i].line) + " (" +
-                               EscapeBytes(sources[i].string()) + ")";
-    }
-    std::map<std::string, std::size_t> jobByFile;  // the real location's VoiceFileKey -> job
-    std::map<std::string, std::size_t> lineOfJob;
-    for (std::size_t i = 0; i < listing.items.size(); ++i) {
-        const std::size_t line = listing.items[i].line;
-        const auto fail = [&](const std::string& message) { errors.push_back({line, message}); };
-        const fs::path& source = sources[i];
-        const std::string sourceKey = RecordingKey(fs::path(listing.items[i].source));
-        const std::string fileName(adlib::FieldText(listing.items[i].record.fileName));
-
-        std::error_code error;
-        const fs::file_status status = fs::status(source, error);
-        if (!fs::exists(status)) {
-            fail("the source " + EscapeBytes(source.string()) + " does not exist");
-            continue;
-        }
-        if (!fs::is_regular_file(status)) {
-            fail("the source " + EscapeBytes(source.string()) + " is not a file");
-            continue;
-        }
-        const std::string completed = CompletePath(stored, fileName);
-        if (completed.size() > kMaxPath) {
-            fail("the clip's path " + EscapeBytes(completed) + " has " + std::to_string(completed.size()) +
-                 " bytes; the library opens at most " + std::to_string(kMaxPath));
-            continue;
-        }
-        const VoicePath location = ResolveInVoice(voiceReal, fileName);
-        if (!location.fault.empty()) {
-            fail(location.fault);
-            continue;
-        }
-        if (const auto identity = IdentityOf(location.real)) {
-            if (IdentityOf(source) == identity) {
-                fail("the source " + EscapeBytes(source.string()) + " is this clip's own file; keep recordings "
-                     "outside the voice, or name another file");
-                continue;
-            }
-            if (const auto read = reads.find(*identity); read != reads.end()) {
-                fail("the clip file " + EscapeBytes(fileName) + " is " + read->second +
-                     "; a build never writes over what it reads: name another file");
-                continue;
-            }
-        }
-        const std::string key = VoiceFileKey(location.relative.generic_string());
-        const auto known = jobByFile.find(key);
-        if (known != jobByFile.end()) {
-            if (plan.jobs[known->second].source != source)
-                fail("the file " + EscapeBytes(fileName) + " is made from another source on line " +
-                     std::to_string(lineOfJob[key]) + "; one clip file has one recording");
-            else if (const std::string how =
-                         MergeSharedClip(plan.jobs[known->second].settings, listing.items[i].settings);
-                     !how.empty())
-                fail("the file " + EscapeBytes(fileName) + " is made " + how + " on line " +
-                     std::to_string(lineOfJob[key]) + "; one clip file is made one way");
-            continue;
-        }
-        jobByFile[key] = plan.jobs.size();
-        lineOfJob[key] = line;
-        plan.jobs.push_back({fileName, source, voiceReal / location.relative, sourceKey, listing.items[i].settings});
-        plan.clipLocations.push_back(location.relative);
-    }
-    return plan;
-}
 
 // The folders of the clips inside the staged version.
 std::string MakeClipFolders(const std::vector<ClipJob>& jobs) {

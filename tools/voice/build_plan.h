@@ -1,0 +1,45 @@
+// What a build makes: from a parsed manifest, the clip files and the
+// recording each is made from, once every line has been checked against
+// the files on disk. Nothing is written; a line that must not be built is
+// refused with a message and its line number.
+#ifndef ADLIB_TOOLS_VOICE_BUILD_PLAN_H
+#define ADLIB_TOOLS_VOICE_BUILD_PLAN_H
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "adlib.h"
+#include "catalog/catalog_listing.h"
+#include "voice/voice_build.h"
+
+namespace adlib_tool {
+
+// What the manifest asks for, once every line has been checked.
+struct BuildPlan {
+    std::vector<AudioItemRecord> records;  // the catalogue: every line's record, refused or not
+    std::vector<ClipJob> jobs;             // one per clip file, in manifest order; output inside the voice
+    std::vector<std::filesystem::path> clipLocations;  // each job's real location, relative to the voice's folder
+};
+
+// Checks what the parser cannot see alone: the sources exist and are
+// files, a completed clip path fits the library, every clip lands at a
+// real location inside the voice that is neither one of its own files nor
+// a file this run reads (its own recording, another one, the manifest; two
+// names of one file count as one), a clip file is made from one recording
+// only and in one way. Lines that name the same clip file from the same
+// recording the same way share one job.
+//
+// `manifest` is the manifest's absolute path and `manifestFolder` the
+// folder relative sources are taken from; `voiceDirectory` is the voice's
+// folder as given (the catalogue's directory, against which the library
+// completes each clip's path) and `voiceReal` its real path, or where it
+// will be. Each refused line adds one ListingError with its line number to
+// `errors` and gets no job; `errors` is appended to, never cleared.
+BuildPlan PlanBuild(const Listing& listing, const std::filesystem::path& manifest,
+                    const std::filesystem::path& manifestFolder, const std::string& voiceDirectory,
+                    const std::filesystem::path& voiceReal, std::vector<ListingError>& errors);
+
+}  // namespace adlib_tool
+
+#endif
