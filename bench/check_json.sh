@@ -30,7 +30,6 @@ node bench/make_report_voice.mjs "$voice" "$clips"
 
 now() { date +%s.%N; }
 elapsed() { awk -v from="$1" -v to="$2" 'BEGIN { printf "%.4f\n", to - from }'; }
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 # One warm-up of each, then interleaved rounds, so that a slow moment of
 # the machine hits both alike.

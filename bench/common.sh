@@ -1,6 +1,6 @@
 # shellcheck shell=bash
 # Sourced by the benchmark scripts of bench/ (not run): their common
-# arguments and how they find what they time.
+# arguments, how they find what they time, and how they sum up times.
 
 # Parses a benchmark's arguments: --quick (which calls the script's own
 # bench_quick to set its short settings), --build DIR (sets `build`), and the
@@ -54,3 +54,10 @@ bench_tool() {
   [[ -x "$adlib" ]] || { echo "missing $adlib: build $1 first" >&2; exit 1; }
   echo "$adlib"
 }
+
+# Microseconds since the epoch.
+now_us() { echo $(( $(date +%s%N) / 1000 )); }
+
+# The median of numbers given one a line or separated by spaces; with an
+# even count, the mean of the middle two.
+median() { tr ' ' '\n' | grep . | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }

@@ -81,7 +81,6 @@ for ((r = 1; r <= reps; r++)); do
   done
 done
 
-median() { tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 printf 'Input: %s s of speech, 8 kHz mu-law, %d bytes; output %d bytes of 16 kHz PCM\n' \
   "$seconds" "$input_bytes" "$output_bytes"

@@ -12,6 +12,7 @@
 # build-bench, else build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/common.sh
 
 seconds=600
 runs=5
@@ -52,7 +53,6 @@ declare -A commands=(
 )
 order=(adlib sox sox-v adlib-loudness)
 
-median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 # Runs one command; prints "seconds kilobytes".
 timed() {

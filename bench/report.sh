@@ -37,7 +37,6 @@ voice="$work/voice"
 node bench/make_report_voice.mjs "$voice" "$clips" "${seconds%-*}" "${seconds#*-}"
 "$adlib" make-catalog "$voice/listing.tsv" -o "$voice/audiocfg.dat" >/dev/null
 
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 # Runs a command under GNU time; appends its wall seconds to $1.times and
 # its peak memory in KiB to $1.memory.

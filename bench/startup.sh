@@ -35,7 +35,6 @@ per_run() {
   end=$(now)
   awk -v from="$start" -v to="$end" -v n="$runs" 'BEGIN { printf "%.4f\n", (to - from) * 1000 / n }'
 }
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
 names=(adlib-version sox-version adlib-info sox-info)

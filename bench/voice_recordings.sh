@@ -42,10 +42,6 @@ TEXT
   audio_seconds=$(awk -v n="$clips" 'BEGIN { s = 0; for (i = 0; i < n; i++) s += 2 + (i * 37 % 31) / 10; printf "%.0f", s }')
 }
 
-# Microseconds since the epoch, and the median of a list of numbers.
-now_us() { echo $(( $(date +%s%N) / 1000 )); }
-median() { tr ' ' '\n' | grep . | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
 # The tool of a build folder, refused when it lacks the media part.
 bench_adlib() {
   local adlib
