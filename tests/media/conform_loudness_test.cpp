@@ -6,9 +6,12 @@
 // being short or silent. Takes that are likely not what was meant warn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <regex>
 
@@ -158,6 +161,69 @@ TEST(ConformLoudness, TakesLikelyNotMeantWarn) {
             EXPECT_TRUE(Has(run.out, c.text)) << run.out;
         else
             EXPECT_FALSE(Has(run.out, "warning:")) << run.out;
+    }
+}
+
+// A 1 kHz 16-bit recording of 0.54 s whose last samples are `tail`.
+std::string LowRateRecording(const std::filesystem::path& folder, const char* name,
+                             const std::vector<std::int16_t>& tail) {
+    std::vector<std::int16_t> samples(540, 0);
+    std::copy(tail.begin(), tail.end(), samples.end() - static_cast<std::ptrdiff_t>(tail.size()));
+    auto le = [](std::string& out, std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    };
+    const auto dataBytes = static_cast<std::uint32_t>(2 * samples.size());
+    std::string wave = "RIFF";
+    le(wave, 36 + dataBytes, 4);
+    wave += "WAVEfmt ";
+    le(wave, 16, 4); le(wave, 1, 2); le(wave, 1, 2); le(wave, 1000, 4); le(wave, 2000, 4); le(wave, 2, 2); le(wave, 16, 2);
+    wave += "data";
+    le(wave, dataBytes, 4);
+    for (const std::int16_t sample : samples) le(wave, static_cast<std::uint16_t>(sample), 2);
+    const std::filesystem::path path = folder / name;
+    std::ofstream(path, std::ios::binary) << wave;
+    return path.string();
+}
+
+// Resampling a loud recording up from a low rate makes peaks between its
+// samples that 16 bits then clip flat: a gain cut by the peak's excess
+// alone leaves the true peak where it is. Whatever conform prints of the
+// ceiling holds on the clip as written: held means under it, and a clip
+// over it is named with the amount.
+TEST(ConformLoudness, TheTruePeakCeilingHoldsOnTheWrittenClipOrIsSaidNotTo) {
+    TempDir folder;
+    const std::string output = (folder.path() / "clip.wav").string();
+    std::vector<std::int16_t> fullScale;
+    for (int i = 0; i < 60; ++i) fullScale.push_back(i % 4 < 2 ? 32767 : -32768);
+    const std::string recordings[] = {
+        LowRateRecording(folder.path(), "steps.wav", {21005, 17993, 12870, 15, 22272, 22081, 26181, 29805, 4640, 0, 768}),
+        LowRateRecording(folder.path(), "drop.wav", {2055, -31996, -14608}),
+        LowRateRecording(folder.path(), "full-scale.wav", fullScale),
+    };
+    const std::vector<std::string> optionSets[] = {
+        {"--format", "mulaw", "--loudness", "-16", "--dither"},
+        {"--format", "pcm16", "--trim", "--loudness", "-16", "--dither"},
+        {"--format", "alaw", "--loudness", "-16"},
+        {"--loudness", "-23"},
+    };
+    for (const std::string& recording : recordings) {
+        for (const std::vector<std::string>& options : optionSets) {
+            SCOPED_TRACE(recording + " " + options[1] + " " + options.back());
+            std::vector<std::string> arguments = {"conform", recording, "-o", output, "--force"};
+            arguments.insert(arguments.end(), options.begin(), options.end());
+            const ToolRun run = RunTool(arguments);
+            ASSERT_EQ(run.status, 0) << run.err;
+            if (Has(run.out, "loudness: silent")) continue;  // no gain, so no ceiling
+            const Measured measured = MeasureDelivered(output);
+            std::smatch printed;
+            ASSERT_TRUE(std::regex_search(run.out, printed, std::regex("true peak (-?[0-9.]+) dBTP"))) << run.out;
+            EXPECT_NEAR(std::stod(printed[1]), measured.truePeak, 0.051) << run.out;
+            const bool over = measured.truePeak > -1.0;
+            EXPECT_EQ(Has(run.out, "dB over the -1 dBTP ceiling, which no gain tried could meet"), over) << run.out;
+            if (Has(run.out, "true-peak ceiling held the gain")) {
+                EXPECT_FALSE(over) << run.out;
+            }
+        }
     }
 }
 

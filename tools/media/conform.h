@@ -18,6 +18,9 @@ namespace adlib_tool {
 
 enum class TargetFormat { Pcm16, MuLaw, ALaw };
 
+// The true peak (dBTP) that --loudness keeps a clip at or below.
+constexpr double kTruePeakCeilingDb = -1.0;
+
 // The WAVE format tag of a clip in this format (clip/wave_header.h), by
 // which wave_formats.h names it.
 std::uint16_t WaveTagOf(TargetFormat format);
@@ -63,6 +66,9 @@ struct ConformResult {
     std::optional<double> gainDb;
     std::optional<double> truePeakAfter;   // dBTP of the clip as delivered
     bool heldByPeakCeiling = false;    // the -1 dBTP ceiling kept it below the target
+    // No gain tried kept the clip's true peak under the ceiling:
+    // truePeakAfter is above it, and the output says by how much.
+    bool overPeakCeiling = false;
     // --loudness: how the written clip's loudness was measured (ungated
     // over `loudnessSeconds` for a clip under 400 ms; a silent clip is
     // written without gain).

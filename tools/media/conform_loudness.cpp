@@ -22,7 +22,7 @@
 namespace adlib_tool {
 namespace {
 
-constexpr double kPeakCeilingDb = -1.0;
+constexpr double kPeakCeilingDb = kTruePeakCeilingDb;
 constexpr double kPeakAimDb = kPeakCeilingDb - 0.005;  // what a gain aims at below the ceiling
 constexpr double kTargetTolerance = 0.05;              // LU from the target that the clip may land
 constexpr double kHeldTolerance = 0.05;                // dB below the ceiling that counts as held by it
@@ -158,6 +158,11 @@ void ConformToLoudness(RecordingReader& reader, const ClipOutput& output, const 
     // clip it.
     Measured before;
     bool pastFullScale = false;
+    // The gain at which the signal's largest sample reaches full scale.
+    // Above it quantising clips, and clipped samples hold the true peak
+    // where it is whatever the gain: a correction by the peak's excess
+    // alone would never bring it under the ceiling.
+    double clipGain = std::numeric_limits<double>::infinity();
     {
         LoudnessMeter delivered(kDeliveredRate);
         LoudnessMeter standing(plan.rate, false);
@@ -182,6 +187,7 @@ void ConformToLoudness(RecordingReader& reader, const ClipOutput& output, const 
             NoteSource(scan, options, result);
         }
         pastFullScale = largest > kLargestUnclipped;
+        if (largest > 0) clipGain = 20.0 * std::log10(kLargestUnclipped / largest);
         // Past full scale the true peak is left to the attempts below.
         before = pastFullScale ? Measured{standing.Measure(), -std::numeric_limits<double>::infinity()}
                                : Measured{delivered.Measure(), delivered.TruePeakDb()};
@@ -208,20 +214,34 @@ void ConformToLoudness(RecordingReader& reader, const ClipOutput& output, const 
         const std::unique_ptr<ClipSink> sink =
             OpenClipSink(output, plan.format, options.syncClip, options.keepExistingClip);
         const Measured after = MakeSpan(spill, plan, options.dither, gain, span, sink.get());
-        const bool measurable = after.loudness.method != LoudnessMethod::Silent && std::isfinite(after.truePeak);
+        // A gain cut for the ceiling can take a quiet recording below the
+        // gate: its loudness is then unmeasurable, its true peak is not.
+        const bool peakKnown = std::isfinite(after.truePeak);
+        const bool quietAfter = after.loudness.method == LoudnessMethod::Silent;
+        const bool measurable = !quietAfter && peakKnown;
         const double missed = measurable ? target - after.loudness.lufs : 0.0;
-        const bool held = missed > kTargetTolerance && after.truePeak >= kPeakCeilingDb - kHeldTolerance;
         const bool underCeiling = after.truePeak <= kPeakCeilingDb;
+        const bool belowTarget =
+            missed > kTargetTolerance || (quietAfter && gain < target - before.loudness.lufs - kTargetTolerance);
+        const bool held = underCeiling && belowTarget && after.truePeak >= kPeakCeilingDb - kHeldTolerance;
         const bool last = attempt >= kGainAttempts + 1 || (attempt == kGainAttempts && !bestGain);
-        bool done = result.loudnessSilent || !measurable || last ||
-                    (underCeiling && (std::fabs(missed) <= kTargetTolerance || held));
+        bool done = result.loudnessSilent || !peakKnown || last ||
+                    (underCeiling && (!measurable || std::fabs(missed) <= kTargetTolerance || held));
         if (!done && underCeiling && (!bestGain || std::fabs(missed) < bestMiss)) {
             bestGain = gain;
             bestMiss = std::fabs(missed);
         }
         if (!done) {
             // After the last correction, the best attempt is made once more.
-            gain = attempt == kGainAttempts ? *bestGain : gain + std::min(missed, kPeakAimDb - after.truePeak);
+            if (attempt == kGainAttempts) {
+                gain = *bestGain;
+            } else {
+                gain += std::min(missed, kPeakAimDb - after.truePeak);
+                // Over the ceiling with clipped samples: first back to a
+                // gain whose samples all stay below the ceiling, from
+                // where the true peak follows the gain again.
+                if (!underCeiling) gain = std::min(gain, clipGain + kPeakAimDb);
+            }
             continue;
         }
         Record(after, result);
@@ -233,6 +253,7 @@ void ConformToLoudness(RecordingReader& reader, const ClipOutput& output, const 
             result.loudnessAfter = after.loudness.lufs;
             result.truePeakAfter = after.truePeak;
             result.heldByPeakCeiling = held;
+            result.overPeakCeiling = !underCeiling;
             // The loudness before the gain, of the clip as cut: the
             // recording's own when nothing was cut.
             result.loudnessBefore =

@@ -13,6 +13,11 @@ std::string Seconds(std::uint64_t samples, unsigned rate) {
     return FixedDecimals(rate ? static_cast<double>(samples) / rate : 0.0, 3) + " s";
 }
 
+// A loudness figure; a clip that a gain cut took below the gate has none.
+std::string LufsText(double lufs) {
+    return std::isfinite(lufs) ? FixedDecimals(lufs, 1) + " LUFS" : "below -70 LUFS";
+}
+
 }  // namespace
 
 std::vector<std::string> ConformNotes(const ConformResult& result, const ConformOptions& options) {
@@ -34,6 +39,10 @@ std::vector<std::string> ConformNotes(const ConformResult& result, const Conform
                         " (a dead channel halves the level in the mix); --channel " + std::to_string(loudest) +
                         " takes channel " + std::to_string(loudest) + " alone");
     }
+    if (result.overPeakCeiling && result.truePeakAfter)
+        notes.push_back("warning: the clip's true peak of " + FixedDecimals(*result.truePeakAfter, 2) + " dBTP is " +
+                        FixedDecimals(*result.truePeakAfter - kTruePeakCeilingDb, 2) + " dB over the " +
+                        FixedDecimals(kTruePeakCeilingDb, 0) + " dBTP ceiling, which no gain tried could meet");
     if (result.gainDb && *result.gainDb > kLargeGainDb)
         notes.push_back("warning: a loudness gain of " + SignedDecimals(*result.gainDb, 1) + " dB" + " (over +" +
                         FixedDecimals(kLargeGainDb, 0) + " dB) raises the recording's noise as much");
@@ -59,11 +68,11 @@ std::vector<std::string> ConformReportLines(const ConformResult& result, const C
         std::string line = "loudness: ";
         if (result.loudnessMethod == LoudnessMethod::Ungated)
             line += "short clip: measured ungated over " + FixedDecimals(result.loudnessSeconds, 2) + " s; ";
-        line += FixedDecimals(*result.loudnessBefore, 1) + " LUFS before, " + FixedDecimals(*result.loudnessAfter, 1) +
-                " LUFS after (measured on the clip as written), gain " + SignedDecimals(*result.gainDb, 2) + " dB";
+        line += LufsText(*result.loudnessBefore) + " before, " + LufsText(*result.loudnessAfter) +
+                " after (measured on the clip as written), gain " + SignedDecimals(*result.gainDb, 2) + " dB";
         if (result.truePeakAfter) line += ", true peak " + FixedDecimals(*result.truePeakAfter, 1) + " dBTP";
         lines.push_back(line);
-        if (result.heldByPeakCeiling && options.loudnessLufs)
+        if (result.heldByPeakCeiling && !result.overPeakCeiling && options.loudnessLufs)
             lines.push_back("loudness: the -1 dBTP true-peak ceiling held the gain below the " +
                             FixedDecimals(*options.loudnessLufs, 1) + " LUFS target");
     }
