@@ -6,15 +6,14 @@
 
 #include <cstdint>
 #include <optional>
-#include <stdexcept>
+#include <vector>
 #include <string>
 
 #include "clip/item_status.h"
 #include "report/report_audio.h"
+#include "report/report_error.h"
 
 namespace adlib_tool {
-
-constexpr double kLoudnessSpreadLu = 3;  // further from the voice's median is flagged
 
 struct ReportOptions {
     std::string directory;
@@ -28,12 +27,6 @@ struct ReportOptions {
 struct ReportCounts {
     StatusCounts status;  // as check counts the items
     std::string audio;  // the page's sentence about its audio
-};
-
-// A report that cannot be written; the message says why.
-class ReportError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
 };
 
 // The catalogue of options.directory must be loaded already (by the caller,

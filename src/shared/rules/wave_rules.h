@@ -43,11 +43,17 @@ inline WaveFormatFields ReadFormatFields(const unsigned char (&fields)[kTestedFo
     return format;
 }
 
+// What every accepted clip is delivered as: 16 kHz mono 16-bit PCM, so
+// 32,000 bytes a second. G.711 clips are stored at 8 kHz.
+constexpr std::uint32_t kDeliveredRate = 16000;
+constexpr std::uint32_t kDeliveredBytesPerSecond = kDeliveredRate * 2;
+constexpr std::uint32_t kG711Rate = 8000;
+
 // Accepted: tag 1 at 16000 Hz with 16 bits, tags 6 and 7 at 8000 Hz with
 // 8 bits.
 inline bool FormatAccepted(std::uint16_t tag, std::uint32_t rate, std::uint16_t bits) {
-    if (tag == kTagPcm) return rate == 16000 && bits == 16;
-    if (tag == kTagALaw || tag == kTagMuLaw) return rate == 8000 && bits == 8;
+    if (tag == kTagPcm) return rate == kDeliveredRate && bits == 16;
+    if (tag == kTagALaw || tag == kTagMuLaw) return rate == kG711Rate && bits == 8;
     return false;  // any other tag would only be delivered as noise
 }
 

@@ -1,0 +1,89 @@
+#include "report/measured_voice.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "base/number_text.h"
+#include "catalog/text_escape.h"
+#include "clip/clip_paths.h"
+
+namespace adlib_tool {
+namespace {
+
+std::optional<LevelFlag> LoudnessFlag(double lufs, double median) {
+    if (!std::isfinite(lufs) || std::fabs(lufs - median) <= kLoudnessSpreadLu) return std::nullopt;
+    const double off = lufs - median;
+    return LevelFlag{"loudness", FixedDecimals(lufs, 1) + " LUFS, " + FixedDecimals(std::fabs(off), 1) + " LU " +
+                                     (off < 0 ? "below" : "above") + " the voice's median of " +
+                                     FixedDecimals(median, 1) + " LUFS (more than " +
+                                     FixedDecimals(kLoudnessSpreadLu, 0) + " LU)"};
+}
+
+}  // namespace
+
+Json ReportNumber(double value) {
+    if (!std::isfinite(value)) return nullptr;
+    return std::round(value * 100) / 100;
+}
+
+double Quantile(const std::vector<double>& sorted, double q) {
+    if (sorted.empty()) return 0;
+    const double at = q * static_cast<double>(sorted.size() - 1);
+    const auto below = static_cast<std::size_t>(std::floor(at));
+    const std::size_t above = std::min(below + 1, sorted.size() - 1);
+    return sorted[below] + (sorted[above] - sorted[below]) * (at - static_cast<double>(below));
+}
+
+MeasuredVoice MeasureVoice(const std::string& directory, const std::vector<AudioItemRecord>& records,
+                           ReportAudio& audio) {
+    // The library loads on this thread (as check does) while the pool
+    // measures the clips already loaded, each clip handed over as loaded;
+    // its levels are check's, measured once as it classified the item.
+    MeasurePool pool(records.size());
+    const auto measure = [&](const ItemFindings& item, LoadedClip& clip) {
+        if (item.failed()) return;
+        const std::string fileName(adlib::FieldText(item.record.fileName));
+        const std::filesystem::path clipFile = HostPath(CompletePath(StoredDirectory(directory), fileName));
+        ReportAudio::Placement placement = audio.place(item.index, clipFile, clip.bytes().size);
+        // Clips kept to embed before the limit was passed go to their WAV
+        // files now, from the data: URIs the workers made of them.
+        if (!placement.spilled.empty()) pool.writeKept(placement.spilled);
+        MeasureJob job;
+        job.index = item.index;
+        job.clip = std::move(clip);
+        job.samplePeak = item.measures.levels.peakMagnitude;
+        job.embed = placement.embed;
+        job.file = placement.file;
+        pool.submit(std::move(job));
+    };
+    MeasuredVoice measured;
+    try {
+        measured.voice = FindVoiceFindings(directory, records, measure);
+        measured.facts = pool.finish();
+    } catch (const std::runtime_error& error) {
+        throw ReportError(error.what());
+    }
+    for (const ClipFacts& fact : measured.facts)
+        // Short clips, measured ungated, are shown but kept out of the
+        // voice's figures: a beep is no measure for speech.
+        if (fact.measured && std::isfinite(fact.lufs) && fact.ungatedSeconds == 0)
+            measured.loudness.push_back(fact.lufs);
+    std::sort(measured.loudness.begin(), measured.loudness.end());
+    measured.median = Quantile(measured.loudness, 0.5);
+    measured.sources = ReadReviewSources(directory);
+    return measured;
+}
+
+// The loudness against the voice's median is the report's own note: check
+// cannot measure it (it needs libebur128 and every clip), so it leaves the
+// item's status, which every command gives alike, as it is. A short clip
+// measured ungated stays out of it, as it stays out of the median.
+std::vector<LevelFlag> ReportNotes(const MeasuredVoice& measured, const ClipFacts& fact) {
+    std::vector<LevelFlag> notes;
+    if (fact.measured && fact.ungatedSeconds == 0)
+        if (const auto flag = LoudnessFlag(fact.lufs, measured.median)) notes.push_back(*flag);
+    return notes;
+}
+
+}  // namespace adlib_tool

@@ -1,0 +1,31 @@
+// The items' blocks of the page: one JSON script element an accepted
+// item, parsed only when its detail view opens, with its audio (embedded
+// or linked), its plots where the page holds no PCM to draw them from,
+// and its recording for A/B.
+#ifndef ADLIB_TOOLS_REPORT_REPORT_ITEMS_H
+#define ADLIB_TOOLS_REPORT_REPORT_ITEMS_H
+
+#include <cstdint>
+#include <functional>
+#include <ostream>
+
+#include "report/measured_voice.h"
+#include "report/report_audio.h"
+#include "report/report_rows.h"
+
+namespace adlib_tool {
+
+struct ItemBlockOptions {
+    bool embedSources = false;  // with embedded audio: the recordings too
+    // Called after every `writebackBytes` or so of the blocks, so that the
+    // page's pages go to the disk while the rest is written.
+    std::uint64_t writebackBytes = 8u << 20;
+    std::function<void()> startWriteback;
+};
+
+void WriteItemBlocks(std::ostream& out, const MeasuredVoice& measured, const ReportAudio& audio,
+                     const RecordingFiles& recordings, const ItemBlockOptions& options);
+
+}  // namespace adlib_tool
+
+#endif
