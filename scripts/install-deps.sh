@@ -60,12 +60,71 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 echo "installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
+
+# Another apt-get or dpkg (an unattended upgrade, a second install) may hold
+# the package locks for a while. Rather than fail at once, wait for them,
+# and say so: a silent wait looks like a hang. ADLIB_LOCK_TIMEOUT (seconds)
+# bounds the wait.
+lock_timeout=${ADLIB_LOCK_TIMEOUT:-600}
+case $lock_timeout in
+  ''|*[!0-9]*) echo "install-deps.sh: ADLIB_LOCK_TIMEOUT=$lock_timeout is not a number of seconds" >&2; exit 2 ;;
+esac
+# The locks where apt's configuration puts them (APT_CONFIG may move them).
+dpkg_status=/var/lib/dpkg/status
+apt_lists=/var/lib/apt/lists/
+eval "$(apt-config shell dpkg_status Dir::State::status/f apt_lists Dir::State::lists/d 2>/dev/null)" || true
+package_locks=("${dpkg_status%/*}/lock-frontend" "${dpkg_status%/*}/lock" "${apt_lists%/}/lock")
+
+# The process that holds `lock` (any kind of lock on it, from /proc/locks),
+# or nothing.
+lock_holder() {
+  local inode
+  [ -e "$1" ] && [ -r /proc/locks ] || return 0
+  inode=$(stat -c %i "$1" 2>/dev/null) || return 0
+  awk -v inode="$inode" '{ for (i = 1; i <= NF; i++) if ($i ~ /^[0-9a-f]+:[0-9a-f]+:[0-9]+$/) {
+                             split($i, id, ":"); if (id[3] == inode) { print $(i - 1); exit } } }' /proc/locks
+}
+
+# Waits until none of the package locks is held, telling once per lock what
+# it waits for; gives up after lock_timeout seconds in all.
+wait_for_package_locks() {
+  local lock holder name told=""
+  while :; do
+    holder=""
+    for lock in "${package_locks[@]}"; do
+      holder=$(lock_holder "$lock")
+      [ -n "$holder" ] && break
+    done
+    [ -z "$holder" ] && return 0
+    if [ "$told" != "$lock" ]; then
+      name=$(cat "/proc/$holder/comm" 2>/dev/null || echo "?")
+      echo "install-deps.sh: waiting for $lock, held by process $holder ($name); up to $lock_timeout s in all" >&2
+      told=$lock
+    fi
+    if [ "$SECONDS" -ge "$lock_timeout" ]; then
+      echo "install-deps.sh: $lock is still held by process $holder after $lock_timeout s; try again when it is done" >&2
+      exit 1
+    fi
+    sleep 1
+  done
+}
+
+# apt-get itself waits for dpkg's lock too, for what a check cannot see
+# coming (a lock taken between the check and the call).
+apt_get() {
+  wait_for_package_locks
+  apt-get -o DPkg::Lock::Timeout="$lock_timeout" "$@"
+}
+
+SECONDS=0
 # Packages of another architecture (name:arch) need it added first.
 for package in "${missing[@]}"; do
   case $package in
     *:*) arch=${package##*:}
-         dpkg --print-foreign-architectures | grep -qx "$arch" || dpkg --add-architecture "$arch" ;;
+         dpkg --print-foreign-architectures | grep -qx "$arch" && continue
+         wait_for_package_locks
+         dpkg --add-architecture "$arch" ;;
   esac
 done
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}"
+apt_get update -qq
+apt_get install -y -qq --no-install-recommends "${missing[@]}"

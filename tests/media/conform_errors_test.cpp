@@ -75,24 +75,29 @@ TEST(ConformErrors, AnUnwritableFolderIsNamed) {
 // A disk that fills up: a file size limit of 20 KB (ulimit -f counts
 // 512-byte blocks), smaller than every clip and temporary file here.
 TEST(ConformErrors, AFullDiskLeavesTheOldOutputAndNoTemporaryFile) {
+    // The tool's messages go beside the output's folder, inside the test's
+    // own: a file anywhere else would meet another run of the suite.
     TempDir folder;
-    const std::string output = (folder.path() / "clip.wav").string();
+    const std::filesystem::path outputs = folder.path() / "out";
+    std::filesystem::create_directory(outputs);
+    const std::string output = (outputs / "clip.wav").string();
+    const std::filesystem::path messages = folder.path() / "full-disk.err";
     std::ofstream(output, std::ios::binary) << "the old clip";
     for (const std::vector<std::string>& options :
          {std::vector<std::string>{}, {"--loudness", "-20"}, {"--trim"}}) {
         std::string command = "bash -c 'ulimit -f 40; exec \"$0\" conform \"$1\" -o \"$2\" --force";
         for (const std::string& option : options) command += " " + option;
         command += "' '" + std::string(ADLIB_TOOL_FILE) + "' '" + Recording("speech-like-44k.wav") + "' '" + output +
-                   "' >'" + (folder.path() / "..").string() + "/full-disk.err' 2>&1";
+                   "' >'" + messages.string() + "' 2>&1";
         const int raw = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(raw));
         EXPECT_EQ(WEXITSTATUS(raw), 1);
-        const std::string err = ReadText(folder.path() / ".." / "full-disk.err");
+        const std::string err = ReadText(messages);
         EXPECT_NE(err.find(output + ": cannot write"), std::string::npos) << err;
-        EXPECT_EQ(FolderEntries(folder.path()), std::vector<std::string>{"clip.wav"});
+        EXPECT_EQ(FolderEntries(outputs), std::vector<std::string>{"clip.wav"});
         EXPECT_EQ(ReadText(output), "the old clip");
     }
-    std::filesystem::remove(folder.path() / ".." / "full-disk.err");
+    EXPECT_EQ(FolderEntries(folder.path()), (std::vector<std::string>{"full-disk.err", "out"}));
 }
 #endif
 
