@@ -1,5 +1,5 @@
 // A small file whose data chunk declares far more than it holds: check,
-// info, decode and report measure, embed and write what the file holds and
+// info, decode, say and report measure, embed and write what the file holds and
 // say what it declares. And a report's linked audio is one WAV file per
 // clip file, however many items share it.
 #include <gtest/gtest.h>
@@ -51,21 +51,53 @@ TEST(ToolDeclaredLength, CheckAndInfoSayWhatTheFileHolds) {
     EXPECT_TRUE(Has(info.out, "declares 10.0 MB of samples but holds 100 bytes")) << info.out;
 }
 
-TEST(ToolDeclaredLength, DecodeWritesWhatTheFileHolds) {
+// decode writes the clip, say joins it between others: both take what the
+// file holds, never the silence it only declares, and say so.
+TEST(ToolDeclaredLength, DecodeAndSayWriteWhatTheFileHolds) {
     TempDir dir;
     WriteClaimingVoice(dir);
-    const fs::path wav = dir.path() / "out.wav";
-    const ToolRun run = RunTool({"decode", "--catalog", dir.str(), "@claims", "-o", wav.string()});
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(Has(run.err, "the clip states 41943040 bytes of PCM but its file supplies 400")) << run.err;
-    EXPECT_TRUE(Has(run.out, "400 bytes of PCM")) << run.out;
-    EXPECT_EQ(fs::file_size(wav), 44u + 400u);
-    // The same 400 bytes as the library's whole load begins with.
-    const std::string whole = ReadText(wav).substr(44);
+    WriteWave(dir, "small.wav", CanonicalWave(PcmFormat(), Bytes(64, 0x05)));
+    WriteCatalog(dir, {{MakeRecord(1, "huge", "huge.wav"), MakeRecord(2, "claims", "claims.wav"),
+                        MakeRecord(3, "small", "small.wav")}});
     AudioClip clip{};
     ASSERT_EQ(ADLIB_LoadAudio((dir.path() / "claims.wav").string().c_str(), &clip, 1), ADLIB_OK);
-    EXPECT_EQ(whole, std::string(reinterpret_cast<const char*>(clip.pcmBuffer), 400));
+    const std::string claims(reinterpret_cast<const char*>(clip.pcmBuffer), 400);
     ADLIB_ClearAudio(&clip);
+    const std::string small(64, 0x05);
+    const std::string huge(200, 0x11);
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string pcm;  // what the WAV holds after its header
+        std::vector<std::string> warnings;
+    };
+    const std::string wav = (dir.path() / "out.wav").string();
+    const Case cases[] = {
+        {{"decode", "--catalog", dir.str(), "@claims", "-o", wav},
+         claims,
+         {"@claims: warning: the clip states 41943040 bytes of PCM but its file supplies 400"}},
+        {{"say", "--catalog", dir.str(), "@claims", "-o", wav},
+         claims,
+         {"@claims: warning: the clip states 41943040 bytes of PCM but its file supplies 400"}},
+        {{"say", "--catalog", dir.str(), "@small", "@huge", "@claims", "@small", "-o", wav},
+         small + huge + claims + small,
+         {"@huge: warning: the clip states 4294967295 bytes of PCM but its file supplies 200",
+          "@claims: warning: the clip states 41943040 bytes of PCM but its file supplies 400"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments[0] + " " + c.arguments[3]);
+        std::vector<std::string> arguments = c.arguments;
+        arguments.push_back("--force");
+        const ToolRun run = RunTool(arguments);
+        EXPECT_EQ(run.status, 0) << run.err;
+        for (const std::string& warning : c.warnings) EXPECT_TRUE(Has(run.err, warning)) << run.err;
+        EXPECT_TRUE(Has(run.out, std::to_string(c.pcm.size()) + " bytes of PCM")) << run.out;
+        ASSERT_EQ(fs::file_size(wav), 44u + c.pcm.size());
+        EXPECT_TRUE(ReadText(wav).substr(44) == c.pcm);
+    }
+    // A clip that holds what it states draws no warning.
+    const ToolRun whole = RunTool({"say", "--catalog", dir.str(), "@small", "-o", wav, "--force"});
+    EXPECT_EQ(whole.status, 0) << whole.err;
+    EXPECT_EQ(whole.err, "");
 }
 
 bool ReportBuilt() {

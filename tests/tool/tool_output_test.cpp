@@ -78,6 +78,11 @@ std::vector<Writer> Writers() {
              return std::vector<std::string>{"decode", "--catalog", voice.string(), "@wait", "-o", out.string()};
          },
          true},
+        {"say",
+         [](const fs::path& voice, const fs::path& out) {
+             return std::vector<std::string>{"say", "--catalog", voice.string(), "@hello", "@wait", "-o", out.string()};
+         },
+         true},
     };
     if (ReportBuilt())
         writers.push_back({"report",
@@ -163,6 +168,9 @@ TEST(ToolOutput, AVoicesOwnFilesAndTheInputAreNeverTheOutput) {
     const std::string listing = (voice / "audiocfg.tsv").string();
     fs::create_hard_link(voice / "audiocfg.dat", dir.path() / "hard-link.html");
     fs::create_symlink(voice / "hello.wav", dir.path() / "link.html");
+    fs::create_directories(voice / ".adlib");
+    std::ofstream(voice / ".adlib" / "build-state", std::ios::binary) << "a state";
+    fs::copy(voice, dir.path() / "other", fs::copy_options::recursive);
     struct Case {
         std::vector<std::string> arguments;
         const char* fault;
@@ -181,6 +189,27 @@ TEST(ToolOutput, AVoicesOwnFilesAndTheInputAreNeverTheOutput) {
         {{"make-catalog", listing, "-o", listing}, "it is the listing", false},
         {{"make-catalog", listing, "-o", v + "/audiocfg.dat.bak"}, "it is the voice's catalogue backup", false},
         {{"make-catalog", listing, "-o", v + "/hello.wav"}, "it is the clip of item 0 (hello.wav)", false},
+        {{"say", "--catalog", v, "@wait", "--force", "-o", v + "/audiocfg.dat"}, "it is the voice's catalogue", false},
+        {{"say", "--catalog", v, "@wait", "--force", "-o", v + "/numbers/five.wav"},
+         "it is the clip of item 4 (numbers\\five.wav)", false},
+        {{"say", v + "/hello.wav", "--force", "-o", (dir.path() / "link.html").string()}, "it is the clip of "
+         , false},
+        // With no catalogue named, a voice that the output lands in (or
+        // below) keeps its catalogue, its clips and its tool folder.
+        {{"say", v + "/hello.wav", "--force", "-o", v + "/audiocfg.dat"}, "it is the voice's catalogue", false},
+        {{"say", v + "/hello.wav", "--force", "-o", v + "/numbers/five.wav"},
+         "it is the clip of item 4 (numbers\\five.wav)", false},
+        {{"decode", v + "/hello.wav", "--force", "-o", v + "/audiocfg.dat"}, "it is the voice's catalogue", false},
+        {{"decode", v + "/hello.wav", "--force", "-o", v + "/goodbye.wav"}, "it is the clip of item 1 (goodbye.wav)",
+         false},
+        {{"decode", v + "/hello.wav", "--force", "-o", v + "/.adlib/notes"}, "it is inside the voice's .adlib folder",
+         false},
+        {{"say", v + "/hello.wav", "--force", "-o", v + "/.adlib/build-state"}, "it is inside the voice's .adlib folder",
+         false},
+        {{"make-catalog", listing, "--force", "-o", v + "/numbers/five.wav"},
+         "it is the clip of item 4 (numbers\\five.wav)", false},
+        {{"report", dir.path().string() + "/other", "--force", "-o", v + "/hello.wav"},
+         "it is the clip of item 0 (hello.wav)", true},
     };
     const auto before = Snapshot(dir.path());
     for (const Case& c : cases) {
@@ -246,7 +275,7 @@ TEST(ToolOutput, AKilledReportLeavesTheOldPageOrTheNewOneAndNothingTheNextRunKee
     const std::string whole = ReadText(page);
     std::ofstream(page, std::ios::binary) << "the old page";
     std::set<std::string> killed;
-    KillAtRandomMoments({"report", voice.string(), "-o", page.string(), "--force"}, 20, dir.path() / "killed.log",
+    KillAtRandomMoments({"report", voice.string(), "--force", "-o", page.string()}, 20, dir.path() / "killed.log",
                         [&](pid_t pid) {
                             killed.insert(std::to_string(pid));
                             const std::string now = ReadText(page);
@@ -257,7 +286,7 @@ TEST(ToolOutput, AKilledReportLeavesTheOldPageOrTheNewOneAndNothingTheNextRunKee
                             }
                             EXPECT_EQ(Snapshot(out).size(), 1 + Leftovers(out).size());
                         });
-    ASSERT_EQ(RunTool({"report", voice.string(), "-o", page.string(), "--force"}).status, 0);
+    ASSERT_EQ(RunTool({"report", voice.string(), "--force", "-o", page.string()}).status, 0);
     EXPECT_EQ(ReadText(page), whole);
     EXPECT_TRUE(Leftovers(out).empty());
     EXPECT_EQ(Snapshot(out).size(), 1u);

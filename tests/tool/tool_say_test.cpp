@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "tool_runner.h"
 
@@ -58,6 +59,64 @@ TEST(ToolSay, KeepsAnExistingFileAndWritesNothingOnARefusal) {
     for (const auto& entry : fs::directory_iterator(dir.path())) files += entry.path().filename() != "clip.raw";
     EXPECT_EQ(files, 1u);
     EXPECT_EQ(RunTool({"say", "--catalog", ExampleVoice(), "@hello", "-o", out.string(), "--gap", "-1"}).status, 2);
+}
+
+// "-o -" puts on standard output the bytes alone that the file would hold.
+TEST(ToolStandardOutput, TakesTheBytesAFileWouldHold) {
+    TempDir dir;
+    const std::string file = (dir.path() / "out").string();
+    const std::string listing = ExampleVoice() + "/audiocfg.tsv";
+    const std::vector<std::vector<std::string>> writers = {
+        {"say", "--catalog", ExampleVoice(), "@hello", "#3", "--gap", "20", "-o"},
+        {"make-catalog", listing, "-o"},
+        {"decode", "--catalog", ExampleVoice(), "@hello", "-o"},
+    };
+    for (const std::vector<std::string>& writer : writers) {
+        SCOPED_TRACE(writer[0]);
+        std::vector<std::string> toFile = writer;
+        toFile.insert(toFile.end(), {file, "--force"});
+        ASSERT_EQ(RunTool(toFile).status, 0);
+        std::vector<std::string> toStream = writer;
+        toStream.push_back("-");
+        const ToolRun run = RunTool(toStream);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(run.out == ReadText(file)) << run.out.size() << " bytes";
+        EXPECT_EQ(run.err, "");
+        EXPECT_FALSE(fs::exists(fs::current_path() / "-"));
+    }
+    // make-catalog's check report would mix with the catalogue there.
+    const ToolRun mixed = RunTool({"make-catalog", listing, "-o", "-", "--check", ExampleVoice()});
+    EXPECT_EQ(mixed.status, 2);
+    EXPECT_NE(mixed.err.find("adlib make-catalog: -o - with --check"), std::string::npos) << mixed.err;
+}
+
+// A voice's folder given where a clip goes: the refusal says how to name
+// the voice; a clip file's own path is named once.
+TEST(ToolClipReferences, AVoiceGivenAsAClipSuggestsItsCatalogue) {
+    const std::string voice = ExampleVoice();
+    TempDir dir;
+    const std::string out = (dir.path() / "f.wav").string();
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"say", voice, "@hello", "-o", out}, {"info", voice, "@hello"}, {"decode", voice, "-o", out}}) {
+        SCOPED_TRACE(arguments[0]);
+        const ToolRun run = RunTool(arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("adlib " + arguments[0] + ": " + voice + ": ADLIB_ERR_OPEN_FAILED: " + voice +
+                               " is a directory; did you mean --catalog " + voice + "?"),
+                  std::string::npos)
+            << run.err;
+    }
+    EXPECT_FALSE(fs::exists(out));
+    // A folder that holds no voice gets no such advice.
+    const ToolRun plain = RunTool({"info", dir.str()});
+    EXPECT_EQ(plain.err.find("--catalog"), std::string::npos) << plain.err;
+
+    const std::string clip = voice + "/hello.wav";
+    const ToolRun info = RunTool({"info", clip});
+    EXPECT_EQ(info.status, 0) << info.err;
+    EXPECT_EQ(info.out.substr(0, info.out.find('\n')), clip);
+    const ToolRun named = RunTool({"info", "--catalog", voice, "@hello"});
+    EXPECT_EQ(named.out.substr(0, named.out.find('\n')), "@hello: " + OpenedPath(voice, "hello.wav"));
 }
 
 }  // namespace

@@ -36,4 +36,9 @@ std::string UnresolvedReason(const std::string& reference, bool catalogLoaded) {
     return "no catalogue item has the id " + std::to_string(IdKeyOf(reference.substr(1)));
 }
 
+std::string ReferenceAndFile(const std::string& reference, const std::filesystem::path& hostPath) {
+    if (hostPath.string() == reference) return EscapeBytes(reference);
+    return EscapeBytes(reference) + " (" + EscapeBytes(hostPath.string()) + ")";
+}
+
 }  // namespace adlib_tool

@@ -25,6 +25,10 @@ ClipTarget ResolveClip(const std::string& reference, const std::string& storedDi
 // ("there is no such file", "it is a directory, not a file").
 std::string MissingFileText(const std::filesystem::path& hostPath);
 
+// How messages name a reference and the file it opens: "REF (PATH)", or
+// "REF" alone when the reference is that path as written.
+std::string ReferenceAndFile(const std::string& reference, const std::filesystem::path& hostPath);
+
 // Why a reference did not resolve, in words.
 std::string UnresolvedReason(const std::string& reference, bool catalogLoaded);
 

@@ -39,6 +39,12 @@ private:
     std::map<fs::path::string_type, fs::path> folders_;
 };
 
+// Whether `folder` is a voice's: it holds a catalogue or the tool's folder.
+bool IsVoiceFolder(const fs::path& folder) {
+    std::error_code error;
+    return fs::exists(folder / kCatalogFileName, error) || fs::is_directory(folder / kToolFolderName, error);
+}
+
 }  // namespace
 
 std::string OutputFileFault(const fs::path& file) {
@@ -106,6 +112,26 @@ std::string GuardedOutputFault(const fs::path& output, const std::vector<Guarded
     }
 #endif
     return {};
+}
+
+std::string VoiceOutputFault(const fs::path& output, std::vector<GuardedFile> guarded, const OutputRule& rule) {
+    const ResolvedOutput resolved = ResolveOutput(output);
+    // A stream is not a voice's file; a directory is refused by the writer.
+    if (resolved.kind == OutputKind::RegularFile || resolved.kind == OutputKind::Missing) {
+        const fs::path start = resolved.real.empty() ? fs::absolute(output).parent_path() : resolved.real.parent_path();
+        bool own = true;
+        for (fs::path folder = start;; folder = folder.parent_path()) {
+            if (folder.filename() == kToolFolderName && IsVoiceFolder(folder.parent_path()))
+                return "it is inside the voice's " + std::string(kToolFolderName) + " folder";
+            if (IsVoiceFolder(folder)) {
+                std::vector<GuardedFile> voice = VoiceOwnFiles(folder, !own || rule.withCatalogue, rule.withClips);
+                guarded.insert(guarded.end(), voice.begin(), voice.end());
+            }
+            own = false;
+            if (folder == folder.parent_path() || folder.empty()) break;
+        }
+    }
+    return GuardedOutputFault(output, guarded);
 }
 
 }  // namespace adlib_tool

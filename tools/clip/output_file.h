@@ -39,6 +39,22 @@ void AddClipsOf(const std::vector<AudioItemRecord>& records, const std::string& 
 // else "it is ROLE".
 std::string GuardedOutputFault(const std::filesystem::path& output, const std::vector<GuardedFile>& guarded);
 
+// The one rule for what a command writes: the output is none of
+// `guarded` (the files the command reads, the voice it was named), and
+// none of the own files of the voices around it. Every folder from the
+// output's real folder up that holds a catalogue (or the tool's folder)
+// is a voice: its catalogue (unless `withCatalogue` is false, for the
+// output's own folder only: make-catalog writes it), its backup and build
+// files and, with `withClips`, its clips are refused, and so is anything
+// inside its .adlib folder. Empty when the output may be written; else
+// "it is ROLE".
+struct OutputRule {
+    bool withCatalogue = true;
+    bool withClips = true;
+};
+std::string VoiceOutputFault(const std::filesystem::path& output, std::vector<GuardedFile> guarded,
+                             const OutputRule& rule = {});
+
 }  // namespace adlib_tool
 
 #endif

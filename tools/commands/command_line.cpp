@@ -1,5 +1,13 @@
 #include "commands/command_line.h"
 
+#include <cstdio>
+#include <system_error>
+
+#include "base/terminal.h"
+#include "catalog/clip_file_name.h"
+#include "catalog/text_escape.h"
+#include "commands/subcommand.h"
+
 namespace adlib_tool {
 
 const char kQuoteHint[] =
@@ -20,6 +28,18 @@ void AddCatalogOption(CLI::App& command, std::optional<std::string>& catalog) {
 
 void AddStrictFlag(CLI::App& command, bool& strict) {
     command.add_flag("--strict", strict, "exit 1 when any item has a warning, not only when one failed (for scripts and CI)");
+}
+
+void RefuseBinaryToTerminal(const std::string& option) {
+    if (IsTerminal(stdout)) FailUsage(option + " -: standard output is a terminal; redirect it to a file or a player");
+}
+
+std::string CatalogHint(const std::string& reference, const std::filesystem::path& hostPath, bool catalogGiven) {
+    std::error_code error;
+    if (catalogGiven || !std::filesystem::is_directory(hostPath, error) ||
+        !std::filesystem::exists(hostPath / kCatalogFileName, error))
+        return {};
+    return "; did you mean --catalog " + EscapeBytes(reference) + "?";
 }
 
 }  // namespace adlib_tool

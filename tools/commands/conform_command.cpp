@@ -38,9 +38,9 @@ int RunConform(const ConformCommandOptions& options) {
     if (resolved.kind == OutputKind::Stream || resolved.kind == OutputKind::Other)
         Fail(EscapeBytes(options.output) + ": is " + OutputKindText(options.output) +
              "; a clip is written as a file (its header comes last): name a file");
-    const fs::path folder = resolved.real.empty() ? fs::path(".") : resolved.real.parent_path();
-    if (const std::string fault = GuardedOutputFault(options.output, VoiceOwnFiles(folder, true, false));
-        !fault.empty())
+    OutputRule clipsMayBeReplaced;
+    clipsMayBeReplaced.withClips = false;
+    if (const std::string fault = VoiceOutputFault(options.output, {}, clipsMayBeReplaced); !fault.empty())
         Fail(EscapeBytes(options.output) + ": " + fault + "; conform writes clips only");
     // An existing file is replaced only with --force, as by every command.
     if (resolved.kind == OutputKind::RegularFile && !options.force)

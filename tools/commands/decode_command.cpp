@@ -36,8 +36,8 @@ constexpr std::uint32_t kLargestWavData = 0xFFFFFFFFu - 36 - 1;
     if (result == adlib::Result::nameUnresolved)
         Fail(EscapeBytes(reference) + ": " + adlib::ResultName(result) + ": " +
              UnresolvedReason(reference, catalogLoaded));
-    Fail(EscapeBytes(reference) + " (" + EscapeBytes(target.hostPath.string()) +
-         "): " + RefusalText(result, target.hostPath, target.completedPath));
+    Fail(ReferenceAndFile(reference, target.hostPath) + ": " + RefusalText(result, target.hostPath, target.completedPath) +
+         CatalogHint(reference, target.hostPath, catalogLoaded));
 }
 
 // An existing file is replaced only with --force; a stream (a FIFO, a
@@ -50,13 +50,14 @@ ReplaceOptions OutputOptions(const DecodeOptions& options) {
 
 [[noreturn]] void FailUnwritable(const PcmOutput& out) { Fail(EscapeBytes(out.failure())); }
 
-// The output is never the clip it reads, nor a file of the voice it reads.
+// The output is never the clip it reads, nor a file of the voice it reads
+// or of the voice it would land in.
 void RefuseGuardedOutput(const DecodeOptions& options, const ClipTarget& target) {
     if (options.output == "-") return;
     std::vector<GuardedFile> guarded;
     if (options.catalog) guarded = VoiceOwnFiles(*options.catalog, true, true);
     if (!target.hostPath.empty()) guarded.push_back({target.hostPath, "the clip being decoded"});
-    const std::string fault = GuardedOutputFault(options.output, guarded);
+    const std::string fault = VoiceOutputFault(options.output, guarded);
     if (fault.empty()) return;
     Fail(EscapeBytes(options.output) + ": " + fault + "; decode never writes over its input or a voice's own files");
 }
@@ -135,8 +136,7 @@ int DecodeStreamed(const DecodeOptions& options, const ClipTarget& target, bool 
 
 int RunDecode(const DecodeOptions& options) {
     if (options.segment && *options.segment == 0) FailUsage("--segment 0: a segment must have at least 1 byte");
-    if (options.output == "-" && IsTerminal(stdout))
-        FailUsage("-o -: standard output is a terminal; redirect it to a file or a player");
+    if (options.output == "-") RefuseBinaryToTerminal("-o");
     std::unique_ptr<adlib::CatalogLoad> catalog;
     if (!LoadOptionalCatalog("decode", options.catalog, catalog)) FailAsTold();
     const ClipTarget target = ResolveClip(options.reference, StoredDirectory(options.catalog));

@@ -27,7 +27,10 @@ constexpr std::size_t kSketchWidth = 64;
 
 void PrintClip(const std::string& reference, const ClipTarget& target, const LoadedClip& clip) {
     const Levels levels = MeasureLevels(clip.samples());
-    std::cout << EscapeBytes(reference) << ": " << EscapeBytes(target.hostPath.string()) << "\n"
+    // The reference, then the file it opens where that is another name.
+    std::cout << EscapeBytes(reference);
+    if (target.hostPath.string() != reference) std::cout << ": " << EscapeBytes(target.hostPath.string());
+    std::cout << "\n"
               << "  format      " << AcceptedFormatName(clip.formatTag()) << "\n"
               << "  pcmLength   " << clip.pcmLength() << " bytes\n"
               << "  duration    " << FixedDecimals(clip.pcmLength() / 32000.0, 3) << " s at 16 kHz\n"
@@ -55,13 +58,14 @@ int RunInfo(const InfoOptions& options) {
             continue;
         }
         status = kExitFailed;
-        std::cerr << Prefix("info") << EscapeBytes(reference);
+        std::cerr << Prefix("info");
         if (result == adlib::Result::nameUnresolved) {
-            std::cerr << ": " << adlib::ResultName(result) << ": " << UnresolvedReason(reference, catalog != nullptr)
-                      << "\n";
+            std::cerr << EscapeBytes(reference) << ": " << adlib::ResultName(result) << ": "
+                      << UnresolvedReason(reference, catalog != nullptr) << "\n";
         } else {
-            std::cerr << " (" << EscapeBytes(target.hostPath.string())
-                      << "): " << RefusalText(result, target.hostPath, target.completedPath) << "\n";
+            std::cerr << ReferenceAndFile(reference, target.hostPath) << ": "
+                      << RefusalText(result, target.hostPath, target.completedPath)
+                      << CatalogHint(reference, target.hostPath, catalog != nullptr) << "\n";
             for (const std::string& warning : ClipWarnings(target.hostPath))
                 std::cerr << Prefix("info") << EscapeBytes(reference) << ": warning: " << warning << "\n";
         }

@@ -1,5 +1,8 @@
 // adlib make-catalog LISTING -o FILE|DIR [--force] [--check DIR]
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -65,7 +68,23 @@ std::size_t CheckClips(const std::vector<AudioItemRecord>& records, const std::s
     return voice.counts.failed;
 }
 
+// "-o -": the catalogue's bytes alone on standard output, as decode writes
+// a clip there.
+int WriteToStandardOutput(const std::vector<AudioItemRecord>& records) {
+    const std::string bytes = CatalogFileBytes(records);
+    errno = 0;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0)
+        Fail("standard output: cannot write" + (errno ? ": " + std::string(std::strerror(errno)) : ""));
+    return kExitOk;
+}
+
 int RunMakeCatalog(const MakeCatalogOptions& options) {
+    if (options.output == "-") {
+        RefuseBinaryToTerminal("-o");
+        if (options.checkDirectory)
+            FailUsage("-o - with --check: the check's report would mix with the catalogue on standard output; "
+                      "write the catalogue to a file");
+    }
     std::string text;
     const std::string why = options.listing == "-" ? ReadInputStream(stdin, kTextInputLimit, "listing", text)
                                                    : ReadInputFile(options.listing, kTextInputLimit, "listing", text);
@@ -88,6 +107,7 @@ int RunMakeCatalog(const MakeCatalogOptions& options) {
                   << "\n";
     WarnOfNames(options, listing);
 
+    if (options.output == "-") return WriteToStandardOutput(records);
     // -o DIR writes the catalogue that DIR's voice is read from.
     std::filesystem::path output = options.output;
     std::error_code notADirectory;
@@ -97,11 +117,13 @@ int RunMakeCatalog(const MakeCatalogOptions& options) {
     // Never over the listing it reads, the voice's other own files, or a
     // clip that the new or the old catalogue names.
     const std::filesystem::path folder = output.parent_path().empty() ? "." : output.parent_path();
-    std::vector<GuardedFile> guarded = VoiceOwnFiles(folder, false, true);
+    std::vector<GuardedFile> guarded;
     if (options.listing != "-") guarded.push_back({options.listing, "the listing"});
     AddClipsOf(records, folder.string(), guarded);
     if (options.checkDirectory) AddClipsOf(records, *options.checkDirectory, guarded);
-    if (const std::string fault = GuardedOutputFault(output, guarded); !fault.empty())
+    OutputRule catalogueMayBeReplaced;
+    catalogueMayBeReplaced.withCatalogue = false;
+    if (const std::string fault = VoiceOutputFault(output, guarded, catalogueMayBeReplaced); !fault.empty())
         Fail(EscapeBytes(output.string()) + ": " + fault +
              "; make-catalog never writes over its listing or a voice's other files");
     // A FIFO or a device gets the bytes as a stream; an existing file,
@@ -124,7 +146,7 @@ CommandRun SetUpMakeCatalog(CLI::App& command) {
     CLI::App* makeCommand = &command;
     makeCommand->add_option("LISTING", make->listing, "id<TAB>name<TAB>fileName per line; - for standard input")
         ->type_name("")->required();
-    makeCommand->add_option("-o,--output", make->output, "the catalogue file to write; a directory gets DIR/audiocfg.dat")
+    makeCommand->add_option("-o,--output", make->output, "the catalogue file to write; a directory gets DIR/audiocfg.dat; - for standard output")
         ->type_name("FILE")
         ->required();
     makeCommand->add_flag("--force", make->force, "replace the catalogue file if it exists");

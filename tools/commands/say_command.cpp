@@ -25,6 +25,7 @@
 #include "catalog/text_escape.h"
 #include "clip/clip_paths.h"
 #include "clip/clip_report.h"
+#include "clip/loaded_clip.h"
 #include "clip/output_file.h"
 #include "clip/wav_output.h"
 #include "commands/command_line.h"
@@ -45,12 +46,19 @@ struct SayOptions {
 constexpr std::uint64_t kLargestWavData = 0xFFFFFFFFull - 36 - 1;
 
 // Writes `bytes` to `target` as the tool writes every file (a temporary
-// synced and renamed into place; a FIFO or device as a stream). Without
-// `replace` an existing file is kept. Returns a message naming the target
-// on failure, and the size of what was written: the temporary's own size
-// before it takes its place, or the bytes a stream took.
-std::string WriteOutput(const std::filesystem::path& target, const std::string& bytes, bool replace,
-                        std::uint64_t& written) {
+// synced and renamed into place; a FIFO or device as a stream; "-" is
+// standard output). Without `replace` an existing file is kept. Returns a
+// message naming the target on failure, and the size of what was written:
+// the temporary's own size before it takes its place, or the bytes a
+// stream took.
+std::string WriteOutput(const std::string& target, const std::string& bytes, bool replace, std::uint64_t& written) {
+    if (target == "-") {
+        errno = 0;
+        if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0)
+            return "standard output: cannot write" + (errno ? ": " + std::string(std::strerror(errno)) : "");
+        written = bytes.size();
+        return {};
+    }
     ReplaceOptions options;
     options.streamIntoDevices = true;
     options.keepExisting = !replace;
@@ -79,34 +87,64 @@ std::string WriteOutput(const std::filesystem::path& target, const std::string& 
     return file.Commit();
 }
 
+// The output is never a clip it reads, nor a file of the voice it reads
+// or of the voice it would land in.
+void RefuseGuardedOutput(const SayOptions& options, const std::vector<ClipTarget>& targets) {
+    if (options.output == "-") return;
+    if (const std::string fault = OutputFileFault(options.output); !fault.empty())
+        Fail(EscapeBytes(options.output) + ": cannot write: " + fault);
+    std::vector<GuardedFile> guarded;
+    if (options.catalog) guarded = VoiceOwnFiles(*options.catalog, true, true);
+    for (std::size_t i = 0; i < targets.size(); ++i)
+        if (!targets[i].hostPath.empty())
+            guarded.push_back({targets[i].hostPath, "the clip of " + EscapeBytes(options.references[i])});
+    const std::string fault = VoiceOutputFault(options.output, guarded);
+    if (fault.empty()) return;
+    Fail(EscapeBytes(options.output) + ": " + fault + "; say never writes over the clips it reads or a voice's own files");
+}
+
+[[noreturn]] void FailRefused(const std::string& reference, const ClipTarget& target, adlib::Result result,
+                              bool catalogLoaded) {
+    std::cerr << Prefix("say") << EscapeBytes(reference) << ": ";
+    if (result == adlib::Result::nameUnresolved)
+        std::cerr << adlib::ResultName(result) << ": " << UnresolvedReason(reference, catalogLoaded) << "\n";
+    else
+        std::cerr << RefusalText(result, target.hostPath, target.completedPath)
+                  << CatalogHint(reference, target.hostPath, catalogLoaded) << "\n";
+    Fail("nothing written");
+}
+
 int RunSay(const SayOptions& options) {
     if (!(options.gapMs >= 0 && options.gapMs <= 60000)) {
         std::ostringstream gap;  // as a stream shows a double
         gap << options.gapMs;
         FailUsage("--gap " + gap.str() + ": a gap is 0 to 60000 ms");
     }
+    if (options.output == "-") RefuseBinaryToTerminal("-o");
     std::unique_ptr<adlib::CatalogLoad> catalog;
     if (!LoadOptionalCatalog("say", options.catalog, catalog)) FailAsTold();
     const std::string stored = StoredDirectory(options.catalog);
+    std::vector<ClipTarget> targets;
+    for (const std::string& reference : options.references) targets.push_back(ResolveClip(reference, stored));
+    RefuseGuardedOutput(options, targets);
     const auto gapSamples = static_cast<std::size_t>(std::llround(options.gapMs * 16));
     // The clips are joined in memory first: nothing is written unless every
-    // reference is delivered.
+    // reference is delivered. Each gives what its file holds, never the
+    // silence that a data chunk only declares.
     std::string pcm;
     for (std::size_t i = 0; i < options.references.size(); ++i) {
         const std::string& reference = options.references[i];
-        adlib::Clip clip;
-        const adlib::Result result = clip.loadReference(reference.c_str(), true);
-        if (result != adlib::Result::ok) {
-            const ClipTarget target = ResolveClip(reference, stored);
-            std::cerr << Prefix("say") << EscapeBytes(reference) << ": ";
-            if (result == adlib::Result::nameUnresolved)
-                std::cerr << adlib::ResultName(result) << ": " << UnresolvedReason(reference, catalog != nullptr) << "\n";
-            else
-                std::cerr << RefusalText(result, target.hostPath, target.completedPath) << "\n";
-            Fail("nothing written");
-        }
-        if (i > 0) pcm.append(gapSamples * 2, '\0');
+        LoadedClip clip;
+        const adlib::Result result = clip.loadReference(reference, targets[i].hostPath);
+        if (result != adlib::Result::ok) FailRefused(reference, targets[i], result, catalog != nullptr);
         const adlib::Bytes bytes = clip.bytes();
+        if (clip.cutShort())
+            std::cerr << Prefix("say") << EscapeBytes(reference) << ": warning: the clip states " << clip.pcmLength()
+                      << " bytes of PCM but its file supplies " << bytes.size
+                      << "; only those are joined (a whole load by the library ends in silence)\n";
+        if (i > 0) pcm.append(gapSamples * 2, '\0');
+        if (pcm.size() + bytes.size > kLargestWavData)
+            Fail("the joined clips do not fit in a WAVE file; nothing written");
         pcm.append(reinterpret_cast<const char*>(bytes.data), bytes.size);
         // Clips are whole samples; an odd byte would shift every later one.
         if (pcm.size() % 2) pcm += '\0';
@@ -115,10 +153,9 @@ int RunSay(const SayOptions& options) {
     std::string file = CanonicalWavHeader(static_cast<std::uint32_t>(pcm.size()));
     file += pcm;
     std::uint64_t written = 0;
-    if (const std::string fault = OutputFileFault(options.output); !fault.empty())
-        Fail(EscapeBytes(options.output) + ": cannot write: " + fault);
     if (const std::string failure = WriteOutput(options.output, file, options.force, written); !failure.empty())
         Fail(EscapeBytes(failure));
+    if (options.output == "-") return kExitOk;  // standard output holds the WAV alone
     const std::uint64_t pcmBytes = written >= 44 ? written - 44 : 0;
     const std::string seconds = FixedDecimals(static_cast<double>(pcmBytes) / 32000.0, 3);
     const std::size_t clips = options.references.size();
@@ -135,15 +172,20 @@ CommandRun SetUpSay(CLI::App& sayCommand) {
     CLI::App* command = &sayCommand;
     AddCatalogOption(*command, options->catalog);
     command->add_option("REF", options->references, kReferenceHelp)->type_name("")->required();
-    command->add_option("-o,--output", options->output, "the WAV file to write")->type_name("OUT.wav")->required();
+    command->add_option("-o,--output", options->output, "the WAV file to write; - for standard output")
+        ->type_name("OUT.wav")
+        ->required();
     command->add_option("--gap", options->gapMs, "milliseconds of silence between clips (default 0)")
         ->type_name("MS");
     command->add_flag("--force", options->force, "replace OUT.wav when it exists");
     command->footer(std::string("Each clip is delivered whole by the library, as the engine gets it; between\n"
                                 "two clips go --gap ms of digital silence (rounded to whole samples). Nothing\n"
                                 "is written unless every reference is delivered; an existing file is kept\n"
-                                "unless --force; a FIFO or device is written into as a stream.\n\n"
-                                "Example:\n  adlib say --catalog examples/voice @hello '#3' @goodbye --gap 150 -o hi.wav\n\n") +
+                                "unless --force; a FIFO or device is written into as a stream. A clip joins\n"
+                                "what its file holds, never more (a warning names one that holds less than it\n"
+                                "states). OUT.wav is never a clip read nor a voice's own file.\n\n"
+                                "Example:\n  adlib say --catalog examples/voice @hello '#3' @goodbye --gap 150 -o hi.wav\n"
+                                "  adlib say --catalog examples/voice @hello -o - | aplay\n\n") +
                     kQuoteHint);
     return [options] { return RunSay(*options); };
 }

@@ -75,7 +75,7 @@ void RefuseOutput(const ReportOptions& options) {
     if (output.kind == OutputKind::Stream || output.kind == OutputKind::Other)
         throw ReportError(shown + ": is " + OutputKindText(options.output) +
                           "; a report is written as a file, with its linked audio beside it: name a file");
-    if (const std::string fault = GuardedOutputFault(options.output, VoiceOwnFiles(options.directory, true, true));
+    if (const std::string fault = VoiceOutputFault(options.output, VoiceOwnFiles(options.directory, true, true));
         !fault.empty())
         throw ReportError(shown + ": " + fault + "; a report never replaces a voice's own files");
 }
