@@ -48,7 +48,7 @@ grep -q -- "-o DPkg::Lock::Timeout=30 install -y -qq --no-install-recommends cma
 
 # Each lock, held for a while: it says so, waits, then installs.
 for lock in "$work/admin/lock-frontend" "$work/admin/lock" "$work/lists/lock"; do
-  run "$lock" 2 30
+  run "$lock" 1 30
   [ "$status" -eq 0 ] || fail "$lock: exit $status: $(cat "$work/err")"
   grep -q "install-deps.sh: waiting for $lock, held by process [0-9]* (flock)" "$work/err" ||
     fail "$lock: no word of waiting: $(cat "$work/err")"
