@@ -311,6 +311,13 @@ std::string SyncFileSystemOf(const fs::path& path) {
 
 ReplacingFile::ReplacingFile(const fs::path& target, const ReplaceOptions& options)
     : named_(target), options_(options) {
+    if (options_.refuseLinks) {
+        std::error_code error;
+        if (fs::is_symlink(fs::symlink_status(target, error))) {
+            Fail("is a link; this file is never written through a link", 0);
+            return;
+        }
+    }
     const ResolvedOutput resolved = ResolveOutput(target);
     if (!resolved.fault.empty()) {
         Fail("cannot create a file in its folder: " + resolved.fault, 0);

@@ -69,6 +69,10 @@ struct ReplaceOptions {
     // --force. Checked when the temporary is opened and again as the file
     // takes its name, which then never replaces one made in between.
     bool keepExisting = false;
+    // A link at the target is refused rather than followed: for the
+    // tool's own files, which are regular files it replaces, never a way
+    // onto a file it did not make.
+    bool refuseLinks = false;
 };
 
 class ReplacingFile {

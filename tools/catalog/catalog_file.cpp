@@ -45,7 +45,9 @@ std::string ReadCatalogFile(const std::filesystem::path& file, CatalogFileImage&
 }
 
 std::string WriteFileReplacing(const std::filesystem::path& target, const std::string& bytes) {
-    return ReplaceFileWith(target, bytes);
+    ReplaceOptions options;
+    options.refuseLinks = true;
+    return ReplaceFileWith(target, bytes, options);
 }
 
 }  // namespace adlib_tool

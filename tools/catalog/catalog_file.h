@@ -26,7 +26,9 @@ std::string ReadCatalogFile(const std::filesystem::path& file, CatalogFileImage&
 // Replaces `target` with `bytes` through the tool's one replacing writer
 // (replacing_file.h): `target` is either the old file or the whole new
 // one, synced. On failure returns a message naming `target` and leaves no
-// temporary file behind.
+// temporary file behind. Its callers write the tool's own files (a
+// catalogue, a backup, a build state), so a link at `target` is refused,
+// never written through.
 std::string WriteFileReplacing(const std::filesystem::path& target, const std::string& bytes);
 
 }  // namespace adlib_tool

@@ -47,6 +47,7 @@
 #include "voice/line_options.h"
 #include "voice/stop_signal.h"
 #include "voice/voice_build.h"
+#include "voice/voice_guard.h"
 #include "voice/voice_staging.h"
 
 namespace adlib_tool {
@@ -217,6 +218,7 @@ int RunBuild(const BuildOptions& options) {
     const BuildLock lock(voice);
     if (!lock.failure().empty()) Fail(lock.failure());
     if (std::string failure = RecoverInterruptedPublication(voice); !failure.empty()) Fail(failure);
+    if (std::string refusal = VoiceWriteRefusal(voice); !refusal.empty()) Fail(refusal);
     const fs::path staging = StagingFolderOf(voice);
     const fs::path catalogFile = voice / kCatalogFileName;
     const std::string catalogBytes = CatalogFileBytes(plan.records);

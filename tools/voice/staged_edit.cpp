@@ -2,6 +2,7 @@
 
 #include "catalog/clip_file_name.h"
 #include "voice/stop_signal.h"
+#include "voice/voice_guard.h"
 #include "voice/voice_staging.h"
 
 namespace adlib_tool {
@@ -21,7 +22,7 @@ std::string StagedEdit::Lock(const std::string& voiceDirectory) {
     if (std::string failure = RecoverInterruptedPublication(voice_); !failure.empty()) return failure;
     std::error_code error;
     if (!fs::is_directory(voice_, error)) return voiceDirectory + ": no such folder";
-    return {};
+    return VoiceWriteRefusal(voice_);
 }
 
 std::string StagedEdit::Stage() {

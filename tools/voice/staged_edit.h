@@ -25,7 +25,8 @@ public:
     StagedEdit(const StagedEdit&) = delete;
     StagedEdit& operator=(const StagedEdit&) = delete;
 
-    // Finds the voice's real folder and takes its lock; a message on
+    // Finds the voice's real folder, takes its lock and makes sure the
+    // voice may be changed as it stands (VoiceWriteRefusal); a message on
     // failure (another writer at work among them).
     std::string Lock(const std::string& voiceDirectory);
     // Stages the current voice (after Lock).

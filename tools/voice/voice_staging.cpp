@@ -12,8 +12,12 @@
 #include <unistd.h>
 #endif
 
+#include <xxhash.h>
+
 #include "base/replacing_file.h"
+#include "catalog/text_escape.h"
 #include "voice/stop_signal.h"
+#include "voice/voice_guard.h"
 #include "voice/voice_paths.h"
 
 namespace adlib_tool {
@@ -22,8 +26,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The longest name a folder entry may have on the systems the tool runs on.
+constexpr std::size_t kNameMax = 255;
+
+// ".NAME" + suffix, where that fits in a name; for a voice whose name is
+// too long for it (the library takes a folder name of up to 246 bytes),
+// NAME cut short and followed by a hash of the whole of it, so that two
+// long names that begin alike keep their own.
 fs::path Beside(const fs::path& voiceReal, const char* suffix) {
-    return voiceReal.parent_path() / ("." + voiceReal.filename().string() + suffix);
+    const std::string name = voiceReal.filename().string();
+    const std::string whole = "." + name + suffix;
+    if (whole.size() <= kNameMax) return voiceReal.parent_path() / whole;
+    char tag[18];
+    std::snprintf(tag, sizeof tag, "~%016llx",
+                  static_cast<unsigned long long>(XXH3_64bits(name.data(), name.size())));
+    const std::size_t kept = kNameMax - 1 - std::strlen(tag) - std::strlen(suffix);
+    return voiceReal.parent_path() / ("." + name.substr(0, kept) + tag + suffix);
 }
 
 fs::path OldVersionOf(const fs::path& voiceReal) { return Beside(voiceReal, ".adlib-old"); }
@@ -71,7 +89,11 @@ std::string Prune(const fs::path& voice, const fs::path& staging, const std::set
         std::error_code ignored;
         const fs::file_status voiceStatus = fs::symlink_status(voice / relative, ignored);
         if (fs::is_directory(stagingStatus)) {
-            if (fs::is_directory(voiceStatus) || IsKeptOrHoldsKept(relative, keep)) continue;
+            if (fs::is_directory(voiceStatus) || IsKeptOrHoldsKept(relative, keep)) {
+                // An earlier run may have given it the voice's mode already.
+                AllowWritingInto(entry->path());
+                continue;
+            }
             entry.disable_recursion_pending();
             doomed.push_back(entry->path());
             continue;
@@ -81,10 +103,9 @@ std::string Prune(const fs::path& voice, const fs::path& staging, const std::set
             doomed.push_back(entry->path());
     }
     if (error) return Failure(staging, "cannot read the staging folder", error);
-    for (const fs::path& path : doomed) {
-        fs::remove_all(path, error);
-        if (error) return Failure(path, "cannot remove what an earlier run left", error);
-    }
+    for (const fs::path& path : doomed)
+        if (std::string failure = RemoveTree(path); !failure.empty())
+            return "cannot remove what an earlier run left: " + failure;
     return {};
 }
 
@@ -94,7 +115,8 @@ std::string CopyInto(const fs::path& from, const fs::path& to) {
     std::error_code error;
     fs::copy_file(from, to, fs::copy_options::overwrite_existing, error);
     if (error) {
-        fs::remove(to, error);
+        std::error_code ignored;  // the cause told is the copy's
+        fs::remove(to, ignored);
         return Failure(from, "cannot copy into the staging folder", error);
     }
     const fs::file_time_type time = fs::last_write_time(from, error);
@@ -124,15 +146,19 @@ std::string Fill(const fs::path& voice, const fs::path& staging) {
         std::error_code present;
         const fs::file_status there = fs::symlink_status(target, present);
         if (fs::is_directory(status)) {
+            // Made writable: the folder takes the voice's mode only once
+            // everything is in it (SyncStaging).
             if (!fs::exists(there)) {
                 fs::create_directory(target, error);
                 if (error) return Failure(target, "cannot create the folder", error);
             }
-            fs::permissions(target, status.permissions(), error);
-            error.clear();
             continue;
         }
         if (fs::exists(there) || fs::is_symlink(there)) continue;  // already mirrored, or kept
+        // The voice's own files are never carried over as links: a writer
+        // of the next version would write through them.
+        if (!fs::is_regular_file(status) && IsOwnPathOfVoice(relative))
+            return VoiceWriteRefusal(voice);
         if (fs::is_regular_file(status)) {
             if (std::string failure = LinkInto(entry->path(), target); !failure.empty()) return failure;
         } else if (fs::is_symlink(status)) {
@@ -151,6 +177,30 @@ std::string Fill(const fs::path& voice, const fs::path& staging) {
     }
     if (error) return Failure(voice, "cannot read the voice's folder", error);
     return {};
+}
+
+// The staged folders were kept writable while the next version was made
+// in them; they take the modes of the voice's folders now, the staging
+// folder its own. Whether any mode changed.
+bool GiveFoldersTheVoicesModes(const fs::path& voice, const fs::path& staging) {
+    std::vector<std::pair<fs::path, fs::perms>> modes;
+    std::error_code error;
+    const auto note = [&](const fs::path& inVoice, const fs::path& inStaging) {
+        std::error_code ignored;
+        const fs::file_status wanted = fs::symlink_status(inVoice, ignored);
+        const fs::file_status now = fs::symlink_status(inStaging, ignored);
+        if (fs::is_directory(wanted) && fs::is_directory(now) && wanted.permissions() != now.permissions())
+            modes.emplace_back(inStaging, wanted.permissions());
+    };
+    note(voice, staging);
+    fs::recursive_directory_iterator entry(staging, error), end;
+    for (; !error && entry != end; entry.increment(error))
+        if (fs::is_directory(entry->symlink_status()))
+            note(voice / entry->path().lexically_relative(staging), entry->path());
+    // Set once the walk is done: a folder without read permission could
+    // not be walked into any more.
+    for (const auto& [folder, mode] : modes) fs::permissions(folder, mode, error);
+    return !modes.empty();
 }
 
 #if !defined(_WIN32)
@@ -209,7 +259,9 @@ std::string RecoverInterruptedPublication(const fs::path& voiceReal) {
         if (error) return Failure(old, "cannot put the previous version of the voice back", error);
         return {};
     }
-    fs::remove_all(old, error);
+    // A folder mounted in the old version since stays, and so does the
+    // old version; the next run tries again.
+    (void)RemoveTree(old);
     return {};
 }
 
@@ -221,6 +273,10 @@ std::string MirrorVoice(const fs::path& voice, const fs::path& staging, const st
         if (error) return Failure(staging, "cannot remove what an earlier run left", error);
     }
     const bool voiceExists = fs::is_directory(voice, error);
+    if (fs::is_directory(fs::symlink_status(staging, error)) && IsMountPoint(staging))
+        return EscapeBytes(staging.string()) +
+               " is a mount point: the next version of a voice is made in a folder of its own there, and what is "
+               "mounted there is not the voice's; unmount it";
     if (fs::is_directory(fs::symlink_status(staging, error))) {
         // With no voice yet, only the kept clips stay.
         if (std::string failure = Prune(voice, staging, keep); !failure.empty()) return failure;
@@ -229,7 +285,6 @@ std::string MirrorVoice(const fs::path& voice, const fs::path& staging, const st
         if (error) return Failure(staging, "cannot create the staging folder", error);
     }
     if (!voiceExists) return {};
-    fs::permissions(staging, fs::status(voice, error).permissions(), error);
     return Fill(voice, staging);
 }
 
@@ -268,6 +323,12 @@ Publication PublishStaging(const fs::path& voice, const fs::path& staging) {
     Publication result;
     std::error_code error;
     const bool voiceExists = fs::exists(fs::symlink_status(voice, error));
+    if (voiceExists && GiveFoldersTheVoicesModes(voice, staging)) {
+        if (std::string failure = SyncFileSystemOf(staging); !failure.empty()) {
+            result.failure = staging.string() + ": cannot sync: " + failure;
+            return result;
+        }
+    }
     bool done = false;
 #if defined(__linux__)
     const unsigned flags = voiceExists ? RENAME_EXCHANGE : RENAME_NOREPLACE;
@@ -312,17 +373,12 @@ Publication PublishStaging(const fs::path& voice, const fs::path& staging) {
         result.warning = failure + " (the new version is in place)";
 #endif
     if (voiceExists) {
-        fs::remove_all(staging, error);
-        if (error)
-            result.warning = Failure(staging, "the previous version could not be removed; the next run removes it",
-                                     error);
+        if (std::string failure = RemoveTree(staging); !failure.empty())
+            result.warning = "the previous version could not be removed (" + failure + "); the next run removes it";
     }
     return result;
 }
 
-void DiscardStaging(const fs::path& staging) {
-    std::error_code ignored;
-    fs::remove_all(staging, ignored);
-}
+void DiscardStaging(const fs::path& staging) { (void)RemoveTree(staging); }
 
 }  // namespace adlib_tool

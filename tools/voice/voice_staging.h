@@ -13,6 +13,9 @@
 //   .NAME.adlib-staging   the next version while it is made
 //   .NAME.adlib-lock      the lock of every writer of the voice (BuildLock)
 //   .NAME.adlib-old       only where the exchange falls back to two renames
+// (for a NAME too long for these to fit in a file name, NAME is cut short
+// and a hash of the whole of it follows: ".NAMEPART~HASH.adlib-staging").
+// Nothing is ever removed across a mount point (RemoveTree).
 #ifndef ADLIB_TOOLS_VOICE_VOICE_STAGING_H
 #define ADLIB_TOOLS_VOICE_VOICE_STAGING_H
 
@@ -35,10 +38,13 @@ std::string RealVoiceFolder(const std::string& voiceDirectory, bool makeParent, 
 // version back. Called under the lock before anything else.
 std::string RecoverInterruptedPublication(const std::filesystem::path& voiceReal);
 
-// Makes `staging` hold what `voice` holds: folders recreated, files
-// hard-linked (copied, with their times, where the file system refuses a
-// link), links and FIFOs recreated; a voice that does not exist gives an
-// empty folder. A staging folder left by an earlier run is brought to the
+// Makes `staging` hold what `voice` holds: folders recreated (writable
+// until PublishStaging gives them the voice's modes), files hard-linked
+// (copied, with their times, where the file system refuses a link), links
+// and FIFOs recreated, save where one stands in the place of the voice's
+// own files (refused, as VoiceWriteRefusal does); a voice that does not
+// exist gives an empty folder. A staging folder that is a mount point is
+// refused. A staging folder left by an earlier run is brought to the
 // same state, except for the entries at the relative paths in `keep`
 // (clips that an interrupted build made there), which stay as they are.
 // Looks at StopOnSignal between entries. Returns a message on failure.
@@ -67,9 +73,10 @@ struct Publication {
     std::string warning;  // what a fallback or the clean-up could not do
 };
 
-// Swaps `staging` into the place of `voice` (or renames it there when the
-// voice does not exist yet), syncs the parent folder and removes the old
-// version. On failure the voice is as it was.
+// Gives the staged folders the modes of the voice's, swaps `staging` into
+// the place of `voice` (or renames it there when the voice does not exist
+// yet), syncs the parent folder and removes the old version (never across
+// a mount point). On failure the voice is as it was.
 Publication PublishStaging(const std::filesystem::path& voice, const std::filesystem::path& staging);
 
 // Removes a staging folder that will not be published.
