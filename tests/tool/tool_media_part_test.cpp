@@ -44,7 +44,22 @@ TEST(ToolMediaPart, MediaCommandsGiveTheirOwnHelpAndStatus) {
     EXPECT_TRUE(Has(missing.err, "adlib conform: ")) << missing.err;
     const ToolRun usage = RunTool({"conform"});
     EXPECT_EQ(usage.status, 2) << usage.err;
-    EXPECT_TRUE(Has(usage.err, "INPUT is required")) << usage.err;
+    EXPECT_TRUE(Has(usage.err, "adlib conform: INPUT is required")) << usage.err;
+    // The media part's parse errors read as the tool's own.
+    const struct {
+        std::vector<std::string> arguments;
+        const char* told;
+    } slips[] = {
+        {{"build", "m.tsv", "-o", "v", "--loudnes", "-20"}, "adlib build: --loudnes: no such option; did you mean --loudness?\n"},
+        {{"build", "m.tsv", "-o", "v", "--alaw"}, "adlib build: --alaw: no such option; use --format alaw\n"},
+        {{"add", "v", "take.wav", "--id", "3", "--gap", "5"}, "adlib add: --gap: no such option\n"},
+    };
+    for (const auto& slip : slips) {
+        const ToolRun run = RunTool(slip.arguments);
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_TRUE(Has(run.err, slip.told)) << run.err;
+        EXPECT_TRUE(Has(run.err, "Run adlib help " + slip.arguments[0] + " for its options.")) << run.err;
+    }
 }
 
 TEST(ToolMediaPart, ToolWithoutItsPartSaysWhatIsMissing) {

@@ -83,7 +83,7 @@ void AddConformOptions(CLI::App& command, ConformOptions& options) {
             },
             "pcm16 (16 kHz 16-bit PCM), mulaw or alaw (8 kHz 8-bit G.711); without it an 8 kHz\n"
             "A-law or mu-law recording stays so and every other becomes pcm16")
-        ->type_name("FORMAT");
+        ->type_name("pcm16|mulaw|alaw");
     command
         .add_option_function<std::string>(
             "--channel", [&options](const std::string& text) { options.channel = ParseChannel(text); },

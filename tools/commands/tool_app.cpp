@@ -19,6 +19,7 @@
 #include "catalog/text_escape.h"
 #include "commands/command_line.h"
 #include "commands/help_command.h"
+#include "commands/parse_advice.h"
 #include "commands/subcommand.h"
 
 namespace adlib_tool {
@@ -93,14 +94,29 @@ struct Registered {
     CommandRun run;
 };
 
+// A command line that does not parse: told after the command's prefix,
+// with advice for each option the command lacks, and where to read more.
+int RefuseCommandLine(CLI::App& app, const CLI::ParseError& error, int argc, char** argv) {
+    CLI::App* command = NamedSubcommand(app, argc, argv);
+    const std::string prefix = command ? Prefix(command->get_name().c_str()) : "adlib: ";
+    const std::vector<std::string> unknown = command ? UnknownOptions(*command, argc, argv) : std::vector<std::string>{};
+    for (const std::string& option : unknown) std::cerr << prefix << UnknownOptionAdvice(app, *command, option) << "\n";
+    if (unknown.empty()) std::cerr << prefix << error.what() << "\n";
+    if (command)
+        std::cerr << "Run adlib help " << command->get_name() << " for its options.\n";
+    else
+        std::cerr << "Run adlib --help for more.\n";
+    if (ReferenceWasLost(app)) std::cerr << kQuoteHint << "\n";
+    return kExitUsage;
+}
+
 int ParseAndRun(CLI::App& app, const std::vector<Registered>& registered, int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
-        const int code = app.exit(error);
-        if (code == 0) return kExitOk;
-        if (ReferenceWasLost(app)) std::cerr << kQuoteHint << "\n";
-        return kExitUsage;
+        // --help and --version end the parse as an "error" of their own.
+        if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(error);
+        return RefuseCommandLine(app, error, argc, argv);
     }
     for (const Registered& entry : registered)
         if (app.got_subcommand(entry.command))
