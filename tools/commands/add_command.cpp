@@ -160,6 +160,7 @@ int RunAdd(const AddOptions& options) {
     if (!placed) records.push_back(added);
     std::vector<AudioItemRecord> gone;
     for (std::size_t i : clashes) gone.push_back(old[i]);
+    manifest.addedRecording = VerdictOf(conformed, options.conform);
     PlanAddedLine(manifest, gone, added, clip, options.conform, conformed.outputFormat);
 
     if (std::string failure = transaction.WriteCatalog(edit, records); !failure.empty())

@@ -111,7 +111,8 @@ std::set<fs::path> ResumableClips(const BuildPlan& plan, const fs::path& staging
 // can follow what the build says it published. The check runs inside the
 // folder (as "."), so that the staging folder's longer name cannot push a
 // clip's path past the library's 260 bytes when the voice's own would not.
-int CheckHeldBack(const fs::path& folder, bool strict, CheckMemory& memory, std::string& report) {
+int CheckHeldBack(const fs::path& folder, bool strict, CheckMemory& memory, const BuildState& state,
+                  std::string& report) {
     std::ostringstream held;
     // Standard output is the tool's again however the check ends.
     struct Restore {
@@ -122,16 +123,16 @@ int CheckHeldBack(const fs::path& folder, bool strict, CheckMemory& memory, std:
 #if !defined(_WIN32)
     const int previous = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (previous >= 0 && ::chdir(folder.c_str()) == 0) {
-        status = RunCheck(CheckOptions{".", "text", strict}, memory.known(), memory.seen());
+        status = RunCheck(CheckOptions{".", "text", strict}, memory.known(), memory.seen(), state);
         if (::fchdir(previous) != 0) {
             // The build goes on with absolute paths only.
         }
     } else {
-        status = RunCheck(CheckOptions{folder.string(), "text", strict}, memory.known(), memory.seen());
+        status = RunCheck(CheckOptions{folder.string(), "text", strict}, memory.known(), memory.seen(), state);
     }
     if (previous >= 0) ::close(previous);
 #else
-    status = RunCheck(CheckOptions{folder.string(), "text", strict}, memory.known(), memory.seen());
+    status = RunCheck(CheckOptions{folder.string(), "text", strict}, memory.known(), memory.seen(), state);
 #endif
     report = held.str();
     return status;
@@ -244,8 +245,6 @@ int RunBuild(const BuildOptions& options) {
         // Clips that the last check saw as they are now are only opened as
         // streams; the others are checked in full.
         CheckMemory memory(state, plan.records);
-        const int checked = RunCheck(CheckOptions{options.voiceDirectory, "text", options.strict}, memory.known(),
-                                     memory.seen());
         // Recordings whose time moved but not their content: their new
         // times are remembered, so the next build need not hash them; and
         // what the check found in clips it loaded whole. The state is the
@@ -253,6 +252,8 @@ int RunBuild(const BuildOptions& options) {
         BuildState updated = state;
         for (std::size_t i = 0; i < total; ++i) updated.clips[VoiceFileKey(plan.jobs[i].fileName)] = *current[i];
         updated.catalog = CatalogItems(plan.records);
+        const int checked = RunCheck(CheckOptions{options.voiceDirectory, "text", options.strict}, memory.known(),
+                                     memory.seen(), updated);
         memory.Record(updated);
         // A state written in the same tick as a clip's change time cannot
         // vouch for it; written again, it can.
@@ -347,7 +348,7 @@ int RunBuild(const BuildOptions& options) {
     // written (a change since moves a clip's change time past its time).
     if (const std::optional<FileStamp> written = StampOf(staging / kBuildStateName)) state.writtenTime = written->time;
     CheckMemory memory(state, plan.records);
-    const int checked = CheckHeldBack(staging, options.strict, memory, report);
+    const int checked = CheckHeldBack(staging, options.strict, memory, state, report);
     if (StopOnSignal::requested()) throw interrupted();
     if (checked != kExitOk) {
         std::cout << report;

@@ -14,6 +14,7 @@
 #include "commands/subcommand.h"
 #include "voice/findings_json.h"
 #include "voice/findings_text.h"
+#include "voice/recording_lookup.h"
 #include "voice/voice_findings.h"
 
 namespace adlib_tool {
@@ -48,7 +49,7 @@ void PrintShortCatalog(const std::string& directory, const std::string& shortTex
 
 // One line for each of an item's reasons, as soon as it is loaded.
 StatusCounts PrintText(const std::string& directory, const std::vector<AudioItemRecord>& records,
-                       const KnownFindings& known, const ClipVisitor& seen) {
+                       const KnownFindings& known, const ClipVisitor& seen, const RecordingLookup& recordings) {
     Progress progress(records.size());
     const auto printItem = [&progress, &seen](const ItemFindings& item, LoadedClip& clip) {
         if (seen) seen(item, clip);
@@ -57,7 +58,8 @@ StatusCounts PrintText(const std::string& directory, const std::vector<AudioItem
         progress.end();
         std::cout << ItemLines(item);
     };
-    const VoiceFindings voice = FindVoiceFindings(directory, records, printItem, ClipOpening::ThroughCatalog, known);
+    const VoiceFindings voice =
+        FindVoiceFindings(directory, records, printItem, ClipOpening::ThroughCatalog, known, recordings);
     progress.end();
     std::cout << StatusCountsText(voice.counts) << "\n";
     return voice.counts;
@@ -66,14 +68,15 @@ StatusCounts PrintText(const std::string& directory, const std::vector<AudioItem
 // The same findings and each accepted clip's level flags, for scripts;
 // each item is written as soon as it is loaded.
 StatusCounts PrintJson(const std::string& directory, const std::vector<AudioItemRecord>& records,
-                       const std::string& shortText) {
+                       const std::string& shortText, const RecordingLookup& recordings) {
     JsonObjectStream json(std::cout);
     json.member("directory", EscapeBytes(directory));
     // "" for a whole catalogue; else why it fails though its items may not.
     json.member("catalogProblem", shortText);
     json.beginArray("items");
     const VoiceFindings voice = FindVoiceFindings(
-        directory, records, [&json](const ItemFindings& item, const LoadedClip&) { json.element(ItemJson(item)); });
+        directory, records, [&json](const ItemFindings& item, const LoadedClip&) { json.element(ItemJson(item)); },
+        ClipOpening::ThroughCatalog, {}, recordings);
     json.endArray();
     json.member("summary", StatusCountsJson(voice.counts));
     json.close();
@@ -82,23 +85,36 @@ StatusCounts PrintJson(const std::string& directory, const std::vector<AudioItem
 
 }  // namespace
 
-int RunCheck(const CheckOptions& options) { return RunCheck(options, {}, {}); }
+namespace {
 
-int RunCheck(const CheckOptions& options, const KnownFindings& known, const ClipVisitor& seen) {
+int RunCheckWith(const CheckOptions& options, const KnownFindings& known, const ClipVisitor& seen,
+                 const BuildState& state) {
     const auto catalog = LoadCatalog("check", options.directory, false);
     // A build's closing check goes on after this; the reason is told.
     if (!catalog) return kExitFailed;
     const std::vector<AudioItemRecord> records = AllRecords(*catalog);
     const std::string shortText = ShortCatalogText(options.directory, catalog->count());
+    const RecordingLookup recordings = RecordingsOfState(state, records);
     StatusCounts counts;
     if (options.format == "json") {
-        counts = PrintJson(options.directory, records, shortText);
+        counts = PrintJson(options.directory, records, shortText, recordings);
     } else {
         if (!shortText.empty()) PrintShortCatalog(options.directory, shortText);
-        counts = PrintText(options.directory, records, known, seen);
+        counts = PrintText(options.directory, records, known, seen, recordings);
     }
     const bool passed = counts.failed == 0 && shortText.empty() && !(options.strict && counts.warning > 0);
     return passed ? kExitOk : kExitFailed;
+}
+
+}  // namespace
+
+int RunCheck(const CheckOptions& options) {
+    return RunCheckWith(options, {}, {}, LoadBuildState(options.directory));
+}
+
+int RunCheck(const CheckOptions& options, const KnownFindings& known, const ClipVisitor& seen,
+             const BuildState& state) {
+    return RunCheckWith(options, known, seen, state);
 }
 
 CommandRun SetUpCheck(CLI::App& command) {
@@ -113,7 +129,10 @@ CommandRun SetUpCheck(CLI::App& command) {
         "data size beyond the file, a pad byte the library does not skip, a shadowed id or name\n"
         "(one that an earlier item has, up to letter case), and the level flags of the audio the\n"
         "library delivers (clipping, silence over 500 ms at either end, under 100 ms long, an\n"
-        "RMS under -45 dBFS). Every reason gets a line, then \"N items: K ok, W with warnings,\n"
+        "RMS under -45 dBFS), and what the build found about the item's recording (kept in\n"
+        "VOICE/.adlib/build-state: clipping in the source, a gain above +20 dB, a quiet channel,\n"
+        "a trim that found no sound, a silent take, a noise floor under 30 dB below the speech).\n"
+        "Every reason gets a line, then \"N items: K ok, W with warnings,\n"
         "F failed\". Exit status 1 when any item failed (with --strict: or has a warning), or when\n"
         "audiocfg.dat holds fewer whole records than it states (a listing copied over it, say).\n"
         "--format json gives every item with its status, findings and level flags, and the same\n"

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "voice/build_state.h"
 #include "voice/voice_findings.h"
 
 namespace adlib_tool {
@@ -16,11 +17,15 @@ struct CheckOptions {
 
 // The exit status: 1 when an item failed (with `strict`: or has a
 // warning), or when the catalogue holds fewer records than it states.
+// What the directory's build state keeps about each clip's recording
+// counts as the item's warnings.
 int RunCheck(const CheckOptions& options);
 // The same in text, as a build's closing check: items whose findings
-// `known` gives are only opened as streams, and `seen` sees each item as
-// it is done.
-int RunCheck(const CheckOptions& options, const KnownFindings& known, const ClipVisitor& seen);
+// `known` gives are only opened as streams, `seen` sees each item as it is
+// done, and the recordings' findings are those of `state` (the build's own,
+// as it is about to be kept).
+int RunCheck(const CheckOptions& options, const KnownFindings& known, const ClipVisitor& seen,
+             const BuildState& state);
 
 }  // namespace adlib_tool
 

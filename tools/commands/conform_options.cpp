@@ -60,6 +60,24 @@ double ParseLoudness(const std::string& text) {
     return lufs;
 }
 
+// A figure in dB of an option, within [lowest, highest].
+double ParseDecibels(const std::string& option, const std::string& text, double lowest, double highest,
+                     const std::string& unit) {
+    double value = 0;
+    std::size_t used = 0;
+    try {
+        value = std::stod(text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used == 0 || used != text.size() || !std::isfinite(value) || value < lowest || value > highest) {
+        char range[64];
+        std::snprintf(range, sizeof range, "%g to %g", lowest, highest);
+        throw CLI::ValidationError(option, "'" + text + "' is not a number of " + unit + " from " + range);
+    }
+    return value;
+}
+
 }  // namespace
 
 const char kConformOptionsHelp[] =
@@ -72,7 +90,9 @@ const char kConformOptionsHelp[] =
     "bytes. A recording that already is 16 kHz 16-bit mono PCM or 8 kHz A-law / mu-law is copied\n"
     "sample for sample, under a clean header, unless --trim or --loudness asks for a change.\n"
     "Warnings (the clip is still written): a channel 20 dB or more below another in the mix, a\n"
-    "loudness gain above +20 dB, a recording with runs of full-scale samples (clipped).";
+    "loudness gain above +20 dB, a recording with runs of full-scale samples (clipped), a noise\n"
+    "floor less than 30 dB below the speech (--min-snr), a silent recording, a trim that found\n"
+    "no sound. A voice's build state keeps them with each clip, so check and report show them.";
 
 void AddConformOptions(CLI::App& command, ConformOptions& options) {
     command
@@ -91,9 +111,25 @@ void AddConformOptions(CLI::App& command, ConformOptions& options) {
             "counted from 1 (left is 1, right is 2)")
         ->type_name("CHANNEL");
     command.add_flag("--trim", options.trim,
-                     "cut leading and trailing silence (every sample below -50 dBFS, as `info` counts it),\n"
-                     "keeping 50 ms of it before the first and after the last louder sample; a recording\n"
-                     "with nothing louder (a pause) is kept whole");
+                     "cut leading and trailing silence and room tone, keeping 50 ms of it before the first\n"
+                     "and after the last louder sample: every sample below the recording's noise floor\n"
+                     "(the RMS of its quietest 20 ms frames) plus 15 dB, and never below -50 dBFS; a\n"
+                     "recording with nothing louder (a pause) is kept whole");
+    command
+        .add_option_function<std::string>(
+            "--trim-below", [&options](const std::string& text) {
+                options.trimBelowDbfs = ParseDecibels("--trim-below", text, -90, 0, "dBFS");
+                options.trim = true;
+            },
+            "--trim with a fixed threshold instead: every sample below DBFS is silence (e.g. -50)")
+        ->type_name("DBFS");
+    command
+        .add_option_function<std::string>(
+            "--min-snr", [&options](const std::string& text) {
+                options.minSnrDb = ParseDecibels("--min-snr", text, 0, 100, "dB");
+            },
+            "warn of a recording whose speech lies less than DB above its noise floor (default 30)")
+        ->type_name("DB");
     command
         .add_option_function<std::string>(
             "--loudness", [&options](const std::string& text) { options.loudnessLufs = ParseLoudness(text); },

@@ -34,7 +34,8 @@ std::string Plural(std::uint64_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-void CopySamples(RecordingReader& reader, ClipSink& writer, TargetFormat format, SourceScan& scan) {
+void CopySamples(RecordingReader& reader, ClipSink& writer, TargetFormat format, SourceScan& scan,
+                 NoiseFloorMeter& floor) {
     if (format == TargetFormat::Pcm16) {
         std::vector<std::int16_t> samples(kBlockFrames);
         std::vector<std::uint8_t> bytes(2 * kBlockFrames);
@@ -46,6 +47,7 @@ void CopySamples(RecordingReader& reader, ClipSink& writer, TargetFormat format,
                 bytes[2 * i + 1] = static_cast<std::uint8_t>(bits >> 8);
                 levels[i] = static_cast<float>(samples[i]) / 32768.0f;
             }
+            floor.Add(levels.data(), got);
             scan.Add(levels.data(), got);
             writer.Write(bytes.data(), 2 * got);
         }
@@ -56,25 +58,40 @@ void CopySamples(RecordingReader& reader, ClipSink& writer, TargetFormat format,
     }
 }
 
+// The noise floor of the recording as the clip is made of it (mixed and
+// resampled, before any gain): a pass of its own, for a --trim that
+// follows the floor.
+std::optional<NoiseFloor> MeasureFloor(RecordingReader& reader, const ConformOptions& options, const Plan& plan) {
+    NoiseFloorMeter floor(plan.rate);
+    ForEachMonoBlock(reader, options.channel, plan.rate,
+                     [&](const float* samples, std::size_t count) { floor.Add(samples, count); });
+    return floor.Measure();
+}
+
 // A conform without --loudness. False when --trim found only silence
 // (nothing is written then): the caller conforms the clip whole.
 bool ConformPlain(RecordingReader& reader, const ClipOutput& output, const ConformOptions& options, const Plan& plan,
-                  bool trim, ConformResult& result) {
+                  bool trim, double trimBelowDbfs, ConformResult& result) {
     const std::unique_ptr<ClipSink> writer = OpenClipSink(output, plan.format, options.syncClip, options.keepExistingClip);
-    SilenceTrimmer trimmer(*writer, trim, plan.rate, BytesPerSample(plan.format));
+    SilenceTrimmer trimmer(*writer, trim, plan.rate, BytesPerSample(plan.format), SilenceLevelOf(trimBelowDbfs));
     SourceScan scan(reader.info().channels);
+    NoiseFloorMeter floor(plan.rate);
     if (plan.copy) {
-        CopySamples(reader, *writer, plan.format, scan);
+        CopySamples(reader, *writer, plan.format, scan, floor);
     } else {
         StoredEncoder encode(plan.format, options.dither, 0.0);
         const bool levels = trimmer.needsLevels();
         scan = ForEachMonoBlock(reader, options.channel, plan.rate, [&](const float* samples, std::size_t count) {
+            floor.Add(samples, count);
             encode.Encode(samples, count, levels);
             trimmer.Put(encode.bytes(), encode.levels(), count);
         });
     }
     if (!trimmer.soundSeen()) return false;
     NoteSource(scan, options, result);
+    // G.711 codes copied as they are were never decoded: no floor.
+    if (!(plan.copy && IsG711(plan.format))) result.noiseFloor = floor.Measure();
+    result.trimThresholdDbfs = trimBelowDbfs;
     result.trimmedLeading = trimmer.leadingCut();
     result.trimmedTrailing = trimmer.trailingCut();
     writer->Commit(trimmer.KeptBytes());
@@ -141,11 +158,20 @@ ConformResult ConformRecording(const RecordingInput& input, const ClipOutput& ou
         ConformToLoudness(*reader, output, options, plan, result);
         return result;
     }
-    if (ConformPlain(*reader, output, options, plan, options.trim, result)) return result;
-    // --trim found nothing above -50 dBFS (a pause, a room tone): such a
-    // clip is meant as it is, so it is kept whole, from a fresh read.
+    double trimBelow = kTrimFloorDbfs;
+    if (options.trim) {
+        std::optional<NoiseFloor> floor;
+        if (!options.trimBelowDbfs) {
+            floor = MeasureFloor(*reader, options, plan);
+            reader = std::make_unique<RecordingReader>(input);
+        }
+        trimBelow = TrimThresholdDbfs(options, floor, 0.0);
+    }
+    if (ConformPlain(*reader, output, options, plan, options.trim, trimBelow, result)) return result;
+    // --trim found nothing above its threshold (a pause, a room tone):
+    // such a clip is meant as it is, so it is kept whole, from a fresh read.
     reader = std::make_unique<RecordingReader>(input);
-    ConformPlain(*reader, output, options, plan, false, result);
+    ConformPlain(*reader, output, options, plan, false, trimBelow, result);
     result.trimKeptWhole = true;
     return result;
 }

@@ -11,10 +11,18 @@
 #include <string>
 #include <vector>
 
+#include "base/noise_floor.h"
+#include "base/recording_finding.h"
 #include "media/loudness_method.h"
 #include "media/recording_input.h"
 
 namespace adlib_tool {
+
+// --trim: the floor-relative threshold lies this far above the measured
+// floor (a frame RMS) so that the noise's own peaks stay below it, and
+// never below kTrimFloorDbfs.
+constexpr double kTrimOverFloorDb = 15;
+constexpr double kTrimFloorDbfs = -50;
 
 enum class TargetFormat { Pcm16, MuLaw, ALaw };
 
@@ -38,7 +46,12 @@ struct ConformOptions {
     // A-law or mu-law then stays so; anything else becomes Pcm16.
     bool formatChosen = false;
     ChannelChoice channel;
-    bool trim = false;                 // silence below -50 dBFS cut, 50 ms kept each side
+    // Cut leading and trailing silence, 50 ms kept each side: every sample
+    // below trimBelowDbfs when given, else below the measured noise floor
+    // plus kTrimOverFloorDb, and never below -50 dBFS.
+    bool trim = false;
+    std::optional<double> trimBelowDbfs;  // a fixed threshold (--trim-below), which implies trim
+    double minSnrDb = kDefaultMinSnrDb;   // a take whose speech is closer to its floor is noisy
     std::optional<double> loudnessLufs;  // integrated loudness target, true peak <= -1 dBTP
     bool dither = false;               // TPDF dither before quantising to 16 bits
     // False for a caller that syncs the whole folder itself before it
@@ -75,7 +88,12 @@ struct ConformResult {
     LoudnessMethod loudnessMethod = LoudnessMethod::Gated;
     double loudnessSeconds = 0;
     bool loudnessSilent = false;
-    bool trimKeptWhole = false;        // --trim found nothing above -50 dBFS: kept whole
+    bool trimKeptWhole = false;        // --trim found nothing above its threshold: kept whole
+    double trimThresholdDbfs = kTrimFloorDbfs;  // what --trim cut below, at the clip's level
+    // The recording's noise floor and speech level as mixed and resampled,
+    // before any gain (none for a recording under 200 ms, or one copied
+    // as G.711 codes).
+    std::optional<NoiseFloor> noiseFloor;
     // What the recording itself holds, for warnings.
     std::uint64_t sourceClippedRuns = 0;   // runs of 3 or more full-scale samples
     std::uint64_t sourceLongestClippedRun = 0;

@@ -53,10 +53,11 @@ std::string FolderOf(const std::string& output) {
 }
 
 // What --trim keeps of the spill at this gain: from 50 ms before the first
-// sample at or above -50 dBFS as delivered to 50 ms after the last, as
+// sample at or above `below` as delivered to 50 ms after the last, as
 // SilenceTrimmer decides it while streaming. The encoder runs over every
 // sample in order, as the write does, so dither gives the same levels.
-Span FindSpan(SpillFile& spill, std::uint64_t total, const Plan& plan, const ConformOptions& options, double gain) {
+Span FindSpan(SpillFile& spill, std::uint64_t total, const Plan& plan, const ConformOptions& options, double gain,
+              int below) {
     StoredEncoder encode(plan.format, options.dither, gain);
     std::vector<float> block(kBlockFrames);
     std::uint64_t at = 0;
@@ -66,7 +67,7 @@ Span FindSpan(SpillFile& spill, std::uint64_t total, const Plan& plan, const Con
     while (const std::size_t got = spill.Read(block.data(), block.size())) {
         encode.Encode(block.data(), got, true);
         for (std::size_t i = 0; i < got; ++i) {
-            if (encode.levels()[i] < kSilenceBelow) continue;
+            if (encode.levels()[i] < below) continue;
             if (first == total) first = at + i;
             last = at + i;
         }
@@ -167,6 +168,7 @@ void ConformToLoudness(RecordingReader& reader, const ClipOutput& output, const 
         LoudnessMeter delivered(kDeliveredRate);
         LoudnessMeter standing(plan.rate, false);
         float largest = 0;
+        NoiseFloorMeter floor(plan.rate);
         {
             BackgroundMeter measuringDelivered(delivered);
             BackgroundMeter measuringStanding(standing);
@@ -175,6 +177,7 @@ void ConformToLoudness(RecordingReader& reader, const ClipOutput& output, const 
             const SourceScan scan =
                 ForEachMonoBlock(reader, options.channel, plan.rate, [&](const float* samples, std::size_t count) {
                     spill.Write(samples, count);
+                    floor.Add(samples, count);
                     measuringStanding.Add(samples, count);
                     encode.Encode(samples, count, false);
                     feed.Add(encode.bytes(), count);
@@ -186,6 +189,7 @@ void ConformToLoudness(RecordingReader& reader, const ClipOutput& output, const 
             measuringStanding.Finish();
             NoteSource(scan, options, result);
         }
+        result.noiseFloor = floor.Measure();
         pastFullScale = largest > kLargestUnclipped;
         if (largest > 0) clipGain = 20.0 * std::log10(kLargestUnclipped / largest);
         // Past full scale the true peak is left to the attempts below.
@@ -208,7 +212,8 @@ void ConformToLoudness(RecordingReader& reader, const ClipOutput& output, const 
     for (int attempt = 1;; ++attempt) {
         Span span{0, total, true, false};
         if (options.trim) {
-            span = FindSpan(spill, total, plan, options, gain);
+            result.trimThresholdDbfs = TrimThresholdDbfs(options, result.noiseFloor, gain);
+            span = FindSpan(spill, total, plan, options, gain, SilenceLevelOf(result.trimThresholdDbfs));
             if (span.silent) span = Span{0, total, true, true};
         }
         const std::unique_ptr<ClipSink> sink =

@@ -10,7 +10,7 @@
 
 namespace adlib_tool {
 
-// E.g. "conform=2 format=default channel=mix trim=0 loudness=none dither=0".
+// E.g. "conform=3 format=default channel=mix trim=0 loudness=none dither=0".
 std::string ConformOptionsText(const ConformOptions& options);
 
 }  // namespace adlib_tool

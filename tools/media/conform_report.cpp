@@ -18,38 +18,107 @@ std::string LufsText(double lufs) {
     return std::isfinite(lufs) ? FixedDecimals(lufs, 1) + " LUFS" : "below -70 LUFS";
 }
 
+// What --trim cut, and below which level.
+std::string TrimLine(const ConformResult& result, const ConformOptions& options) {
+    return "trim: cut " + Seconds(result.trimmedLeading, result.outputRate) + " at the start and " +
+           Seconds(result.trimmedTrailing, result.outputRate) + " at the end, below " +
+           FixedDecimals(result.trimThresholdDbfs, 1) + " dBFS" +
+           (!options.trimBelowDbfs && result.trimThresholdDbfs > kTrimFloorDbfs
+                ? ", " + FixedDecimals(kTrimOverFloorDb, 0) + " dB over the noise floor"
+                : std::string()) +
+           "; 50 ms kept each side";
+}
+
 }  // namespace
 
-std::vector<std::string> ConformNotes(const ConformResult& result, const ConformOptions& options) {
-    std::vector<std::string> notes;
-    if (result.trimKeptWhole) notes.push_back("trim: nothing above -50 dBFS, so the clip is kept whole");
-    if (options.loudnessLufs && result.loudnessSilent)
-        notes.push_back("loudness: silent (nothing above -70 LUFS), written without gain");
-    else if (options.loudnessLufs && result.loudnessMethod == LoudnessMethod::Ungated)
-        notes.push_back("loudness: short clip: measured ungated over " + FixedDecimals(result.loudnessSeconds, 2) +
-                        " s");
+double ClipFloorDbfs(const ConformResult& result) {
+    return result.noiseFloor ? result.noiseFloor->floorDbfs + result.gainDb.value_or(0.0) : kFloorQuietestDbfs;
+}
+
+std::vector<RecordingFinding> RecordingFindings(const ConformResult& result, const ConformOptions& options) {
+    std::vector<RecordingFinding> findings;
+    if (result.trimKeptWhole)
+        findings.push_back({"trim-no-sound",
+                            "trim: nothing above " + FixedDecimals(result.trimThresholdDbfs, 0) +
+                                " dBFS, so the clip is kept whole",
+                            {{"thresholdDbfs", result.trimThresholdDbfs}}});
+    const bool silent = options.loudnessLufs ? result.loudnessSilent
+                                             : result.noiseFloor && result.noiseFloor->speechDbfs < kSilentSpeechDbfs;
+    if (silent && options.loudnessLufs)
+        findings.push_back({"silent", "loudness: silent (nothing above -70 LUFS), written without gain", {}});
+    else if (silent)
+        findings.push_back({"silent", "the recording is silent (its speech level is under " +
+                                          FixedDecimals(kSilentSpeechDbfs, 0) + " dBFS)",
+                            {{"speechDbfs", result.noiseFloor->speechDbfs}}});
     if (result.quietChannel) {
         const unsigned quiet = *result.quietChannel + 1;
         const unsigned loudest = result.loudestChannel + 1;
-        const std::string how = std::isfinite(result.quietChannelBelowDb)
-                                    ? FixedDecimals(result.quietChannelBelowDb, 1) + " dB" + " below channel " +
-                                          std::to_string(loudest)
-                                    : "silent";
-        notes.push_back("warning: channel " + std::to_string(quiet) + " is " + how +
-                        " (a dead channel halves the level in the mix); --channel " + std::to_string(loudest) +
-                        " takes channel " + std::to_string(loudest) + " alone");
+        const bool dead = !std::isfinite(result.quietChannelBelowDb);
+        const std::string how = !dead ? FixedDecimals(result.quietChannelBelowDb, 1) + " dB" + " below channel " +
+                                            std::to_string(loudest)
+                                      : "silent";
+        RecordingFinding finding{"quiet-channel",
+                                 "channel " + std::to_string(quiet) + " is " + how +
+                                     " (a dead channel halves the level in the mix); --channel " +
+                                     std::to_string(loudest) + " takes channel " + std::to_string(loudest) + " alone",
+                                 {{"channel", static_cast<double>(quiet)}, {"loudestChannel", static_cast<double>(loudest)}}};
+        if (!dead) finding.figures.push_back({"belowDb", result.quietChannelBelowDb});
+        findings.push_back(finding);
     }
     if (result.overPeakCeiling && result.truePeakAfter)
-        notes.push_back("warning: the clip's true peak of " + FixedDecimals(*result.truePeakAfter, 2) + " dBTP is " +
-                        FixedDecimals(*result.truePeakAfter - kTruePeakCeilingDb, 2) + " dB over the " +
-                        FixedDecimals(kTruePeakCeilingDb, 0) + " dBTP ceiling, which no gain tried could meet");
+        findings.push_back({"over-peak-ceiling",
+                            "the clip's true peak of " + FixedDecimals(*result.truePeakAfter, 2) + " dBTP is " +
+                                FixedDecimals(*result.truePeakAfter - kTruePeakCeilingDb, 2) + " dB over the " +
+                                FixedDecimals(kTruePeakCeilingDb, 0) + " dBTP ceiling, which no gain tried could meet",
+                            {{"truePeakDbtp", *result.truePeakAfter}}});
     if (result.gainDb && *result.gainDb > kLargeGainDb)
-        notes.push_back("warning: a loudness gain of " + SignedDecimals(*result.gainDb, 1) + " dB" + " (over +" +
-                        FixedDecimals(kLargeGainDb, 0) + " dB) raises the recording's noise as much");
+        findings.push_back({"large-gain",
+                            "a loudness gain of " + SignedDecimals(*result.gainDb, 1) + " dB" + " (over +" +
+                                FixedDecimals(kLargeGainDb, 0) + " dB) raises the recording's noise as much",
+                            {{"gainDb", *result.gainDb}}});
     if (result.sourceClippedRuns > 0)
-        notes.push_back("warning: the recording is clipped: " + std::to_string(result.sourceClippedRuns) +
-                        (result.sourceClippedRuns == 1 ? " run" : " runs") + " of 3 or more full-scale samples (longest " +
-                        std::to_string(result.sourceLongestClippedRun) + "); no gain restores the flattened peaks");
+        findings.push_back({"source-clipping",
+                            "the recording is clipped: " + std::to_string(result.sourceClippedRuns) +
+                                (result.sourceClippedRuns == 1 ? " run" : " runs") +
+                                " of 3 or more full-scale samples (longest " +
+                                std::to_string(result.sourceLongestClippedRun) + "); no gain restores the flattened peaks",
+                            {{"runs", static_cast<double>(result.sourceClippedRuns)},
+                             {"longestRun", static_cast<double>(result.sourceLongestClippedRun)}}});
+    if (result.noiseFloor && !silent && !result.noiseFloor->steady() && result.noiseFloor->snrDb() < options.minSnrDb) {
+        const double floor = ClipFloorDbfs(result);
+        const double snr = result.noiseFloor->snrDb();
+        findings.push_back({"noise",
+                            "noise floor at " + FixedDecimals(floor, 1) + " dBFS, " + FixedDecimals(snr, 1) +
+                                " dB below the speech (under " + FixedDecimals(options.minSnrDb, 0) + " dB)",
+                            {{"floorDbfs", floor}, {"snrDb", snr}, {"minSnrDb", options.minSnrDb}}});
+    }
+    return findings;
+}
+
+RecordingVerdict VerdictOf(const ConformResult& result, const ConformOptions& options) {
+    RecordingVerdict verdict;
+    verdict.findings = RecordingFindings(result, options);
+    if (result.noiseFloor && !result.noiseFloor->steady()) {
+        verdict.floorDbfs = ClipFloorDbfs(result);
+        verdict.snrDb = result.noiseFloor->snrDb();
+    }
+    return verdict;
+}
+
+std::vector<std::string> ConformNotes(const ConformResult& result, const ConformOptions& options) {
+    std::vector<std::string> notes;
+    const std::vector<RecordingFinding> findings = RecordingFindings(result, options);
+    for (const RecordingFinding& finding : findings)
+        if (finding.kind == "trim-no-sound" || finding.kind == "silent") notes.push_back(finding.text);
+    if (options.loudnessLufs && !result.loudnessSilent && result.loudnessMethod == LoudnessMethod::Ungated)
+        notes.push_back("loudness: short clip: measured ungated over " + FixedDecimals(result.loudnessSeconds, 2) +
+                        " s");
+    // Room tone cut by a threshold that followed the floor: a builder
+    // should know how much of the take went.
+    if (options.trim && !options.trimBelowDbfs && !result.trimKeptWhole && result.trimThresholdDbfs > kTrimFloorDbfs)
+        notes.push_back(TrimLine(result, options));
+    for (const RecordingFinding& finding : findings)
+        if (finding.kind != "trim-no-sound" && finding.kind != "silent") notes.push_back("warning: " + finding.text);
     return notes;
 }
 
@@ -61,9 +130,10 @@ std::vector<std::string> ConformReportLines(const ConformResult& result, const C
                         std::to_string(result.inputRate) + " Hz, " + Counted(result.inputChannels, "channel", "channels");
     if (result.copiedSampleExact) first += "; already accepted, samples copied unchanged";
     lines.push_back(first);
-    if (options.trim && !result.trimKeptWhole)
-        lines.push_back("trim: cut " + Seconds(result.trimmedLeading, result.outputRate) + " at the start and " +
-                        Seconds(result.trimmedTrailing, result.outputRate) + " at the end (50 ms kept each side)");
+    if (options.trim && !result.trimKeptWhole) lines.push_back(TrimLine(result, options));
+    if (result.noiseFloor && !result.noiseFloor->steady())
+        lines.push_back("noise floor: " + FixedDecimals(ClipFloorDbfs(result), 1) + " dBFS, " +
+                        FixedDecimals(result.noiseFloor->snrDb(), 1) + " dB below the speech");
     if (result.loudnessBefore && result.loudnessAfter && result.gainDb) {
         std::string line = "loudness: ";
         if (result.loudnessMethod == LoudnessMethod::Ungated)
@@ -77,7 +147,7 @@ std::vector<std::string> ConformReportLines(const ConformResult& result, const C
                             FixedDecimals(*options.loudnessLufs, 1) + " LUFS target");
     }
     for (const std::string& note : ConformNotes(result, options))
-        if (note.rfind("loudness: short clip", 0) != 0) lines.push_back(note);
+        if (note.rfind("loudness: short clip", 0) != 0 && note.rfind("trim: cut", 0) != 0) lines.push_back(note);
     return lines;
 }
 

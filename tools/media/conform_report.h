@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/recording_finding.h"
 #include "media/conform.h"
 
 namespace adlib_tool {
@@ -18,12 +19,31 @@ std::vector<std::string> ConformReportLines(const ConformResult& result, const C
 
 // A gain above this is worth a warning: it lifts the noise floor as much.
 constexpr double kLargeGainDb = 20;
+// Without --loudness, a take whose speech level (NoiseFloor) is under this
+// is silent.
+constexpr double kSilentSpeechDbfs = -70;
 
 // What a voice builder should see for a clip even in a build's log: how
-// its loudness was measured when not gated (short, silent), a trim that
-// kept it whole, and warnings (a quiet channel in the mix, a large gain,
-// a clipped recording). Each a line.
+// its loudness was measured when not gated (short), and the findings
+// below (a trim that kept it whole and a silent take as they are, the
+// others as warnings). Each a line.
 std::vector<std::string> ConformNotes(const ConformResult& result, const ConformOptions& options);
+
+// What conform found about the recording, which the build state keeps with
+// its clip: a trim that found no sound ("trim-no-sound"), a silent take
+// ("silent"), a channel far below another in the mix ("quiet-channel"), a
+// true peak over the ceiling that no gain met ("over-peak-ceiling"), a
+// gain above kLargeGainDb ("large-gain"), runs of full-scale samples in
+// the source ("source-clipping"), and speech less than options.minSnrDb
+// above the noise floor ("noise"), in that order.
+std::vector<RecordingFinding> RecordingFindings(const ConformResult& result, const ConformOptions& options);
+
+// The findings with the floor and the speech-to-noise ratio, as a build
+// keeps them with the clip.
+RecordingVerdict VerdictOf(const ConformResult& result, const ConformOptions& options);
+
+// The floor at the clip's level: the recording's moved by the gain applied.
+double ClipFloorDbfs(const ConformResult& result);
 
 }  // namespace adlib_tool
 

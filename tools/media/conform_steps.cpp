@@ -1,5 +1,6 @@
 #include "media/conform_steps.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,12 @@ void NoteSource(const SourceScan& scan, const ConformOptions& options, ConformRe
         result.loudestChannel = quiet->loudest;
         result.quietChannelBelowDb = quiet->belowDb;
     }
+}
+
+double TrimThresholdDbfs(const ConformOptions& options, const std::optional<NoiseFloor>& floor, double gainDb) {
+    if (options.trimBelowDbfs) return *options.trimBelowDbfs;
+    if (!floor || floor->steady()) return kTrimFloorDbfs;
+    return std::max(kTrimFloorDbfs, floor->floorDbfs + gainDb + kTrimOverFloorDb);
 }
 
 }  // namespace adlib_tool

@@ -39,6 +39,12 @@ std::unique_ptr<ClipSink> OpenClipSink(const ClipOutput& output, TargetFormat fo
 // The recording's clipping and a quiet channel (when mixed) into the result.
 void NoteSource(const SourceScan& scan, const ConformOptions& options, ConformResult& result);
 
+// --trim's threshold in dBFS at the clip's level, for a clip made at
+// `gainDb` from a recording with this floor: the fixed one when given,
+// else the floor (moved by the gain) plus kTrimOverFloorDb, never below
+// kTrimFloorDbfs.
+double TrimThresholdDbfs(const ConformOptions& options, const std::optional<NoiseFloor>& floor, double gainDb);
+
 void ConformToLoudness(RecordingReader& reader, const ClipOutput& output, const ConformOptions& options,
                        const Plan& plan, ConformResult& result);
 

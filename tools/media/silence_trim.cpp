@@ -1,11 +1,17 @@
 #include "media/silence_trim.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace adlib_tool {
 
-SilenceTrimmer::SilenceTrimmer(ClipSink& writer, bool trim, unsigned rate, std::size_t bytesPerSample)
-    : writer_(writer), trim_(trim), keep_(rate * kKeptSilenceMs / 1000), bytesPerSample_(bytesPerSample) {}
+int SilenceLevelOf(double dbfs) {
+    const double level = std::ceil(32768.0 * std::pow(10.0, dbfs / 20.0) - 1e-9);
+    return static_cast<int>(std::clamp(level, 1.0, 32769.0));
+}
+
+SilenceTrimmer::SilenceTrimmer(ClipSink& writer, bool trim, unsigned rate, std::size_t bytesPerSample, int below)
+    : writer_(writer), trim_(trim), below_(below), keep_(rate * kKeptSilenceMs / 1000), bytesPerSample_(bytesPerSample) {}
 
 void SilenceTrimmer::Put(const std::uint8_t* stored, const int* levels, std::size_t count) {
     if (!trim_) {
@@ -15,7 +21,7 @@ void SilenceTrimmer::Put(const std::uint8_t* stored, const int* levels, std::siz
     std::size_t from = 0;
     if (!soundSeen_) {
         std::size_t first = 0;
-        while (first < count && levels[first] < kSilenceBelow) ++first;
+        while (first < count && levels[first] < below_) ++first;
         if (first == count) {
             // Still silence: keep only its last 50 ms.
             held_.insert(held_.end(), stored, stored + count * bytesPerSample_);
@@ -40,7 +46,7 @@ void SilenceTrimmer::Put(const std::uint8_t* stored, const int* levels, std::siz
     const std::uint64_t blockStart = writer_.dataBytes();
     writer_.Write(stored + from * bytesPerSample_, (count - from) * bytesPerSample_);
     for (std::size_t i = count; i > from; --i) {
-        if (levels[i - 1] >= kSilenceBelow) {
+        if (levels[i - 1] >= below_) {
             soundEnd_ = blockStart + (i - from) * bytesPerSample_;
             break;
         }

@@ -1,6 +1,7 @@
 // --trim: leading and trailing silence cut, 50 ms of it kept on each side.
-// Silence is every sample below -50 dBFS as the library delivers it (a
-// magnitude under 104, as `adlib info` counts it). Streamed: only the last
+// Silence is every sample below a threshold as the library delivers it: a
+// magnitude under kSilenceBelow (-50 dBFS, as `adlib info` counts it) or
+// under the level the caller gives (see TrimLevel). Streamed: only the last
 // 50 ms of a leading silence is held in memory; the trailing silence is
 // written and then cut off the file's end.
 #ifndef ADLIB_TOOLS_MEDIA_SILENCE_TRIM_H
@@ -18,11 +19,16 @@ namespace adlib_tool {
 constexpr int kSilenceBelow = 104;  // 32768 * 10^(-50/20), rounded up
 constexpr unsigned kKeptSilenceMs = 50;
 
+// The magnitude, as delivered, of a threshold in dBFS: the smallest one at
+// or above it (-50 dBFS gives kSilenceBelow).
+int SilenceLevelOf(double dbfs);
+
 class SilenceTrimmer {
 public:
     // `trim` false passes everything on. `rate` is the stored rate, each
     // stored sample `bytesPerSample` bytes.
-    SilenceTrimmer(ClipSink& writer, bool trim, unsigned rate, std::size_t bytesPerSample);
+    // `below` is the magnitude under which a sample is silence.
+    SilenceTrimmer(ClipSink& writer, bool trim, unsigned rate, std::size_t bytesPerSample, int below = kSilenceBelow);
 
     // `stored` holds `count` samples as stored; `levels[i]` is the largest
     // magnitude that the library delivers for sample i.
@@ -41,6 +47,7 @@ public:
 private:
     ClipSink& writer_;
     bool trim_;
+    int below_;
     std::size_t keep_;           // samples of silence kept on each side
     std::size_t bytesPerSample_;
     bool soundSeen_ = false;

@@ -7,6 +7,8 @@
 #include "base/number_text.h"
 #include "catalog/text_escape.h"
 #include "clip/clip_paths.h"
+#include "voice/build_state.h"
+#include "voice/recording_lookup.h"
 
 namespace adlib_tool {
 namespace {
@@ -58,8 +60,12 @@ MeasuredVoice MeasureVoice(const std::string& directory, const std::vector<Audio
         pool.submit(std::move(job));
     };
     MeasuredVoice measured;
+    // What the build found about each clip's recording counts in the
+    // item's status, as it does in check.
+    const BuildState state = LoadBuildState(directory);
     try {
-        measured.voice = FindVoiceFindings(directory, records, measure);
+        measured.voice = FindVoiceFindings(directory, records, measure, ClipOpening::ThroughCatalog, {},
+                                           RecordingsOfState(state, records));
         measured.facts = pool.finish();
     } catch (const std::runtime_error& error) {
         throw ReportError(error.what());

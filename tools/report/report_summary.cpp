@@ -19,6 +19,8 @@ Json SummaryJson(const MeasuredVoice& measured) {
         const ClipFacts& fact = measured.facts[item.index];
         for (const LevelFlag& flag : item.flags) ++flagCounts[flag.kind];
         for (const LevelFlag& flag : ReportNotes(measured, fact)) ++flagCounts[flag.kind];
+        if (item.recording)
+            for (const RecordingFinding& finding : item.recording->findings) ++flagCounts[finding.kind];
         if (!fact.measured) {
             ++formats["refused"];
             continue;

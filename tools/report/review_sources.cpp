@@ -11,7 +11,10 @@ std::map<std::string, ReviewSource> ReadReviewSources(const std::filesystem::pat
     for (const auto& [key, clip] : state.clips) {
         ReviewSource& entry = sources[key];
         entry.text = clip.text;
-        entry.sourceClipped = clip.sourceClippedRuns > 0;
+        bool clipped = clip.sourceClippedRuns > 0;
+        if (clip.recording)
+            for (const RecordingFinding& finding : clip.recording->findings) clipped = clipped || finding.kind == "source-clipping";
+        entry.sourceClipped = clipped;
         // The state keeps a recording relative to its manifest's folder.
         entry.source = RecordingPath(voice, state, clip).string();
     }

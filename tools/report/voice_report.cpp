@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #endif
 
+#include "base/noise_floor.h"
 #include "base/replacing_file.h"
 #include "catalog/text_escape.h"
 #include "clip/clip_paths.h"
@@ -131,7 +132,8 @@ Json PageData(const ReportOptions& options, const ReportAudio& audio, const Meas
     data["thresholds"] = {{"silenceMs", kLongSilenceMs},
                           {"shortMs", kShortClipMs},
                           {"quietRmsDbfs", kQuietRmsDbfs},
-                          {"loudnessLu", kLoudnessSpreadLu}};
+                          {"loudnessLu", kLoudnessSpreadLu},
+                          {"minSnrDb", kDefaultMinSnrDb}};
     data["summary"] = SummaryJson(measured);
     data["items"] = Json::array();
     return data;

@@ -1,5 +1,8 @@
 #include "voice/build_state.h"
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -136,6 +139,104 @@ bool ReadFlags(const std::string& text, std::vector<LevelFlag>& flags) {
     return true;
 }
 
+// A figure, exactly: read back it compares equal.
+std::string FigureText(double value) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
+}
+
+bool ReadFigure(const std::string& text, double& value) {
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return !text.empty() && end == text.c_str() + text.size() && std::isfinite(value);
+}
+
+// One part of a finding: escaped, with the separators of the list (',')
+// and of the parts (';') written as \x2C and \x3B.
+std::string FindingPart(const std::string& part) {
+    std::string text;
+    for (char c : EscapeBytes(part)) text += c == ',' ? "\\x2C" : c == ';' ? "\\x3B" : std::string(1, c);
+    return text;
+}
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> parts(1);
+    for (char c : text) {
+        if (c == separator)
+            parts.emplace_back();
+        else
+            parts.back() += c;
+    }
+    return parts;
+}
+
+// The findings about a recording, "kind;text;name=value;..." each, a comma
+// between them.
+std::string FindingsText(const std::vector<RecordingFinding>& findings) {
+    std::string text;
+    for (const RecordingFinding& finding : findings) {
+        if (!text.empty()) text += ',';
+        text += FindingPart(finding.kind) + ';' + FindingPart(finding.text);
+        for (const FindingFigure& figure : finding.figures)
+            text += ';' + FindingPart(figure.name) + '=' + FigureText(figure.value);
+    }
+    return text;
+}
+
+bool ReadFindings(const std::string& text, std::vector<RecordingFinding>& findings) {
+    findings.clear();
+    if (text.empty()) return true;
+    for (const std::string& element : Split(text, ',')) {
+        const std::vector<std::string> parts = Split(element, ';');
+        if (parts.size() < 2 || parts[0].empty()) return false;
+        RecordingFinding finding{UnescapeBytes(parts[0]), UnescapeBytes(parts[1]), {}};
+        for (std::size_t i = 2; i < parts.size(); ++i) {
+            const std::size_t equals = parts[i].find('=');
+            FindingFigure figure;
+            if (equals == std::string::npos || !ReadFigure(parts[i].substr(equals + 1), figure.value)) return false;
+            figure.name = UnescapeBytes(parts[i].substr(0, equals));
+            finding.figures.push_back(figure);
+        }
+        findings.push_back(std::move(finding));
+    }
+    return true;
+}
+
+// A field of what the build found about the recording. "findings" is
+// written whenever the recording was measured (empty when nothing was
+// found), so that its presence tells a measured recording from one that an
+// older build made.
+ClipField Recording(const char* key, std::function<std::string(const RecordingVerdict&)> write,
+                    std::function<bool(const std::string&, RecordingVerdict&)> read, bool always) {
+    return {key, false,
+            [write, always](const ClipState& clip) {
+                if (!clip.recording) return std::string();
+                std::string value = write(*clip.recording);
+                // An empty value is not written; "findings=" with nothing
+                // found is kept as "findings=-".
+                return always && value.empty() ? std::string("-") : value;
+            },
+            [read](const std::string& value, ClipState& clip) {
+                if (!clip.recording) clip.recording.emplace();
+                return read(value == "-" ? std::string() : value, *clip.recording);
+            }};
+}
+
+ClipField RecordingFigure(const char* key, std::optional<double> RecordingVerdict::*member) {
+    return Recording(
+        key, [member](const RecordingVerdict& recording) {
+            return recording.*member ? FigureText(*(recording.*member)) : std::string();
+        },
+        [member](const std::string& value, RecordingVerdict& recording) {
+            double figure = 0;
+            if (!ReadFigure(value, figure)) return false;
+            recording.*member = figure;
+            return true;
+        },
+        false);
+}
+
 const std::vector<ClipField>& ClipFields() {
     static const std::vector<ClipField> fields = {
         Text("file", true, &ClipState::fileName),
@@ -149,6 +250,12 @@ const std::vector<ClipField>& ClipFields() {
         Text("outputHash", true, &ClipState::outputHash),
         Text("text", false, &ClipState::text),
         OptionalCount("sourceClippedRuns", &ClipState::sourceClippedRuns),
+        Recording(
+            "findings", [](const RecordingVerdict& recording) { return FindingsText(recording.findings); },
+            [](const std::string& value, RecordingVerdict& recording) { return ReadFindings(value, recording.findings); },
+            true),
+        RecordingFigure("noiseFloor", &RecordingVerdict::floorDbfs),
+        RecordingFigure("snr", &RecordingVerdict::snrDb),
         CheckedCount("checkDevice", &CheckStamp::device),
         CheckedCount("checkInode", &CheckStamp::inode),
         CheckedCount("checkSize", &CheckStamp::size),
@@ -197,6 +304,9 @@ std::optional<ClipState> ReadClipLine(const std::vector<std::string>& fields) {
             return std::nullopt;
         }
     }
+    // Figures without the findings field are from no measurement this tool
+    // knows.
+    if (clip.recording && !values.count("findings")) clip.recording.reset();
     // Findings without the file they were made of are no findings.
     if (clip.checked && (clip.checked->hash.empty() || !values.count("checkChanged"))) clip.checked.reset();
     return clip;

@@ -10,7 +10,9 @@
 // The file is text: a version line, then one record a line, its first
 // field naming it ("manifest", "command", "catalog", "item", "clip"); a clip
 // line holds key=value fields, so a field can be added without moving the
-// others (add it to the table in build_state.cpp). Strings are escaped as in
+// others (add it to the table in build_state.cpp). A clip's findings about
+// its recording are one field, "findings", present (perhaps empty) once
+// the recording was measured. Strings are escaped as in
 // listings. A state that is missing, of another version or unreadable
 // simply means every clip is converted again; the state of older builds
 // (VOICE/.adlib-build-state) is read once and replaced.
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include "adlib.h"
+#include "base/recording_finding.h"
 #include "catalog/manifest_settings.h"
 #include "voice/voice_findings.h"
 
@@ -77,12 +80,17 @@ struct ClipState {
     // Runs of 3 or more full-scale samples in the recording itself: a
     // clipped take, which a gain may hide in the clip but never mends.
     std::uint64_t sourceClippedRuns = 0;
+    // What the build found about the recording: kept until the recording,
+    // the line's settings or the text change. None in a state written
+    // before the tool kept it; such a clip is converted (and so measured)
+    // again by the next build.
+    std::optional<RecordingVerdict> recording;
     std::optional<CheckedClip> checked;  // none until a build's check has seen the clip
     bool operator==(const ClipState& other) const {
         return fileName == other.fileName && source == other.source && sourceStamp == other.sourceStamp &&
                sourceHash == other.sourceHash && options == other.options && outputStamp == other.outputStamp &&
                outputHash == other.outputHash && text == other.text && sourceClippedRuns == other.sourceClippedRuns &&
-               checked == other.checked;
+               recording == other.recording && checked == other.checked;
     }
 };
 

@@ -26,8 +26,19 @@ Json ItemJson(const ItemFindings& item, const std::vector<LevelFlag>& notes) {
     json["findings"] = std::move(findings);
     Json flagList = Json::array();
     for (const LevelFlag& flag : item.flags) flagList.push_back({{"kind", flag.kind}, {"text", flag.text}});
+    if (item.recording)
+        for (const RecordingFinding& finding : item.recording->findings) {
+            Json figures = Json::object();
+            for (const FindingFigure& figure : finding.figures) figures[figure.name] = figure.value;
+            flagList.push_back({{"kind", finding.kind}, {"text", finding.text}, {"figures", std::move(figures)}});
+        }
     for (const LevelFlag& flag : notes) flagList.push_back({{"kind", flag.kind}, {"text", flag.text}});
     json["flags"] = std::move(flagList);
+    // The recording's noise floor at the clip's level and the speech's
+    // distance above it, as the build measured them; null where not known.
+    const auto figure = [](const std::optional<double>& value) { return value ? Json(*value) : Json(nullptr); };
+    json["noiseFloor"] = item.recording ? figure(item.recording->floorDbfs) : Json(nullptr);
+    json["snr"] = item.recording ? figure(item.recording->snrDb) : Json(nullptr);
     return json;
 }
 

@@ -20,8 +20,10 @@ using Json = nlohmann::ordered_json;
 
 // index, id, name, fileName, status (the item's one status), result,
 // format, pcmLength, findings, flags ([{kind, text}]: the item's level
-// flags, then `notes`, which the report adds and which leave the status as
-// it is).
+// flags, then the findings about its recording, which carry their
+// "figures" too, then `notes`, which the report adds and which leave the
+// status as it is), noiseFloor and snr (dB, of the recording; null where
+// not known).
 Json ItemJson(const ItemFindings& item, const std::vector<LevelFlag>& notes = {});
 
 // {items, ok, warning, failed}: the counts of the items' statuses.

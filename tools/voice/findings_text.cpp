@@ -21,6 +21,9 @@ std::string ItemLines(const ItemFindings& item) {
     for (const Finding& finding : item.findings)
         lines += LineLabel(finding.kind) + itemText + ": " + finding.text + "\n";
     for (const LevelFlag& flag : item.flags) lines += "warning  " + itemText + ": " + flag.text + "\n";
+    if (item.recording)
+        for (const RecordingFinding& finding : item.recording->findings)
+            lines += "warning  " + itemText + ": " + finding.text + "\n";
     return lines;
 }
 

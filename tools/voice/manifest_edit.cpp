@@ -229,6 +229,7 @@ std::string CommitManifestEdit(const ManifestEdit& edit, std::vector<std::string
         if (stamp && hash) {
             clip.outputStamp = *stamp;
             clip.outputHash = *hash;
+            clip.recording = edit.addedRecording;
             state.clips[VoiceFileKey(clip.fileName)] = clip;
         }
     }

@@ -41,6 +41,8 @@ struct ManifestEdit {
     std::optional<FileStamp> sourceStamp;
     std::optional<std::string> sourceHash;
     std::optional<ClipState> addedClip;
+    // What conform found about the added recording, kept with its clip.
+    std::optional<RecordingVerdict> addedRecording;
     std::filesystem::path addedClipFile;
 };
 

@@ -41,6 +41,8 @@ std::optional<ClipState> StillCurrent(const ClipJob& job, const std::string& opt
     ClipState state = found->second;
     if (state.source != job.sourceKey && state.source != job.source.string()) return std::nullopt;
     if (state.options != optionsKey) return std::nullopt;
+    // Made by a build that kept no findings about its recording: measured again.
+    if (!state.recording) return std::nullopt;
     FileStamp sourceNow, outputNow;
     if (!Matches(job.source, state.sourceStamp, state.sourceHash, previous.writtenTime, sourceNow)) return std::nullopt;
     if (!Matches(job.output, state.outputStamp, state.outputHash, previous.writtenTime, outputNow)) return std::nullopt;
@@ -87,6 +89,7 @@ ClipResult Convert(const ClipJob& job, const ConformOptions& options, const std:
     result.state.outputHash = *outputHash;
     result.state.text = job.settings.text.value_or("");
     result.state.sourceClippedRuns = conformed.sourceClippedRuns;
+    result.state.recording = VerdictOf(conformed, options);
     result.state.checked = LookAtWrittenClip(job.output, *outputHash);
     result.notes = ConformNotes(conformed, options);
     return result;

@@ -49,11 +49,13 @@ std::optional<ClipFileFindings> FileFindingsOf(const ItemFindings& item) {
 ItemStatus ClassifyItem(const ItemFindings& item) {
     if (item.failed()) return ItemStatus::Failed;
     if (!item.findings.empty() || !item.flags.empty()) return ItemStatus::Warning;
+    if (item.recording && !item.recording->findings.empty()) return ItemStatus::Warning;
     return ItemStatus::Ok;
 }
 
 VoiceFindings FindVoiceFindings(const std::string& directory, const std::vector<AudioItemRecord>& records,
-                                const ClipVisitor& visit, ClipOpening opening, const KnownFindings& known) {
+                                const ClipVisitor& visit, ClipOpening opening, const KnownFindings& known,
+                                const RecordingLookup& recordings) {
     const std::string stored = StoredDirectory(directory);
     std::vector<std::vector<Finding>> shadowed = ShadowedFindings(records);
     VoiceFindings voice;
@@ -66,6 +68,7 @@ VoiceFindings FindVoiceFindings(const std::string& directory, const std::vector<
         const std::string completedPath = CompletePath(stored, fileName);
         const std::filesystem::path hostPath = HostPath(completedPath);
         LoadedClip clip;
+        if (recordings) item.recording = recordings(i, hostPath);
         const std::string& opened = opening == ClipOpening::ThroughCatalog ? fileName : completedPath;
         if (std::optional<ClipFileFindings> file = known ? known(i, hostPath) : std::nullopt;
             file && StillStated(opened, *file)) {

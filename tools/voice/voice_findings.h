@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "adlib.hpp"
+#include "base/recording_finding.h"
 #include "clip/clip_flags.h"
 #include "clip/item_status.h"
 #include "clip/loaded_clip.h"
@@ -37,13 +38,17 @@ struct ItemFindings {
     std::vector<Finding> findings;  // refusal first, then warnings, then shadowing
     ClipMeasures measures;          // of an accepted clip's delivered audio, measured once
     std::vector<LevelFlag> flags;   // from those measures
+    // What the build found about the recording the clip was made from
+    // (none where no build state knows the clip): each finding a warning.
+    std::optional<RecordingVerdict> recording;
     ItemStatus status = ItemStatus::Ok;
 
     bool failed() const { return result != adlib::Result::ok; }
 };
 
 // The one classifier: failed when the library refused the clip; warning
-// when any finding or level flag stands; ok otherwise.
+// when any finding, level flag or finding about its recording stands; ok
+// otherwise.
 ItemStatus ClassifyItem(const ItemFindings& item);
 
 struct VoiceFindings {
@@ -78,6 +83,12 @@ struct ClipFileFindings {
 using KnownFindings =
     std::function<std::optional<ClipFileFindings>(std::size_t index, const std::filesystem::path& hostPath)>;
 
+// Asked before each item is loaded, with the file the library opens for
+// it: what the build found about the recording that file was made from,
+// when a build state knows it (see recording_lookup.h).
+using RecordingLookup =
+    std::function<std::optional<RecordingVerdict>(std::size_t index, const std::filesystem::path& hostPath)>;
+
 // An item's findings of its file, for keeping (none for a refused clip).
 std::optional<ClipFileFindings> FileFindingsOf(const ItemFindings& item);
 
@@ -92,7 +103,8 @@ enum class ClipOpening { ThroughCatalog, CompletedPath };
 // whose findings were known, its clip is empty.
 VoiceFindings FindVoiceFindings(const std::string& directory, const std::vector<AudioItemRecord>& records,
                                 const ClipVisitor& visit = {},
-                                ClipOpening opening = ClipOpening::ThroughCatalog, const KnownFindings& known = {});
+                                ClipOpening opening = ClipOpening::ThroughCatalog, const KnownFindings& known = {},
+                                const RecordingLookup& recordings = {});
 
 // "item 3 (id 4, name \"GOOD\", file sub\\good.wav)", names shown escaped.
 std::string ItemText(std::size_t index, const AudioItemRecord& record);

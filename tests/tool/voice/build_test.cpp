@@ -210,11 +210,16 @@ TEST_F(VoiceBuildOfRecordings, TheToolsFilesAreInOneFolderAndAnOlderStateIsTaken
     fs::remove(state);
     WriteText(voice_ / ".adlib-build-state", older);
 
+    // Such a state knows nothing of what the recordings hold, so every
+    // clip is made, and so measured, again: a verdict is never taken on
+    // trust from a build that did not look. The state is then kept anew.
     const ToolRun run = Build(manifest_, voice_);
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(Has(run.out, "nothing to convert: all 5 clips are up to date")) << run.out;
+    EXPECT_TRUE(Has(run.out, "converted 5 clips")) << run.out;
     EXPECT_FALSE(fs::exists(voice_ / ".adlib-build-state"));
     EXPECT_TRUE(Has(ReadText(state), "source=prompts/wait.flac")) << ReadText(state);
+    EXPECT_TRUE(Has(ReadText(state), "\tfindings=")) << ReadText(state);
+    EXPECT_TRUE(Has(Build(manifest_, voice_).out, "nothing to convert: all 5 clips are up to date"));
 }
 
 TEST_F(VoiceBuildOfRecordings, AFailedClipLeavesTheCatalogueAndKeepsTheOthers) {
