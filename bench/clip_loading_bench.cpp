@@ -1,10 +1,16 @@
 // Whole loads of one minute of audio stored as mu-law, A-law and 16-bit
 // PCM (files in the page cache), and streamed delivery of it with 4 KiB
-// and 64 KiB requests. Counters: speed_vs_pcm_whole, the 16-bit whole
-// load's time over this load's; speed_vs_whole, the whole load of the same
-// file's time over this streamed delivery's.
+// and 64 KiB requests; and a whole load of ten minutes of mu-law beside
+// the floor of any whole load, which reads the stored bytes and writes
+// every byte of the block and does nothing else. Counters:
+// speed_vs_pcm_whole, the 16-bit whole load's time over this load's;
+// speed_vs_whole, the whole load of the same file's time over this
+// streamed delivery's; speed_vs_floor, the floor's time over this load's.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -47,6 +53,43 @@ struct AudioFiles {
 const AudioFiles& Files() {
     static const AudioFiles files;
     return files;
+}
+
+constexpr std::size_t kLongSeconds = 600;
+constexpr std::size_t kWaveHeaderBytes = 44;
+
+struct LongFile {
+    StoredAudio muLaw{"speech_mulaw_10min.wav", 0};
+    std::string path;
+    std::size_t codes = kLongSeconds * 8000;
+
+    LongFile() {
+        LoadBenchCatalogue();
+        path = WriteWaveFile(muLaw.fileName, 7, SpeechLikeCodes(codes));
+        ReadWholeFile(path);
+        muLaw.pcmLength = static_cast<std::uint32_t>(codes * 4);
+    }
+};
+
+const LongFile& Long() {
+    static const LongFile file;
+    return file;
+}
+
+// What no whole load can do without: open the file, take a block of the
+// clip's length, read the stored bytes (into the block), write every byte
+// of the block once, close, give the block back.
+void ReadAndWriteFloor(const LongFile& file) {
+    std::FILE* in = std::fopen(file.path.c_str(), "rb");
+    auto* block = static_cast<unsigned char*>(std::malloc(file.muLaw.pcmLength));
+    if (in == nullptr || block == nullptr || std::fseek(in, kWaveHeaderBytes, SEEK_SET) != 0 ||
+        std::fread(block, 1, file.codes, in) != file.codes) {
+        throw std::runtime_error("floor cannot read " + file.path);
+    }
+    std::fclose(in);
+    std::memset(block, block[file.codes - 1], file.muLaw.pcmLength);
+    benchmark::DoNotOptimize(block[file.muLaw.pcmLength - 1]);
+    std::free(block);
 }
 
 void LoadWhole(const StoredAudio& audio) {
@@ -92,12 +135,19 @@ void BM_WholeLoadPcm(benchmark::State& state) {
     for (auto _ : state) LoadWhole(Files().pcm);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * Files().pcm.pcmLength);
 }
+void BM_WholeLoadLongMuLaw(benchmark::State& state) {
+    const LongFile& file = Long();
+    RunPaired(
+        state, "speed_vs_floor", [&] { LoadWhole(file.muLaw); }, [&] { ReadAndWriteFloor(file); });
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * file.muLaw.pcmLength);
+}
 void BM_StreamMuLaw(benchmark::State& state) { StreamBesideWhole(state, Files().muLaw); }
 void BM_StreamALaw(benchmark::State& state) { StreamBesideWhole(state, Files().aLaw); }
 void BM_StreamPcm(benchmark::State& state) { StreamBesideWhole(state, Files().pcm); }
 
 BENCHMARK(BM_WholeLoadMuLaw)->Name("Load/whole/mu-law")->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WholeLoadALaw)->Name("Load/whole/A-law")->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WholeLoadLongMuLaw)->Name("Load/whole/mu-law/10-minutes")->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WholeLoadPcm)->Name("Load/whole/pcm16")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StreamMuLaw)->Name("Load/streamed/mu-law")->Arg(4096)->Arg(65536)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StreamALaw)->Name("Load/streamed/A-law")->Arg(4096)->Arg(65536)->UseManualTime()->Unit(benchmark::kMicrosecond);

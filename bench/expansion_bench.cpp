@@ -50,7 +50,7 @@ constexpr std::int64_t kLarge = 4 * 1024 * 1024;
 
 int RegisterExpansionBenchmarks() {
     adlib::ExpansionPath paths[adlib::kMaxExpansionPaths];
-    const int count = adlib::ListExpansionPaths(paths);
+    const int count = adlib::ListExpansionPaths(adlib::ReadProcessorFeatures(), paths);
     struct Named {
         std::string name;
         adlib::BlockExpander expand;

@@ -35,7 +35,8 @@ mkdir -p "$report"
 # copy that never ran the line; so the copies are merged first, which keeps
 # the tag of whichever copy ran it, and those edges are dropped after.
 gcovr --root . --object-directory "$build" --filter 'src/' \
-  --exclude 'src/platform/memory_failing.cpp' --exclude-unreachable-branches \
+  --exclude 'src/platform/memory_failing.cpp' --exclude 'src/platform/host_calls_failing.cpp' \
+  --exclude-unreachable-branches \
   --exclude-directories '.*CompilerId.*' \
   --json "$report/coverage.json" --html-details "$report/index.html" 2>"$report/gcovr.log"
 /usr/bin/python3 - "$report/coverage.json" <<'PY'

@@ -6,10 +6,49 @@
 #include "audio/g711.h"
 #include "audio/wave_reader.h"
 #include "catalog/audio_catalog.h"
+#include "platform/file_access.h"
 #include "platform/memory.h"
 
 namespace adlib {
 namespace {
+
+// Codes read and expanded at a time: enough that each read costs little
+// beside the expansion, few enough that the scratch block and the output
+// it fills stay in the processor's caches while they are written.
+constexpr std::uint32_t kCodesPerRead = 64 * 1024;
+
+// Reads up to `codeCount` codes (1 or more) from the clip's stream and
+// expands them into `target` as one block: the output is that of a single
+// ExpandALawBlock or ExpandMuLawBlock over all the codes that arrived. The
+// codes pass through a scratch block of at most kCodesPerRead; each read
+// after the first lands behind the last code of the one before, which is
+// expanded once more beside its successor and so gets the mean it lacked.
+// `got` receives the codes that arrived; the reads stop at the first short
+// one. Returns ADLIB_ERR_NO_MEMORY, having read nothing, when the scratch
+// block cannot be had.
+std::int32_t ExpandFromStream(AudioClip* clip, std::uint32_t codeCount, unsigned char* target, std::uint32_t& got) {
+    const std::uint32_t room = codeCount < kCodesPerRead ? codeCount : kCodesPerRead;
+    auto* codes = static_cast<std::uint8_t*>(AllocateBlock(room));
+    if (codes == nullptr) return ADLIB_ERR_NO_MEMORY;
+    void (*const expand)(const std::uint8_t*, std::int32_t, void*) =
+        clip->formatTag == kTagALaw ? ExpandALawBlock : ExpandMuLawBlock;
+    got = 0;
+    std::uint32_t carried = 0;  // 1 from the second read on: the code held back
+    while (got < codeCount) {
+        const std::uint32_t remaining = codeCount - got;
+        const std::uint32_t wanted = remaining < room - carried ? remaining : room - carried;
+        const auto arrived = static_cast<std::uint32_t>(ReadBytes(clip->stream, codes + carried, wanted));
+        if (arrived > 0) {
+            expand(codes, static_cast<std::int32_t>(carried + arrived), target + (static_cast<std::size_t>(got) - carried) * 4);
+        }
+        got += arrived;
+        if (arrived < wanted) break;
+        codes[0] = codes[carried + arrived - 1];
+        carried = 1;
+    }
+    FreeBlock(codes);
+    return ADLIB_OK;
+}
 
 // Delivers one request. Whatever the file does not supply is zero, so a
 // caller never sees memory the library did not write. `outIsZeroed` lets
@@ -18,7 +57,7 @@ namespace {
 std::int32_t DeliverSegment(AudioClip* clip, std::uint32_t bytes, void* out, bool outIsZeroed) {
     auto* target = static_cast<unsigned char*>(out);
     if (clip->formatTag == kTagPcm) {
-        const std::size_t got = clip->stream != nullptr ? std::fread(target, 1, bytes, clip->stream) : 0;
+        const std::size_t got = clip->stream != nullptr ? ReadBytes(clip->stream, target, bytes) : 0;
         if (!outIsZeroed && got < bytes) std::memset(target + got, 0, bytes - got);
         return ADLIB_OK;
     }
@@ -29,21 +68,12 @@ std::int32_t DeliverSegment(AudioClip* clip, std::uint32_t bytes, void* out, boo
         std::memset(target, 0, static_cast<std::size_t>(codeCount) * 4);
         return ADLIB_OK;
     }
-    auto* codes = static_cast<std::uint8_t*>(AllocateBlock(codeCount));
-    if (codes == nullptr) return ADLIB_ERR_NO_MEMORY;
-    const std::size_t got = std::fread(codes, 1, codeCount, clip->stream);
-    if (got > 0) {
-        const auto n = static_cast<std::int32_t>(got);
-        if (clip->formatTag == kTagALaw) {
-            ExpandALawBlock(codes, n, target);
-        } else {
-            ExpandMuLawBlock(codes, n, target);
-        }
-    }
+    std::uint32_t got = 0;
+    const std::int32_t expanded = ExpandFromStream(clip, codeCount, target, got);
+    if (expanded != ADLIB_OK) return expanded;
     if (!outIsZeroed && got < codeCount) {
-        std::memset(target + got * 4, 0, (static_cast<std::size_t>(codeCount) - got) * 4);
+        std::memset(target + static_cast<std::size_t>(got) * 4, 0, (static_cast<std::size_t>(codeCount) - got) * 4);
     }
-    FreeBlock(codes);
     return ADLIB_OK;
 }
 
@@ -60,14 +90,23 @@ std::int32_t LoadAudio(const AudioCatalog& catalog, const char* name, AudioClip*
     if (opened != ADLIB_OK) return opened;
     if (whole == 0) return ADLIB_OK;
 
-    auto* block = static_cast<unsigned char*>(AllocateZeroedBlock(clip->pcmLength));
+    // A file that holds every byte it claims fills the whole block, so the
+    // block need not come zeroed (zeroing it would write it twice); one
+    // that claims more than it holds gets zero pages from the host, which
+    // cost no memory where the file leaves them untouched.
+    const std::uint32_t stored = clip->formatTag == kTagPcm ? clip->pcmLength : clip->pcmLength / 4;
+    const bool heldWhole = BytesAhead(clip->stream) >= static_cast<std::int64_t>(stored);
+    auto* block = static_cast<unsigned char*>(heldWhole ? AllocateBlock(clip->pcmLength)
+                                                        : AllocateZeroedBlock(clip->pcmLength));
     if (block == nullptr) {
         std::fclose(clip->stream);
         clip->stream = nullptr;
         return ADLIB_ERR_NO_MEMORY;
     }
     clip->pcmBuffer = block;
-    const std::int32_t delivered = DeliverSegment(clip, clip->pcmLength, block, true);
+    // Should the file shrink meanwhile, the zeros behind what it still
+    // holds are written, at most the length it held when measured.
+    const std::int32_t delivered = DeliverSegment(clip, clip->pcmLength, block, !heldWhole);
     std::fclose(clip->stream);
     clip->stream = nullptr;
     if (delivered != ADLIB_OK) {

@@ -105,14 +105,15 @@ constexpr ExpansionPath kNeonPath{"neon", ExpandALawBlockNeon, ExpandMuLawBlockN
 
 }  // namespace
 
-int ListExpansionPaths(ExpansionPath* paths) {
+int ListExpansionPaths(ProcessorFeatures features, ExpansionPath* paths) {
     int count = 0;
     paths[count++] = kScalarPath;
 #if ADLIB_G711_X86_PATHS
     // Each listed only where it runs.
-    const ProcessorFeatures features = ReadProcessorFeatures();
     if (features.sse2) paths[count++] = kSse2Path;
     if (features.avx2) paths[count++] = kAvx2Path;
+#else
+    (void)features;
 #endif
 #if ADLIB_G711_NEON_PATH
     paths[count++] = kNeonPath;

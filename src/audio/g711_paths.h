@@ -38,11 +38,6 @@ struct ExpansionPath {
 
 constexpr int kMaxExpansionPaths = 3;
 
-// Writes the paths that this build carries and the running processor can
-// execute into paths[0..kMaxExpansionPaths-1], the portable rule first and
-// the one that the block operations choose last; returns how many.
-int ListExpansionPaths(ExpansionPath* paths);
-
 // What the running processor executes of the instruction sets that the
 // vector paths need; both false off x86.
 struct ProcessorFeatures {
@@ -50,6 +45,12 @@ struct ProcessorFeatures {
     bool avx2;
 };
 ProcessorFeatures ReadProcessorFeatures();
+
+// Writes the paths that this build carries and a processor with these
+// features (ReadProcessorFeatures for the running one) can execute into
+// paths[0..kMaxExpansionPaths-1], the portable rule first and the one that
+// the block operations choose last; returns how many.
+int ListExpansionPaths(ProcessorFeatures features, ExpansionPath* paths);
 
 // The path that the block operations take on a processor with these
 // features: AVX2, else SSE2, else the portable rule on x86; NEON on 64-bit

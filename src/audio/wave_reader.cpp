@@ -15,12 +15,12 @@ class FileWaveSource {
 public:
     explicit FileWaveSource(std::FILE* file) : file_(file) {}
 
-    bool ReadWord(unsigned char (&word)[4]) { return std::fread(word, 1, 4, file_) == 4; }
+    bool ReadWord(unsigned char (&word)[4]) { return ReadBytes(file_, word, 4) == 4; }
 
     bool ReadFormatBody(std::uint32_t size, unsigned char (&fields)[kTestedFormatBytes], std::uint32_t& held) {
         auto* body = static_cast<unsigned char*>(AllocateBlock(size));
         if (body == nullptr) return false;
-        held = static_cast<std::uint32_t>(std::fread(body, 1, size, file_));
+        held = static_cast<std::uint32_t>(ReadBytes(file_, body, size));
         if (held >= kTestedFormatBytes) std::memcpy(fields, body, kTestedFormatBytes);
         FreeBlock(body);
         return true;

@@ -68,7 +68,7 @@ std::int32_t AudioCatalog::Load(const char* directoryArgument) {
         std::fclose(file);
         return ADLIB_ERR_NO_MEMORY;
     }
-    const std::size_t got = std::fread(image, 1, static_cast<std::size_t>(size), file);
+    const std::size_t got = ReadBytes(file, image, static_cast<std::size_t>(size));
     std::fclose(file);
 
     // Only the whole records that the file really holds are counted, so a

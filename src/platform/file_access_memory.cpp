@@ -120,8 +120,18 @@ std::FILE* OpenFileForReading(const char* path) {
     return stream;
 }
 
+std::size_t ReadBytes(std::FILE* file, void* out, std::size_t bytes) { return std::fread(out, 1, bytes, file); }
+
 void SkipForward(std::FILE* file, std::uint32_t bytes) {
     fseeko(file, static_cast<off_t>(bytes), SEEK_CUR);
+}
+
+std::int64_t BytesAhead(std::FILE* file) {
+    const off_t position = ftello(file);
+    if (position < 0 || fseeko(file, 0, SEEK_END) != 0) return -1;
+    const off_t end = ftello(file);
+    if (end < 0 || fseeko(file, position, SEEK_SET) != 0) return -1;
+    return static_cast<std::int64_t>(end) - static_cast<std::int64_t>(position);
 }
 
 std::int64_t MeasureFileSize(std::FILE* file) {

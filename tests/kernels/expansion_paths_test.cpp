@@ -26,7 +26,7 @@ struct PathUnderTest {
 // The paths this processor can run, and "dispatched" for the public pair.
 std::vector<PathUnderTest> PathsOnThisProcessor() {
     ExpansionPath listed[kMaxExpansionPaths];
-    const int count = ListExpansionPaths(listed);
+    const int count = ListExpansionPaths(ReadProcessorFeatures(), listed);
     std::vector<PathUnderTest> paths;
     for (int i = 0; i < count; ++i) paths.push_back({listed[i].name, listed[i].aLaw, listed[i].muLaw});
     paths.push_back({"dispatched", ExpandALawBlock, ExpandMuLawBlock});
@@ -172,7 +172,7 @@ TEST(ExpansionPaths, EveryX86ProcessorWithSse2GetsItsVectorPaths) {
 #endif
     ASSERT_TRUE(features.sse2) << "this processor reports no SSE2: only the portable rule is tried";
     ExpansionPath listed[kMaxExpansionPaths];
-    const int count = ListExpansionPaths(listed);
+    const int count = ListExpansionPaths(ReadProcessorFeatures(), listed);
     ASSERT_EQ(count, features.avx2 ? 3 : 2);
     EXPECT_STREQ(listed[0].name, "scalar");
     EXPECT_STREQ(listed[1].name, "sse2");
@@ -180,19 +180,31 @@ TEST(ExpansionPaths, EveryX86ProcessorWithSse2GetsItsVectorPaths) {
     EXPECT_STREQ(ChooseExpansionPath(features).name, listed[count - 1].name);
 }
 
-// The choice for every processor is made here too, whatever this machine
-// has, so that no branch goes untried: a 32-bit processor without SSE2
-// gets the portable rule.
-TEST(ExpansionPaths, ChoiceFollowsTheProcessor) {
-    EXPECT_STREQ(ChooseExpansionPath({true, true}).name, "avx2");
-    EXPECT_STREQ(ChooseExpansionPath({true, false}).name, "sse2");
-    EXPECT_STREQ(ChooseExpansionPath({false, false}).name, "scalar");
+// The listing and the choice for every processor are made here too,
+// whatever this machine has, so that no branch goes untried: a 32-bit
+// processor without SSE2 gets the portable rule alone.
+TEST(ExpansionPaths, ListAndChoiceFollowTheProcessor) {
+    struct Case {
+        ProcessorFeatures features;
+        std::vector<std::string> listed;  // the last one is the choice
+    };
+    const Case cases[] = {{{true, true}, {"scalar", "sse2", "avx2"}},
+                          {{true, false}, {"scalar", "sse2"}},
+                          {{false, false}, {"scalar"}}};
+    for (const Case& c : cases) {
+        ExpansionPath listed[kMaxExpansionPaths];
+        const int count = ListExpansionPaths(c.features, listed);
+        std::vector<std::string> names;
+        for (int i = 0; i < count; ++i) names.push_back(listed[i].name);
+        EXPECT_EQ(names, c.listed);
+        EXPECT_EQ(ChooseExpansionPath(c.features).name, c.listed.back());
+    }
 }
 #elif ADLIB_G711_NEON_PATH
 // Every 64-bit ARM processor has NEON, so it is listed and chosen always.
 TEST(ExpansionPaths, EveryArm64ProcessorGetsTheNeonPath) {
     ExpansionPath listed[kMaxExpansionPaths];
-    ASSERT_EQ(ListExpansionPaths(listed), 2);
+    ASSERT_EQ(ListExpansionPaths(ReadProcessorFeatures(), listed), 2);
     EXPECT_STREQ(listed[0].name, "scalar");
     EXPECT_STREQ(listed[1].name, "neon");
     const ProcessorFeatures features = ReadProcessorFeatures();

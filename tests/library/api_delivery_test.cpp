@@ -119,6 +119,23 @@ TEST_F(Delivery, G711WholeHoldsMeansWhereSegmentsRepeat) {
     }
 }
 
+// A long clip loads whole as one block, however the library reads it: the
+// mean at every place, the last value alone repeated. The value of each
+// code comes from a clip of all 256 codes, whose even samples hold them.
+TEST_F(Delivery, LongG711ClipWholeHasTheMeanAtEveryPlace) {
+    Bytes everyCode(256);
+    for (std::size_t i = 0; i < everyCode.size(); ++i) everyCode[i] = static_cast<unsigned char>(i);
+    const Bytes stored = PatternBytes(300001, 7);
+    for (const WaveFormat& format : {MuLawFormat(), ALawFormat()}) {
+        SCOPED_TRACE(format.tag);
+        const std::vector<std::int16_t> table = SamplesOf(LoadWhole(Write(CanonicalWave(format, everyCode))));
+        ASSERT_EQ(table.size(), 512u);
+        std::vector<std::int16_t> values;
+        for (unsigned char code : stored) values.push_back(table[2 * std::size_t{code}]);
+        EXPECT_EQ(SamplesOf(LoadWhole(Write(CanonicalWave(format, stored)))), Doubled(values));
+    }
+}
+
 // A G.711 request delivers whole code expansions only: below four bytes it
 // consumes nothing and writes nothing; of seven it writes four.
 TEST_F(Delivery, G711RequestsDeliverWholeCodesOnly) {

@@ -1,6 +1,7 @@
-// Files that end early, that are not files, that cannot be opened or that
-// shrink while a clip streams from them. Each gives a defined result code
-// and defined output: the bytes the file supplied and zeros after them.
+// Files that end early, that are not files, that cannot be opened, that
+// shrink while a clip streams from them, or whose host calls fail. Each
+// gives a defined result code and defined output: the bytes the file
+// supplied and zeros after them.
 #include <gtest/gtest.h>
 
 #if !defined(_WIN32)
@@ -12,10 +13,15 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "adlib.h"
+#if !defined(_WIN32)
+#include "platform/allocation_control.h"
+#include "platform/host_call_control.h"
+#endif
 #include "catalog_fixture.h"
 #include "clip_checks.h"
 #include "temp_dir.h"
@@ -25,6 +31,9 @@ namespace adlib_reliability {
 namespace {
 
 namespace fs = std::filesystem;
+#if !defined(_WIN32)
+namespace fi = adlib::fault_injection;
+#endif
 using adlib_test::ChunkBodyOffset;
 using adlib_test::ClipName;
 using adlib_test::PatternBytes;
@@ -247,6 +256,139 @@ TEST(IoFaultUnsizable, CatalogueThatIsAPipe) {
     EXPECT_EQ(ADLIB_GetAudioItemCount(), 0);
     EXPECT_EQ(OpenDescriptorCount(), descriptors);
     close(holder);
+}
+
+// Every host call of the file layer refused in turn, one per run of a
+// scenario, until a run meets none. A refusal among the four calls that
+// open a file is a file that cannot be opened; a refused read, seek or
+// tell breaks the stream where it stood, so a clip load must give what the
+// file cut off at that byte gives; a refused seek or tell while the
+// catalogue is measured is a catalogue whose size cannot be found; a whole
+// load that cannot learn the file's size still loads it. Every run must
+// give back every block and close every descriptor it took.
+class IoFaultHostCalls : public ::testing::Test {
+protected:
+    // Runs the scenario refusing its 1st, 2nd, ... host call; returns the
+    // names of the calls refused, in order, one per run.
+    static constexpr std::uint64_t kOpeningCalls = 4;
+
+    static std::vector<std::string> RefuseEachCall(const std::function<void(std::uint64_t)>& scenario) {
+        std::vector<std::string> refused;
+        for (std::uint64_t ordinal = 1; ordinal < 10000; ++ordinal) {
+            SCOPED_TRACE("refused host call " + std::to_string(ordinal));
+            const std::int64_t blocks = fi::BlocksHeld();
+            const int descriptors = OpenDescriptorCount();
+            fi::FailHostCall(ordinal);
+            scenario(ordinal);
+            const fi::RefusedHostCall* call = fi::HostCallRefused();
+            const fi::RefusedHostCall seen = call != nullptr ? *call : fi::RefusedHostCall{nullptr, -1};
+            fi::FailHostCall(0);
+            EXPECT_EQ(fi::BlocksHeld(), blocks) << "blocks leaked";
+            EXPECT_EQ(OpenDescriptorCount(), descriptors) << "descriptor left open";
+            if (seen.name == nullptr) return refused;
+            refused.emplace_back(seen.name);
+            if (::testing::Test::HasFailure()) return refused;  // one broken run says enough
+        }
+        ADD_FAILURE() << "scenario never completed";
+        return refused;
+    }
+
+    // Where a refused stream call leaves the file: cut at the call's
+    // position. -1 for a refusal that no stream saw.
+    static std::int64_t CutAt() {
+        const fi::RefusedHostCall* call = fi::HostCallRefused();
+        return call != nullptr ? call->offset : -1;
+    }
+
+    TempDir dir_;
+};
+
+// The cut-file fixtures, and two that take other paths: a chunk too large
+// to be read past, which is sought over, and a clip longer than one read
+// of a whole load.
+std::vector<WaveFixture> HostCallFixtures() {
+    std::vector<WaveFixture> fixtures = WaveFixtures();
+    fixtures.push_back({"alaw behind a large chunk", adlib_test::ALawFormat(),
+                        {adlib_test::OtherChunk("JUNK", PatternBytes(10000, 14))}, PatternBytes(9, 15), 12});
+    fixtures.push_back({"long mulaw", adlib_test::MuLawFormat(), {}, PatternBytes(150000, 16), 65536});
+    return fixtures;
+}
+
+TEST_F(IoFaultHostCalls, ClipLoadsWholeAndStreamed) {
+    for (const WaveFixture& fixture : HostCallFixtures()) {
+        SCOPED_TRACE(fixture.label);
+        const WaveDescription wave = WaveOf(fixture);
+        const std::size_t samplesStart = SamplesStart(wave);
+        const std::string name = ClipName(dir_.Write("clip.wav", WaveBytes(wave)));
+        AudioClip clip = SentinelClip();
+        ASSERT_EQ(ADLIB_LoadAudio(name.c_str(), &clip, 1), ADLIB_OK);
+        const Bytes fullWhole(clip.pcmBuffer, clip.pcmBuffer + clip.pcmLength);
+        ADLIB_ClearAudio(&clip);
+        clip = SentinelClip();
+        ASSERT_EQ(ADLIB_LoadAudio(name.c_str(), &clip, 0), ADLIB_OK);
+        const Bytes fullStreamed = StreamAll(&clip, fixture.request, StreamedTotal(fixture));
+        ADLIB_ClearAudio(&clip);
+
+        for (const std::int32_t whole : {1, 0}) {
+            SCOPED_TRACE(whole ? "whole" : "streamed");
+            const std::vector<std::string> refused = RefuseEachCall([&](std::uint64_t ordinal) {
+                AudioClip loaded = SentinelClip();
+                const std::int32_t result = ADLIB_LoadAudio(name.c_str(), &loaded, whole);
+                Bytes delivered;
+                if (result == ADLIB_OK) {
+                    delivered = whole ? Bytes(loaded.pcmBuffer, loaded.pcmBuffer + loaded.pcmLength)
+                                      : StreamAll(&loaded, fixture.request, StreamedTotal(fixture));
+                    ADLIB_ClearAudio(&loaded);
+                }
+                const std::int64_t cut = CutAt();
+                if (ordinal <= kOpeningCalls) {
+                    EXPECT_EQ(result, ADLIB_ERR_OPEN_FAILED);
+                    ExpectFailedLoad(loaded, result, fixture.format.tag);
+                    return;
+                }
+                const auto length = cut < 0 ? WaveBytes(wave).size() : static_cast<std::size_t>(cut);
+                const std::int32_t expected = ResultOfCut(wave, length);
+                ASSERT_EQ(result, expected);
+                if (expected != ADLIB_OK) {
+                    ExpectFailedLoad(loaded, result, fixture.format.tag);
+                    return;
+                }
+                const std::size_t present = length > samplesStart ? length - samplesStart : 0;
+                EXPECT_EQ(delivered, whole ? CutDelivery(fullWhole, fixture.format.tag, present)
+                                           : CutStream(fullStreamed, fixture.format.tag, fixture.request, present));
+            });
+            // Opening takes four calls; what follows them differs by path.
+            ASSERT_GE(refused.size(), kOpeningCalls + 1);
+            EXPECT_EQ(std::vector<std::string>(refused.begin(), refused.begin() + kOpeningCalls),
+                      (std::vector<std::string>{"open", "fstat", "fcntl", "fdopen"}));
+        }
+    }
+}
+
+TEST_F(IoFaultHostCalls, CatalogueLoad) {
+    const std::vector<AudioItemRecord> records = {adlib_test::MakeRecord(1, "one", "one.wav"),
+                                                  adlib_test::MakeRecord(2, "two", "two.wav")};
+    adlib_test::WriteCatalog(dir_, {records});
+    const std::string directory = dir_.str();
+    ADLIB_FreeAudioItems();
+    const std::vector<std::string> refused = RefuseEachCall([&](std::uint64_t) {
+        const std::int32_t result = ADLIB_LoadAudioItems(directory.c_str());
+        const fi::RefusedHostCall* call = fi::HostCallRefused();
+        if (call == nullptr) {
+            EXPECT_EQ(result, ADLIB_OK);
+            EXPECT_EQ(ADLIB_GetAudioItemCount(), 2);
+        } else if (std::string(call->name) == "fread") {
+            // A read that fails is a file that ends there: no records.
+            EXPECT_EQ(result, ADLIB_OK);
+            EXPECT_EQ(ADLIB_GetAudioItemCount(), 0);
+        } else {
+            EXPECT_EQ(result, ADLIB_ERR_OPEN_FAILED);
+            EXPECT_EQ(ADLIB_GetAudioItemCount(), 0);
+        }
+        ADLIB_FreeAudioItems();
+    });
+    EXPECT_EQ(refused, (std::vector<std::string>{"open", "fstat", "fcntl", "fdopen", "fseeko", "ftello", "fseeko",
+                                                 "fread"}));
 }
 
 #endif  // !_WIN32
