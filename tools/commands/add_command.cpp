@@ -178,8 +178,8 @@ int RunAdd(const AddOptions& options) {
         Fail(failure + "; the catalogue holds the new item, so the next build stops until the manifest has it");
 
     for (std::size_t i : clashes) std::cout << "replaced item " << i << " (" << RecordText(old[i]) << ")\n";
-    std::cout << (conformed.copiedSampleExact ? "copied " : "conformed ") << options.source << " to "
-              << clip.string() << "\n";
+    std::cout << (conformed.copiedSampleExact ? "copied " : "conformed ") << EscapeBytes(options.source) << " to "
+              << EscapeBytes(clip.string()) << "\n";
     for (const std::string& line : ConformReportLines(conformed, options.conform)) std::cout << "  " << line << "\n";
     std::cout << (edit.existed ? "added " : "new catalogue, added ") << RecordText(added) << ": "
               << edit.catalogFile.string() << " holds " << Counted(records.size(), "item", "items");

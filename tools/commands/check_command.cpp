@@ -4,6 +4,7 @@
 #include <iostream>
 #include <memory>
 
+#include "base/shown_text.h"
 #include "base/terminal.h"
 #include "catalog/catalog_listing.h"
 #include "catalog/catalog_loading.h"
@@ -27,10 +28,11 @@ class Progress {
 public:
     explicit Progress(std::size_t total) : total_(total), shown_(total >= kProgressFrom && IsTerminal(stderr)) {}
     void at(std::size_t done) {
-        if (shown_ && (done % 50 == 0)) std::cerr << "\rchecking " << done << "/" << total_ << std::flush;
+        if (shown_ && (done % 50 == 0))
+            WriteTerminalControl("\rchecking " + std::to_string(done) + "/" + std::to_string(total_));
     }
     void end() {
-        if (shown_) std::cerr << "\r" << std::string(40, ' ') << "\r" << std::flush;
+        if (shown_) WriteTerminalControl("\r" + std::string(40, ' ') + "\r");
     }
 
 private:

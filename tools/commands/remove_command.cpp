@@ -131,7 +131,7 @@ std::vector<std::string> DeleteClips(const CatalogEdit& edit, const StagedEdit& 
         const fs::path clip = edit.voice / HostPath(fileName);
         std::error_code error;
         if (fs::is_symlink(fs::symlink_status(transaction.voice() / HostPath(fileName), error))) {
-            said.push_back("kept " + clip.string() + ": a link, not a regular file");
+            said.push_back("kept " + EscapeBytes(clip.string()) + ": a link, not a regular file");
             continue;
         }
         const VoicePath location = ResolveInVoice(transaction.voice(), fileName);
@@ -147,13 +147,13 @@ std::vector<std::string> DeleteClips(const CatalogEdit& edit, const StagedEdit& 
         const fs::path staged = transaction.staged(location.relative);
         const fs::file_status status = fs::symlink_status(staged, error);
         if (!fs::exists(status)) {
-            said.push_back("no file " + clip.string() + " to delete");
+            said.push_back("no file " + EscapeBytes(clip.string()) + " to delete");
         } else if (!fs::is_regular_file(status)) {
-            said.push_back("kept " + clip.string() + ": not a regular file");
+            said.push_back("kept " + EscapeBytes(clip.string()) + ": not a regular file");
         } else if (fs::remove(staged, error)) {
-            said.push_back("deleted " + clip.string());
+            said.push_back("deleted " + EscapeBytes(clip.string()));
         } else {
-            std::cerr << Prefix(kCommand) << clip.string() << ": cannot delete: " << error.message() << "\n";
+            std::cerr << Prefix(kCommand) << EscapeBytes(clip.string()) << ": cannot delete: " << error.message() << "\n";
         }
     }
     return said;

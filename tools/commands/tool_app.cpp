@@ -14,6 +14,7 @@
 #include <CLI/CLI.hpp>
 
 #include "base/replacing_file.h"
+#include "base/shown_text.h"
 #include "base/terminal.h"
 #include "catalog/catalog_loading.h"
 #include "catalog/text_escape.h"
@@ -38,6 +39,9 @@ void SetUpToolApp(CLI::App& app) {
     UseBinaryMode(stdin);
     UseBinaryMode(stdout);
     UseBinaryMode(stderr);
+    // Names in messages come from manifests, catalogues and file systems:
+    // none of them may act on the terminal.
+    ShowStandardErrorAsText();
     // A write past a file size limit fails with a message naming the file
     // instead of ending the process with the file half written.
     FailWritesPastFileSizeLimit();

@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <iostream>
 
+#include "base/shown_text.h"
+#include "catalog/text_escape.h"
+
 namespace adlib_tool {
 namespace {
 
@@ -27,7 +30,7 @@ void BuildProgress::converted(const std::string& fileName) {
     if (bar_) {
         drawLocked(done_ == total_);
     } else {
-        std::cerr << "[" << done_ << "/" << total_ << "] converted " << fileName << "\n" << std::flush;
+        std::cerr << "[" << done_ << "/" << total_ << "] converted " << EscapeBytes(fileName) << "\n" << std::flush;
     }
 }
 
@@ -59,7 +62,7 @@ void BuildProgress::end() {
 
 void BuildProgress::clearLocked() {
     if (!drawn_) return;
-    std::cerr << "\r\033[K" << std::flush;
+    WriteTerminalControl("\r\033[K");
     drawn_ = false;
 }
 
@@ -77,7 +80,7 @@ void BuildProgress::drawLocked(bool force) {
         std::snprintf(shown, sizeof shown, "  %.1f clips/s  %s left", rate, Clock((total_ - done_) / rate).c_str());
         line += shown;
     }
-    std::cerr << line << "\033[K" << std::flush;
+    WriteTerminalControl(line + "\033[K");
     drawn_ = true;
 }
 

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "catalog/clip_file_name.h"
+#include "catalog/text_escape.h"
 #include "media/conform_options_text.h"
 #include "media/conform_report.h"
 #include "voice/check_memory.h"
@@ -54,29 +55,41 @@ std::optional<ClipState> StillCurrent(const ClipJob& job, const std::string& opt
     return state;
 }
 
+// A conversion's message names the recording and the clip as they were
+// opened; shown as listings show names, a newline in one among them.
+std::string WithNamesShown(std::string message, const ClipJob& job) {
+    for (const std::string& name : {job.source.string(), job.output.string()}) {
+        const std::string shown = EscapeBytes(name);
+        if (shown == name || name.empty()) continue;
+        for (std::size_t at = message.find(name); at != std::string::npos; at = message.find(name, at + shown.size()))
+            message.replace(at, name.size(), shown);
+    }
+    return message;
+}
+
 ClipResult Convert(const ClipJob& job, const ConformOptions& options, const std::string& optionsKey) {
     ClipResult result;
     result.outcome = ClipOutcome::Failed;
     const std::optional<FileStamp> sourceStamp = StampOf(job.source);
     const std::optional<std::string> sourceHash = HashFile(job.source);
     if (!sourceStamp || !sourceHash) {
-        result.error = job.source.string() + ": cannot read the recording";
+        result.error = EscapeBytes(job.source.string()) + ": cannot read the recording";
         return result;
     }
     ConformResult conformed;
     try {
         conformed = ConformFile(job.source.string(), job.output.string(), options);
     } catch (const ConformError& error) {
-        result.error = error.what();
+        result.error = WithNamesShown(error.what(), job);
         return result;
     } catch (const std::exception& error) {
-        result.error = job.source.string() + ": " + error.what();
+        result.error = EscapeBytes(job.source.string()) + ": " + error.what();
         return result;
     }
     const std::optional<FileStamp> outputStamp = StampOf(job.output);
     const std::optional<std::string> outputHash = HashFile(job.output);
     if (!outputStamp || !outputHash) {
-        result.error = job.output.string() + ": cannot read the clip just written";
+        result.error = EscapeBytes(job.output.string()) + ": cannot read the clip just written";
         return result;
     }
     result.outcome = ClipOutcome::Converted;
@@ -130,7 +143,7 @@ std::vector<ClipResult> RunClipJobs(const std::vector<ClipJob>& jobs, const Conf
             results[index] = Convert(job, lineOptions, optionsKey);
             if (results[index].outcome == ClipOutcome::Converted) {
                 progress.converted(job.fileName);
-                for (const std::string& note : results[index].notes) progress.say(job.fileName + ": " + note);
+                for (const std::string& note : results[index].notes) progress.say(EscapeBytes(job.fileName) + ": " + note);
             } else
                 progress.failed(results[index].error);
         }
