@@ -144,9 +144,15 @@ test('keyboard-only review of the example voice: play, mark two with notes, appr
     [3, 'rerecord', 'clipped ending'],
     [4, 'approved', ''],
   ].map(([index, mark, note]) => [...list[index], '', '', mark, note, '']);
+  const columns = ['id', 'name', 'fileName', 'text', 'source', 'mark', 'note', 'flags'];
+  // The list for the voice actor: only what is to be recorded again.
   const tsv = await exported(page, '#export-rerecord');
   assert.equal(tsv.name, 'voice-rerecord.tsv');
-  assert.deepEqual(tsvRows(tsv.text), [['id', 'name', 'fileName', 'text', 'source', 'mark', 'note', 'flags'], ...expected]);
+  assert.deepEqual(tsvRows(tsv.text), [columns, ...expected.filter((row) => row[5] === 'rerecord')]);
+  // The review: every mark, in the same columns.
+  const review = await exported(page, '#export-review');
+  assert.equal(review.name, 'voice-review.tsv');
+  assert.deepEqual(tsvRows(review.text), [columns, ...expected]);
 
   // The table as shown: filtered to the marked for re-recording.
   await page.selectOption('#status-filter', 'rerecord');
@@ -220,7 +226,7 @@ test('hostile names are escaped in the export as list --format tsv shows them', 
   const data = JSON.parse(await page.textContent('#adlib-report'));
   await keys(page, 'j');
   for (let i = 0; i < data.items.length; i++) await keys(page, i % 2 ? 'a' : 'r', ...(i % 2 ? [] : ['Enter']), 'j');
-  const rows = tsvRows((await exported(page, '#export-rerecord')).text).slice(1);
+  const rows = tsvRows((await exported(page, '#export-review')).text).slice(1);
   const list = listing(voice);
   assert.equal(rows.length, list.length);
   rows.forEach((row, i) => {
@@ -302,4 +308,128 @@ test('a built voice plays its recordings A/B, linked or embedded with --sources'
     assert.deepEqual(problems, []);
     await context.close();
   }
+});
+
+// A voice of the size and shape of a real one: 110 prompts with long names
+// and their texts, ids up to five digits, built by `adlib build` from a
+// manifest, a few marked for re-recording with notes.
+function builtDayVoice() {
+  const voice = join(out, 'day-voice');
+  rmSync(voice, { recursive: true, force: true });
+  const recordings = resolve(here, '../../examples/recordings');
+  const sources = ['welcome.wav', 'goodbye.wav', 'prompts/sorry.wav'].map((name) => join(recordings, name));
+  const words = ['Please enter your four digit PIN, followed by the hash key.',
+    'Your conference is about to begin; press star to mute your line.',
+    'Sorry, that number was not recognised.'];
+  const lines = Array.from({ length: 110 }, (_, i) => {
+    const id = i < 100 ? i + 1 : 65426 + i;  // the last ten: 65526 to 65535
+    const name = i % 7 === 0 ? `conf-getpin-retry-on-timeout${String(i).padStart(3, '0')}`  // 31 bytes, the most
+                             : `conf-prompt-${i}`;
+    return `${id}\t${name}\t${sources[i % 3]}\t\ttext=${words[i % 3]}`;
+  });
+  const manifest = join(out, 'day-voice.manifest');
+  writeFileSync(manifest, lines.join('\n') + '\n');
+  execFileSync(tool, ['build', manifest, '-o', voice], { stdio: 'pipe' });
+  return voice;
+}
+
+// The layout of the rows drawn: for each column, whether a cell's text is
+// cut, wraps, or leaves its row.
+const layout = (page) => page.evaluate(() => {
+  const result = {};
+  for (const cell of document.querySelectorAll('#rows .row .cell')) {
+    const key = cell.dataset.col;
+    const row = cell.closest('.row').getBoundingClientRect();
+    const box = cell.getBoundingClientRect();
+    const range = document.createRange();
+    range.selectNodeContents(cell);
+    const lines = new Set(Array.from(range.getClientRects(), (r) => Math.round(r.top))).size;
+    const entry = result[key] || (result[key] = { cut: 0, wrapped: 0, outside: 0, width: box.width, rowWidth: row.width });
+    if (cell.scrollHeight > cell.clientHeight + 1 || cell.scrollWidth > cell.clientWidth + 1) entry.cut++;
+    if (lines > 1) entry.wrapped++;
+    if (box.bottom > row.bottom + 0.5 || box.top < row.top - 0.5) entry.outside++;
+  }
+  return result;
+});
+
+test('a real-sized voice at 1024 and 1440 px: numbers on one line, names, texts and notes whole, the summary folded', async () => {
+  const voice = builtDayVoice();
+  const file = report(voice, 'day-report.html', '--audio', 'none');
+  for (const width of [1024, 1440]) {
+    const context = await newContext({ width, height: 800 });
+    const { page, problems } = await open(file, context);
+    // A note that has to show whole at 1440 px.
+    await keys(page, 'j', 'r');
+    await page.keyboard.type('mispronounced "PIN"; breath at the start');
+    await keys(page, 'Enter', 'j');
+    const heads = await page.$$eval('#table-head .cell', (cells) => cells.map((c) => [c.dataset.col || c.textContent, c.getBoundingClientRect().right]));
+    for (const [label, right] of heads) assert.ok(right <= width, `${width} px: ${label} ends at ${right}`);
+    assert.ok(await page.isVisible('#table-head .c-text'), 'the prompt text is a column');
+    // The table starts on the first screen: the summary is one line until opened.
+    const tableTop = await page.$eval('#table-head', (head) => head.getBoundingClientRect().top);
+    assert.ok(tableTop < 420, `${width} px: the table starts at ${tableTop}`);
+    assert.equal(await page.isVisible('#summary .cards'), false);
+    assert.match(await page.textContent('#summary summary'), /^110 items: 110 ok, 0 with warnings, 0 failed/);
+    await page.click('#summary summary');
+    assert.ok(await page.isVisible('#summary .cards'));
+    await page.click('#summary summary');
+
+    // Scroll to the end, where the ids have five digits.
+    await page.evaluate(() => window.scrollTo(0, document.body.scrollHeight));
+    await page.waitForFunction(() => document.querySelector('#rows .row[data-index="109"]'));
+    const shown = await layout(page);
+    for (const key of ['index', 'id', 'format', 'duration', 'peak', 'truePeak', 'rms', 'lufs', 'lead', 'trail'])
+      assert.deepEqual([shown[key].cut, shown[key].wrapped], [0, 0], `${width} px: ${key} is cut or wraps`);
+    for (const key of ['name', 'fileName', 'text', 'status', 'mark'])
+      assert.equal(shown[key].outside, 0, `${width} px: a ${key} leaves its row`);
+    assert.equal(shown.name.cut, 0, `${width} px: a name is cut`);
+    assert.equal(await page.textContent('#rows .row[data-index="109"] [data-col="format"]'), 'pcm16');
+    await page.evaluate(() => window.scrollTo(0, 0));
+    await page.waitForFunction(() => document.querySelector('#rows .row[data-index="0"]'));
+    const top = await layout(page);
+    assert.equal(top.name.cut, 0, `${width} px: a long name is cut`);
+    if (width === 1440) {
+      assert.deepEqual([top.mark.cut, top.text.cut], [0, 0], 'at 1440 px the note and the texts show whole');
+      assert.ok(top.status.width < top.status.rowWidth / 6, `the status takes ${top.status.width} of ${top.status.rowWidth} px`);
+    }
+    // A hovered name stays inside its row.
+    await page.hover('#rows .row[data-index="7"] [data-col="name"]');
+    assert.equal((await layout(page)).name.outside, 0);
+    await page.screenshot({ path: join(out, `review-day-${width}.png`) });
+    assert.deepEqual(problems, []);
+    await context.close();
+  }
+});
+
+test('on paper numbers stay on one line and every column is printed, the text too', async () => {
+  const file = join(out, 'day-report.html');
+  const context = await newContext({ width: 1024, height: 800 });
+  const { page, problems } = await open(file, context);
+  await page.emulateMedia({ media: 'print' });
+  await page.waitForSelector('.print-table', { state: 'attached' });
+  const printed = await page.evaluate(() => {
+    const table = document.querySelector('.print-table');
+    const heads = Array.from(table.querySelectorAll('th'), (th) => th.textContent);
+    const wrapped = [];
+    for (const td of table.querySelectorAll('td.num')) {
+      const range = document.createRange();
+      range.selectNodeContents(td);
+      if (new Set(Array.from(range.getClientRects(), (r) => Math.round(r.top))).size > 1) wrapped.push(td.textContent);
+    }
+    return { heads, wrapped, rows: table.querySelectorAll('tbody tr').length, summaryOpen: document.querySelector('#summary details').open };
+  });
+  assert.deepEqual(printed.wrapped, []);
+  assert.equal(printed.rows, 110);
+  assert.ok(printed.heads.includes('text') && printed.heads.includes('#') && printed.heads.includes('id'), printed.heads.join(','));
+  assert.ok(printed.summaryOpen, 'the whole summary is printed');
+  await page.screenshot({ path: join(out, 'review-day-print.png'), fullPage: false });
+  const pdf = join(out, 'day-report.pdf');
+  await page.pdf({ path: pdf, format: 'A4', landscape: true });
+  const text = execFileSync('pdftotext', ['-layout', pdf, '-'], { encoding: 'utf8' });
+  assert.match(text, /Please enter your four/);
+  assert.match(text, /\b65535\b/);
+  await page.emulateMedia({ media: 'screen' });
+  assert.equal(await page.$eval('#summary details', (d) => d.open), false, 'the summary folds again after printing');
+  assert.deepEqual(problems, []);
+  await context.close();
 });

@@ -12,6 +12,7 @@
 #include "report/page_text.h"
 #include "report/report_audio.h"
 #include "report/waveform_envelope.h"
+#include "rules/wave_rules.h"
 
 namespace adlib_tool {
 namespace {
@@ -32,7 +33,7 @@ constexpr std::size_t kQueuedPerWorker = 4;
 ClipFacts MeasureFacts(adlib::Samples samples, int samplePeak, SpectrogramMaker& spectrograms) {
     ClipFacts facts;
     facts.measured = true;
-    LoudnessMeter meter(16000, false);
+    LoudnessMeter meter(adlib::kDeliveredRate, false);
     meter.Add(samples.data, samples.size);
     const Loudness loudness = meter.Measure();
     facts.lufs = loudness.lufs;

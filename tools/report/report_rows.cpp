@@ -23,6 +23,7 @@ std::string RowText(const MeasuredVoice& measured, const ItemFindings& item, Rec
         const Levels& levels = item.measures.levels;
         if (fact.ungatedSeconds > 0)
             json["lufsMethod"] = "short clip: measured ungated over " + FixedDecimals(fact.ungatedSeconds, 2) + " s";
+        json["formatWord"] = FormatWord(static_cast<std::uint16_t>(item.formatTag));
         json["duration"] = DeliveredSeconds(item.pcmLength);
         json["peak"] = ReportNumber(levels.peakDbfs);
         json["rms"] = ReportNumber(levels.rmsDbfs);

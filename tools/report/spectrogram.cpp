@@ -7,13 +7,15 @@
 
 #include <fftw3.h>
 
+#include "rules/wave_rules.h"
+
 namespace adlib_tool {
 namespace {
 
 constexpr std::size_t kWindow = 512;
 constexpr std::size_t kHop = 256;
 constexpr std::size_t kBins = kWindow / 2;  // below Nyquist
-constexpr double kSampleRate = 16000;
+constexpr double kSampleRate = adlib::kDeliveredRate;
 constexpr double kPi = 3.14159265358979323846;
 
 }  // namespace

@@ -163,14 +163,24 @@ var AdlibDetail = (function () {
         const width = item.duration > 0 ? Math.min(spectrum.width, spectrum.width * covered / item.duration) : spectrum.width;
         g.drawImage(image, 0, 0, width, spectrum.height);
       }
-      g.fillStyle = "rgba(255,255,255,0.85)";
+      // Each frequency as a faint dashed rule across, its label above the
+      // rule's start: a tick just before a label would read as a minus.
       g.font = Math.round(11 * ratio) + "px sans-serif";
       const top = config.spectrogram.maxHz / 1000;
       [2, 4, 6].forEach((khz) => {
-        const y = spectrum.height * (1 - khz / top);
-        g.fillRect(0, y, 6 * ratio, Math.max(1, ratio));
-        g.fillText(khz + " kHz", 8 * ratio, y + 4 * ratio);
+        const y = Math.round(spectrum.height * (1 - khz / top)) + 0.5;
+        g.strokeStyle = "rgba(255,255,255,0.3)";
+        g.lineWidth = Math.max(1, ratio);
+        g.setLineDash([4 * ratio, 4 * ratio]);
+        g.beginPath();
+        g.moveTo(0, y);
+        g.lineTo(spectrum.width, y);
+        g.stroke();
+        g.setLineDash([]);
+        g.fillStyle = "rgba(255,255,255,0.9)";
+        g.fillText(khz + " kHz", 4 * ratio, y - 3 * ratio);
       });
+      g.fillStyle = "rgba(255,255,255,0.85)";
       drawTimeAxis(g, spectrum.width, spectrum.height, item.duration, "rgba(255,255,255,0.85)");
     }
 

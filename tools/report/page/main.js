@@ -15,6 +15,8 @@
   const root = document.documentElement.style;
   for (const [name, value] of Object.entries(config.colours)) root.setProperty("--" + name, value);
   root.setProperty("--row-height", config.rowHeight + "px");
+  // The text column only where the build state knows the prompts' texts.
+  if (!items.some((item) => item.text)) config.columns = config.columns.filter((c) => c.key !== "text");
   root.setProperty("--columns", config.columns.map((c) => c.width).join(" "));
 
   // ---- the summary
@@ -25,30 +27,43 @@
     (small || []).forEach((line) => node.appendChild(el("div", "small", line)));
     return node;
   }
+  // One line that is always shown (the counts, the duration, the median
+  // loudness), and the cards below it, folded until asked for.
   function renderSummary() {
     const s = data.summary;
     const box = document.getElementById("summary");
-    const counts = card("Items", String(s.items), []);
-    const line = el("div", "counts");
-    [["ok", s.ok, "ok"], ["warning", s.warning, "with warnings"], ["failed", s.failed, "failed"]].forEach(([kind, count, words]) => {
+    const fold = el("details");
+    const line = el("summary", "summary-line");
+    line.appendChild(el("strong", null, s.items + (s.items === 1 ? " item" : " items")));
+    line.appendChild(document.createTextNode(": "));
+    [["ok", s.ok, "ok"], ["warning", s.warning, "with warnings"], ["failed", s.failed, "failed"]].forEach(([kind, count, words], k) => {
+      if (k) line.appendChild(document.createTextNode(", "));
       const span = el("span", "st-" + kind, count + " " + words);
       span.setAttribute("data-count", kind);
       line.appendChild(span);
     });
-    counts.appendChild(line);
-    box.appendChild(counts);
-    box.appendChild(card("Total duration", core.clockText(s.duration), ["of the clips the library accepted"]));
-    box.appendChild(card("Formats", null, s.formats.map((f) => f.count + " \u00d7 " + f.name)));
+    const more = [core.clockText(s.duration)];
+    if (s.loudness) more.push("median " + s.loudness.median.toFixed(1) + " LUFS");
+    for (const text of more) {
+      line.appendChild(el("span", "sep", "\u00b7"));
+      line.appendChild(el("span", null, text));
+    }
+    fold.appendChild(line);
+    const cards = el("div", "cards");
+    fold.appendChild(cards);
+    box.appendChild(fold);
+    cards.appendChild(card("Total duration", core.clockText(s.duration), ["of the clips the library accepted"]));
+    cards.appendChild(card("Formats", null, s.formats.map((f) => f.count + " \u00d7 " + f.name)));
     const loud = s.loudness;
     if (loud) {
-      box.appendChild(card("Loudness (EBU R128)", "median " + loud.median.toFixed(1) + " LUFS", [
+      cards.appendChild(card("Loudness (EBU R128)", "median " + loud.median.toFixed(1) + " LUFS", [
         "middle half " + loud.q1.toFixed(1) + " to " + loud.q3.toFixed(1) + " LUFS",
         "range " + loud.min.toFixed(1) + " to " + loud.max.toFixed(1) + " LUFS over " + loud.measured + (loud.measured === 1 ? " clip" : " clips"),
         loud.ungated ? loud.ungated + (loud.ungated === 1 ? " clip" : " clips") + " under 400 ms: measured ungated, left out here"
                      : "all accepted clips measured, gated"
       ]));
     } else {
-      box.appendChild(card("Loudness (EBU R128)", core.DASH, ["every clip silent (nothing above -70 LUFS)"]));
+      cards.appendChild(card("Loudness (EBU R128)", core.DASH, ["every clip silent (nothing above -70 LUFS)"]));
     }
     const t = data.thresholds;
     const flagNames = {
@@ -58,8 +73,17 @@
       short: "shorter than " + t.shortMs + " ms",
       quiet: "very quiet (RMS under " + t.quietRmsDbfs + " dBFS)"
     };
-    box.appendChild(card("Flags", null, Object.keys(flagNames).map((kind) => (s.flags[kind] || 0) + " \u00d7 " + flagNames[kind])));
-    box.appendChild(card("Audio", null, [data.audio.text], true));
+    cards.appendChild(card("Flags", null, Object.keys(flagNames).map((kind) => (s.flags[kind] || 0) + " \u00d7 " + flagNames[kind])));
+    cards.appendChild(card("Audio", null, [data.audio.text], true));
+    // On paper the whole summary is shown.
+    let wasOpen = null;
+    const printing = (on) => {
+      if (on && wasOpen === null) { wasOpen = fold.open; fold.open = true; }
+      if (!on && wasOpen !== null) { fold.open = wasOpen; wasOpen = null; }
+    };
+    window.addEventListener("beforeprint", () => printing(true));
+    window.addEventListener("afterprint", () => printing(false));
+    window.matchMedia("print").addEventListener("change", (event) => printing(event.matches));
   }
 
   // ---- the store and what changes it
@@ -199,6 +223,7 @@
   document.getElementById("status-filter").addEventListener("change", (event) => actions.setView({ status: event.target.value }));
   document.getElementById("text-filter").addEventListener("input", (event) => actions.setView({ text: event.target.value }));
   document.getElementById("export-rerecord").addEventListener("click", () => AdlibMarks.exportRerecordList(data, store.state.marks));
+  document.getElementById("export-review").addEventListener("click", () => AdlibMarks.exportReview(data, store.state.marks));
   document.getElementById("export-table").addEventListener("click", () => AdlibMarks.exportTable(data, store.state.rows, store.state.marks));
   renderSummary();
   const table = AdlibTable.create(store, data, actions);

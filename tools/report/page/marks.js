@@ -2,8 +2,9 @@
 // browser's storage for this voice folder: one entry a clip, keyed by its file
 // name and the hash of its delivered PCM, so that a clip whose content
 // changed since its mark comes back unmarked. Storage holds marks and notes
-// only, never audio. Also the two exports: the re-record list as TSV and
-// the table as shown as CSV.
+// only, never audio. Also the exports: the re-record list (the items to
+// record again, for the voice actor) and the review (every mark) as TSV,
+// and the table as shown as CSV.
 var AdlibMarks = (function () {
   "use strict";
   const VERSION = 1;
@@ -61,11 +62,14 @@ var AdlibMarks = (function () {
   }
 
   function exportRerecordList(data, marks) {
-    download(data.voice + "-rerecord.tsv", AdlibCore.rerecordTsv(data.items, marks), "text/tab-separated-values");
+    download(data.voice + "-rerecord.tsv", AdlibCore.reviewTsv(data.items, marks, "rerecord"), "text/tab-separated-values");
+  }
+  function exportReview(data, marks) {
+    download(data.voice + "-review.tsv", AdlibCore.reviewTsv(data.items, marks, null), "text/tab-separated-values");
   }
   function exportTable(data, rows, marks) {
     download(data.voice + "-table.csv", AdlibCore.tableCsv(data.items, rows, data.config.columns, marks), "text/csv");
   }
 
-  return { load, save, exportRerecordList, exportTable };
+  return { load, save, exportRerecordList, exportReview, exportTable };
 })();

@@ -44,11 +44,13 @@ var AdlibCore = (function () {
   var statusOrder = { failed: 0, warning: 1, ok: 2 };
   var markOrder = { rerecord: 0, approved: 1 };
   var columnRules = {
-    index: { value: function (i) { return i.index; }, text: function (i) { return String(i.index); } },
-    id: { value: function (i) { return i.id; }, text: function (i) { return String(i.id); } },
+    index: { value: function (i) { return i.index; }, text: function (i) { return String(i.index); }, numeric: true },
+    id: { value: function (i) { return i.id; }, text: function (i) { return String(i.id); }, numeric: true },
     name: { value: function (i) { return i.name.toLowerCase(); }, text: function (i) { return i.name; } },
     fileName: { value: function (i) { return i.fileName.toLowerCase(); }, text: function (i) { return i.fileName; } },
-    format: { value: function (i) { return i.format; }, text: function (i) { return i.format || DASH; } },
+    text: { value: function (i) { return i.text ? i.text.toLowerCase() : null; }, text: function (i) { return i.text || ""; } },
+    // The short word (pcm16, alaw, mulaw) that --format takes.
+    format: { value: function (i) { return i.formatWord || null; }, text: function (i) { return i.formatWord || DASH; } },
     duration: { value: function (i) { return i.duration; }, text: function (i) { return fixed(i.duration, 3); },
                 flag: "short" },
     peak: { value: function (i) { return levelValue(i, "peak"); }, text: function (i) { return decibelNumber(i, i.peak); },
@@ -68,6 +70,11 @@ var AdlibCore = (function () {
             text: function (i, marks) { var m = marks && marks[i.index]; return m ? markText(m.mark) : ""; } },
     wave: { sortable: false, value: function () { return null; }, text: function () { return ""; } }
   };
+  // Numbers are set right-aligned and never wrap, on screen or on paper.
+  function numericColumn(column) {
+    var rule = columnRules[column.key];
+    return !!(rule && (rule.numeric || rule.flag)) || !!column.unit;
+  }
   function markText(mark) { return mark === "rerecord" ? "re-record" : mark === "approved" ? "approved" : ""; }
   // Silence is flagged at one end or both: only the long end's column is.
   function columnFlagged(item, key, thresholds) {
@@ -94,7 +101,8 @@ var AdlibCore = (function () {
   }
 
   // status: all, ok, warning, failed, flagged (a level flag), rerecord,
-  // approved, unreviewed; text: part of the name or file name, any case.
+  // approved, unreviewed; text: part of the name, the file name or the
+  // prompt's text, any case.
   function matches(item, filter, marks) {
     var mark = marks && marks[item.index] ? marks[item.index].mark : null;
     switch (filter.status) {
@@ -107,7 +115,10 @@ var AdlibCore = (function () {
     }
     if (filter.text) {
       var needle = filter.text.toLowerCase();
-      if (item.name.toLowerCase().indexOf(needle) < 0 && item.fileName.toLowerCase().indexOf(needle) < 0) return false;
+      var found = [item.name, item.fileName, item.text || ""].some(function (value) {
+        return value.toLowerCase().indexOf(needle) >= 0;
+      });
+      if (!found) return false;
     }
     return true;
   }
@@ -155,25 +166,36 @@ var AdlibCore = (function () {
     return bytes;
   }
 
-  var rerecordColumns = ["id", "name", "fileName", "text", "source", "mark", "note", "flags"];
-  // Every marked item in catalogue order. Catalogue text (name, fileName,
-  // text, source) comes from the tool already in its shown form; the
-  // reviewer's note and the flags are escaped here the same way.
-  function rerecordTsv(items, marks) {
-    var lines = [rerecordColumns.join("\t")];
+  // A spreadsheet reads a cell that starts with = + - or @ as a formula:
+  // such a value gets a ' in front, which the spreadsheet shows as text.
+  // A value that is just a number (a level such as -3.5) stays a number.
+  function spreadsheetText(value) {
+    var text = String(value);
+    return /^[=+\-@]/.test(text) && !/^-?\d+(\.\d+)?$/.test(text) ? "'" + text : text;
+  }
+
+  var reviewColumns = ["id", "name", "fileName", "text", "source", "mark", "note", "flags"];
+  // The marked items in catalogue order, each as one TSV line: those with
+  // the mark `only` ("rerecord", "approved"), or every marked item when it
+  // is null. Catalogue text (name, fileName, text, source) comes from the
+  // tool already in its shown form; the reviewer's note and the flags are
+  // escaped here the same way.
+  function reviewTsv(items, marks, only) {
+    var lines = [reviewColumns.join("\t")];
     items.forEach(function (item) {
       var m = marks[item.index];
-      if (!m) return;
+      if (!m || (only && m.mark !== only)) return;
       lines.push([String(item.id), item.name, item.fileName, item.text || "", item.source || "", m.mark,
-        escapeBytes(m.note || ""), escapeBytes(item.flags.map(function (f) { return f.kind; }).join(","))].join("\t"));
+        escapeBytes(m.note || ""), escapeBytes(item.flags.map(function (f) { return f.kind; }).join(","))]
+        .map(spreadsheetText).join("\t"));
     });
     return lines.join("\n") + "\n";
   }
 
-  // A CSV field: quoted when it holds a comma, a quote, CR or LF, with its
-  // quotes doubled.
+  // A CSV field, guarded as spreadsheetText: quoted when it holds a comma,
+  // a quote, CR or LF, with its quotes doubled.
   function csvField(value) {
-    var text = String(value);
+    var text = spreadsheetText(value);
     return /[",\r\n]/.test(text) ? '"' + text.replace(/"/g, '""') + '"' : text;
   }
   function tableCsv(items, rows, columns, marks) {
@@ -191,23 +213,38 @@ var AdlibCore = (function () {
   }
 
   // ---- references, resolved against the catalogue as the library does:
-  // @name (ASCII letters in any case; the first item wins), #id (white
-  // space, one sign, then the digits up to the first other character; none
-  // is 0), or a file name.
-  function asciiLower(text) { return text.replace(/[A-Z]/g, function (c) { return c.toLowerCase(); }); }
+  // @name (ASCII letters in any case; the first item wins), #id, or a
+  // file name. The key of #id is read as the library reads it: leading
+  // tab, line feed, vertical tab, form feed, carriage return or blank, one
+  // sign, then the digits up to the first other character (none is 0),
+  // taken modulo 2^32 as a signed 32-bit number, and compared with the
+  // item's 16-bit id as it is: #65537 and #-1 name no item.
   function referenceId(text) {
-    var match = /^\s*[+-]?(\d*)/.exec(text);
-    var digits = match ? match[1] : "";
+    var match = /^[\t\n\v\f\r ]*([+-]?)([0-9]*)/.exec(String(text).split("\0")[0]);
     var value = 0;
-    for (var i = 0; i < digits.length; i++) value = (value * 10 + Number(digits[i])) % 65536;
-    if (match && match[0].indexOf("-") >= 0) value = (65536 - value) % 65536;
-    return value;
+    for (var i = 0; i < match[2].length; i++) value = (value * 10 + Number(match[2][i])) % 4294967296;
+    if (match[1] === "-") value = (4294967296 - value) % 4294967296;
+    return value | 0;
+  }
+  // The bytes of a text as the tool shows catalogue bytes (escapeBytes'
+  // inverse): each \xNN one byte, anything else its UTF-8.
+  function shownBytes(text) {
+    var out = [];
+    var parts = String(text).split(/(\\x[0-9A-Fa-f]{2})/);
+    parts.forEach(function (part, k) {
+      if (k % 2) out.push(parseInt(part.slice(2), 16));
+      else utf8Bytes(part).forEach(function (b) { out.push(b); });
+    });
+    return out;
+  }
+  function foldedBytes(bytes) {
+    return Array.from(bytes, function (b) { return b >= 65 && b <= 90 ? b + 32 : b; }).join(",");
   }
   function resolveReference(reference, items) {
     var i;
     if (reference.charAt(0) === "@") {
-      var name = asciiLower(reference.slice(1));
-      for (i = 0; i < items.length; i++) if (asciiLower(items[i].name) === name) return items[i];
+      var name = foldedBytes(utf8Bytes(reference.slice(1).split("\0")[0]));
+      for (i = 0; i < items.length; i++) if (foldedBytes(shownBytes(items[i].name)) === name) return items[i];
       return null;
     }
     if (reference.charAt(0) === "#") {
@@ -215,7 +252,8 @@ var AdlibCore = (function () {
       for (i = 0; i < items.length; i++) if (items[i].id === id) return items[i];
       return null;
     }
-    for (i = 0; i < items.length; i++) if (items[i].fileName === reference) return items[i];
+    var file = Array.from(utf8Bytes(reference)).join(",");
+    for (i = 0; i < items.length; i++) if (shownBytes(items[i].fileName).join(",") === file) return items[i];
     return null;
   }
   function splitReferences(text) { return String(text).split(/\s+/).filter(function (t) { return t.length > 0; }); }
@@ -328,7 +366,8 @@ var AdlibCore = (function () {
     DASH: DASH, accepted: accepted, withUnit: withUnit, clockText: clockText, reasonsOf: reasonsOf,
     isFlagged: isFlagged, columnRules: columnRules, columnFlagged: columnFlagged, markText: markText,
     compareBy: compareBy, matches: matches, viewRows: viewRows, progress: progress,
-    escapeBytes: escapeBytes, rerecordTsv: rerecordTsv, csvField: csvField, tableCsv: tableCsv,
+    numericColumn: numericColumn, escapeBytes: escapeBytes, spreadsheetText: spreadsheetText, reviewTsv: reviewTsv,
+    csvField: csvField, tableCsv: tableCsv,
     referenceId: referenceId, resolveReference: resolveReference, splitReferences: splitReferences,
     pcmOfWavBase64: pcmOfWavBase64, envelopeOf: envelopeOf, fft: fft, spectrogramOf: spectrogramOf,
     joinedWav: joinedWav

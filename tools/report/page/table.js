@@ -102,17 +102,17 @@ var AdlibTable = (function () {
         if (!item.thumb) return;
         const canvas = el("canvas", "thumb");
         cell.appendChild(canvas);
-        drawByteEnvelope(canvas, bytesOf(item.thumb), 64, 28, config.colours.wave, config.colours.line);
+        drawByteEnvelope(canvas, bytesOf(item.thumb), 56, 28, config.colours.wave, config.colours.line);
       }
     };
     function renderCell(column, item, state) {
       const rule = core.columnRules[column.key];
-      const cell = el("div", "cell c-" + column.key + (rule.flag || column.unit ? " num" : ""));
+      const cell = el("div", "cell c-" + column.key + (core.numericColumn(column) ? " num" : ""));
       cell.setAttribute("role", "cell");
       cell.setAttribute("data-col", column.key);
       if (renderers[column.key]) renderers[column.key](cell, item, state);
       else cell.textContent = rule.text(item);
-      if (column.key === "name" || column.key === "fileName") cell.title = rule.text(item);
+      if (column.key === "name" || column.key === "fileName" || column.key === "text") cell.title = rule.text(item);
       if (core.columnFlagged(item, column.key, data.thresholds)) cell.classList.add("flagged");
       return cell;
     }
@@ -139,7 +139,7 @@ var AdlibTable = (function () {
     function renderHead() {
       for (const column of config.columns) {
         const rule = core.columnRules[column.key];
-        const cell = el("div", "cell c-" + column.key + (rule.flag || column.unit ? " num" : ""));
+        const cell = el("div", "cell c-" + column.key + (core.numericColumn(column) ? " num" : ""));
         cell.setAttribute("role", "columnheader");
         const label = column.unit ? column.label + " " : column.label;
         if (rule.sortable === false) {
@@ -240,7 +240,9 @@ var AdlibTable = (function () {
       printTable = el("table", "print-table");
       const thead = el("thead");
       const headRow = el("tr");
-      for (const column of columns) headRow.appendChild(el("th", null, column.unit ? column.label + " (" + column.unit + ")" : column.label));
+      for (const column of columns)
+        headRow.appendChild(el("th", "p-" + column.key + (core.numericColumn(column) ? " num" : ""),
+                               column.unit ? column.label + " (" + column.unit + ")" : column.label));
       thead.appendChild(headRow);
       printTable.appendChild(thead);
       const body = el("tbody");
@@ -252,7 +254,7 @@ var AdlibTable = (function () {
           const rule = core.columnRules[column.key];
           let text = rule.text(item, state.marks);
           if (column.key === "mark" && state.marks[index] && state.marks[index].note) text += ": " + state.marks[index].note;
-          const td = el("td", "p-" + column.key + (rule.flag || column.unit ? " num" : "") +
+          const td = el("td", "p-" + column.key + (core.numericColumn(column) ? " num" : "") +
                                 (core.columnFlagged(item, column.key, data.thresholds) ? " flagged" : ""), text);
           tr.appendChild(td);
         }
