@@ -55,8 +55,14 @@ TEST(ConformBuild, ShortSilentAndClippedPromptsBuildWithLoudnessAndSaySo) {
     const fs::path voice = folder.path() / "voice";
     const ToolRun run = RunTool({"build", manifest.string(), "-o", voice.string(), "--trim", "--loudness", "-20"});
     ASSERT_EQ(run.status, 0) << run.err;
-    for (const char* line : {"short.wav: loudness: short clip: measured ungated over 0.20 s",
-                             "pause.wav: loudness: silent (nothing above -70 LUFS), written without gain",
+    // A short clip's measurement is routine: counted, and listed only with
+    // --verbose; what asks for a look is listed always.
+    EXPECT_FALSE(Has(run.err, "short.wav: loudness: short clip")) << run.err;
+    // (the padded prompt, trimmed, is short too)
+    EXPECT_TRUE(Has(run.err, "note: 2 short clips measured ungated over their length (under 0.4 s, too short for "
+                             "the gate); --verbose lists them\n"))
+        << run.err;
+    for (const char* line : {"pause.wav: loudness: silent (nothing above -70 LUFS), written without gain",
                              "pause.wav: trim: nothing above -50 dBFS, so the clip is kept whole",
                              "clipped.wav: warning: the recording is clipped: 180 runs"})
         EXPECT_TRUE(Has(run.err, line)) << line << "\n" << run.err;
@@ -70,6 +76,24 @@ TEST(ConformBuild, ShortSilentAndClippedPromptsBuildWithLoudnessAndSaySo) {
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_TRUE(Has(again.out + again.err, "nothing to convert")) << again.out << again.err;
     EXPECT_EQ(ClipField(BuildStateText(voice), "clipped.wav", "sourceClippedRuns"), "180");
+
+    // Rebuilt from scratch with --verbose, each short clip is named, and
+    // none is counted.
+    std::ofstream(manifest, std::ios::app) << "5\tshort-again\t" << Recording("short-tone-48k.wav")
+                                           << "\t\tloudness=-23\n";
+    fs::remove_all(voice / ".adlib");
+    const ToolRun verbose =
+        RunTool({"build", manifest.string(), "-o", voice.string(), "--trim", "--loudness", "-20", "--verbose"});
+    ASSERT_EQ(verbose.status, 0) << verbose.err;
+    EXPECT_TRUE(Has(verbose.err, "short.wav: loudness: short clip: measured ungated over 0.20 s\n")) << verbose.err;
+    EXPECT_TRUE(Has(verbose.err, "short-again.wav: loudness: short clip: measured ungated over 0.20 s\n"))
+        << verbose.err;
+    EXPECT_FALSE(Has(verbose.err, "note: ")) << verbose.err;
+    const ToolRun counted = RunTool({"build", manifest.string(), "-o", (folder.path() / "counted").string(), "--trim",
+                                     "--loudness", "-20"});
+    ASSERT_EQ(counted.status, 0) << counted.err;
+    EXPECT_TRUE(Has(counted.err, "note: 3 short clips measured ungated over their length")) << counted.err;
+    EXPECT_FALSE(Has(counted.err, "measured ungated over 0.20 s")) << counted.err;
 
     // The report names the method too (where the tool has the report).
     if (RunTool({"report", "--help"}).status != 0) return;

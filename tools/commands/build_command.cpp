@@ -69,6 +69,7 @@ struct BuildOptions {
     bool strict = false;  // the closing check exits 1 on a warning, too
     bool discardEdits = false;   // write over a catalogue edited since the last build
     bool allowShadowed = false;  // build items that an earlier id or name hides
+    bool verbose = false;        // list routine notes (short clips measured ungated) one by one
 };
 
 // The folders of the clips inside the staged version.
@@ -286,7 +287,7 @@ int RunBuild(const BuildOptions& options) {
     std::vector<ClipResult> results;
     {
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        BuildProgress progress(total, IsTerminal(stderr));
+        BuildProgress progress(total, IsTerminal(stderr), options.verbose);
         // The clips are written unsynced: the staged version is synced
         // once, whole, before it is published.
         ConformOptions unsynced = options.conform;
@@ -395,6 +396,8 @@ CommandRun SetUpBuild(CLI::App& buildCommand) {
                       "(by hand, make-catalog, add or remove with --no-manifest)");
     command->add_flag("--allow-shadowed", build->allowShadowed,
                       "build items whose id or name an earlier line already has (lookups never reach them)");
+    command->add_flag("--verbose", build->verbose,
+                      "list every short clip measured ungated, rather than count them in one line");
     command->footer(
         "The manifest reads like `list --format tsv`: blank lines and lines starting with # are\n"
         "skipped, \\xNN stands for one byte, and each line holds an id (0-65535), a name (at\n"

@@ -105,14 +105,19 @@ RecordingVerdict VerdictOf(const ConformResult& result, const ConformOptions& op
     return verdict;
 }
 
+namespace {
+const char kShortClipNote[] = "loudness: short clip: measured ungated over ";
+}  // namespace
+
+bool IsRoutineNote(const std::string& note) { return note.rfind(kShortClipNote, 0) == 0; }
+
 std::vector<std::string> ConformNotes(const ConformResult& result, const ConformOptions& options) {
     std::vector<std::string> notes;
     const std::vector<RecordingFinding> findings = RecordingFindings(result, options);
     for (const RecordingFinding& finding : findings)
         if (finding.kind == "trim-no-sound" || finding.kind == "silent") notes.push_back(finding.text);
     if (options.loudnessLufs && !result.loudnessSilent && result.loudnessMethod == LoudnessMethod::Ungated)
-        notes.push_back("loudness: short clip: measured ungated over " + FixedDecimals(result.loudnessSeconds, 2) +
-                        " s");
+        notes.push_back(kShortClipNote + FixedDecimals(result.loudnessSeconds, 2) + " s");
     // Room tone cut by a threshold that followed the floor: a builder
     // should know how much of the take went.
     if (options.trim && !options.trimBelowDbfs && !result.trimKeptWhole && result.trimThresholdDbfs > kTrimFloorDbfs)
@@ -147,7 +152,7 @@ std::vector<std::string> ConformReportLines(const ConformResult& result, const C
                             FixedDecimals(*options.loudnessLufs, 1) + " LUFS target");
     }
     for (const std::string& note : ConformNotes(result, options))
-        if (note.rfind("loudness: short clip", 0) != 0 && note.rfind("trim: cut", 0) != 0) lines.push_back(note);
+        if (!IsRoutineNote(note) && note.rfind("trim: cut", 0) != 0) lines.push_back(note);
     return lines;
 }
 

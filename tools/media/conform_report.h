@@ -29,6 +29,11 @@ constexpr double kSilentSpeechDbfs = -70;
 // others as warnings). Each a line.
 std::vector<std::string> ConformNotes(const ConformResult& result, const ConformOptions& options);
 
+// Whether a note of ConformNotes is routine: it says how a short clip was
+// measured (ungated) and asks for nothing, so a build counts such notes
+// rather than list them all.
+bool IsRoutineNote(const std::string& note);
+
 // What conform found about the recording, which the build state keeps with
 // its clip: a trim that found no sound ("trim-no-sound"), a silent take
 // ("silent"), a channel far below another in the mix ("quiet-channel"), a

@@ -21,8 +21,8 @@ std::string Clock(double seconds) {
 
 }  // namespace
 
-BuildProgress::BuildProgress(std::size_t total, bool bar)
-    : total_(total), bar_(bar), start_(std::chrono::steady_clock::now()), lastDraw_(start_) {}
+BuildProgress::BuildProgress(std::size_t total, bool bar, bool verbose)
+    : total_(total), bar_(bar), verbose_(verbose), start_(std::chrono::steady_clock::now()), lastDraw_(start_) {}
 
 void BuildProgress::converted(const std::string& fileName) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -55,9 +55,23 @@ void BuildProgress::say(const std::string& line) {
     if (bar_ && done_ > 0) drawLocked(true);
 }
 
+void BuildProgress::note(const std::string& line, bool routine) {
+    if (routine && !verbose_) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++heldBack_;
+        return;
+    }
+    say(line);
+}
+
 void BuildProgress::end() {
     std::lock_guard<std::mutex> lock(mutex_);
     clearLocked();
+    if (heldBack_ == 0) return;
+    std::cerr << "note: " << heldBack_ << (heldBack_ == 1 ? " short clip" : " short clips")
+              << " measured ungated over " << (heldBack_ == 1 ? "its" : "their")
+              << " length (under 0.4 s, too short for the gate); --verbose lists them\n";
+    heldBack_ = 0;
 }
 
 void BuildProgress::clearLocked() {

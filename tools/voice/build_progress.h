@@ -1,7 +1,9 @@
 // What a build shows while it converts, on standard error. On a terminal a
 // bar that redraws itself (clips done of all, conversions a second, time
 // left); anywhere else (CI logs, pipes) a plain line for each clip that was
-// converted or failed. Callable from the worker threads.
+// converted or failed. Callable from the worker threads. A clip's notes
+// are shown as they come, but routine ones (how a short clip was measured)
+// only with `verbose`: the others are counted, and end() tells the count.
 #ifndef ADLIB_TOOLS_VOICE_BUILD_PROGRESS_H
 #define ADLIB_TOOLS_VOICE_BUILD_PROGRESS_H
 
@@ -14,7 +16,7 @@ namespace adlib_tool {
 
 class BuildProgress {
 public:
-    BuildProgress(std::size_t total, bool bar);
+    BuildProgress(std::size_t total, bool bar, bool verbose = false);
 
     // One clip is done: converted, found up to date, or failed with `message`.
     void converted(const std::string& fileName);
@@ -22,7 +24,10 @@ public:
     void failed(const std::string& message);
     // A line that must be seen, above the bar.
     void say(const std::string& line);
-    // Clears the bar for what follows.
+    // A note on a clip: said, or only counted when `routine` and not verbose.
+    void note(const std::string& line, bool routine);
+    // Clears the bar for what follows, and tells how many routine notes
+    // were held back.
     void end();
 
 private:
@@ -33,6 +38,8 @@ private:
     std::size_t total_;
     std::size_t done_ = 0;
     bool bar_;
+    bool verbose_;
+    std::size_t heldBack_ = 0;
     bool drawn_ = false;
     std::chrono::steady_clock::time_point start_;
     std::chrono::steady_clock::time_point lastDraw_;

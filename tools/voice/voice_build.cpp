@@ -143,7 +143,8 @@ std::vector<ClipResult> RunClipJobs(const std::vector<ClipJob>& jobs, const Conf
             results[index] = Convert(job, lineOptions, optionsKey);
             if (results[index].outcome == ClipOutcome::Converted) {
                 progress.converted(job.fileName);
-                for (const std::string& note : results[index].notes) progress.say(EscapeBytes(job.fileName) + ": " + note);
+                for (const std::string& note : results[index].notes)
+                    progress.note(EscapeBytes(job.fileName) + ": " + note, IsRoutineNote(note));
             } else
                 progress.failed(results[index].error);
         }
