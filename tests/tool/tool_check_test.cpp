@@ -195,7 +195,8 @@ TEST(ToolInfo, AcceptedClipShowsFormatLengthAndLevels) {
     const ToolRun run = RunTool({"info", name});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(Has(run.out, "  format      16-bit PCM 16 kHz\n  pcmLength   128 bytes\n  duration    0.004 s at 16 kHz\n"
-                             "  peak        0.0 dBFS\n  rms         -6.0 dBFS\n  silence     1 ms leading, 2 ms trailing\n"))
+                             "  peak        0.0 dBFS\n  rms         -6.0 dBFS\n  silence     1 ms leading, 2 ms trailing\n"
+                             "  noise floor not measured (under 200 ms)\n"))
         << run.out;
     EXPECT_FALSE(Has(run.out, "level")) << "no sketch when standard output is no terminal";
 }

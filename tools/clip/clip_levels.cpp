@@ -108,3 +108,24 @@ std::string DecibelText(double dbfs) {
 }
 
 }  // namespace adlib_tool
+
+namespace adlib_tool {
+
+std::optional<NoiseFloor> MeasureNoiseFloor(adlib::Samples samples) {
+    NoiseFloorMeter meter(16000);
+    float block[1024];
+    for (std::size_t at = 0; at < samples.size; at += 1024) {
+        const std::size_t count = std::min<std::size_t>(1024, samples.size - at);
+        for (std::size_t i = 0; i < count; ++i) block[i] = static_cast<float>(samples[at + i]) / 32768.0f;
+        meter.Add(block, count);
+    }
+    return meter.Measure();
+}
+
+std::string NoiseFloorText(const std::optional<NoiseFloor>& floor) {
+    if (!floor) return "not measured (under 200 ms)";
+    if (floor->steady()) return "not measurable (a steady sound, no pauses)";
+    return FixedDecimals(floor->floorDbfs, 1) + " dBFS, " + FixedDecimals(floor->snrDb(), 1) + " dB below the speech";
+}
+
+}  // namespace adlib_tool

@@ -3,9 +3,11 @@
 #define ADLIB_TOOLS_CLIP_LEVELS_H
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "adlib.hpp"
+#include "base/noise_floor.h"
 
 namespace adlib_tool {
 
@@ -28,6 +30,13 @@ Levels MeasureLevels(adlib::Samples samples);
 std::string LevelSketch(adlib::Samples samples, std::size_t width);
 
 std::string DecibelText(double dbfs);
+
+// The clip's noise floor and speech level (base/noise_floor.h), from its
+// delivered samples; none for a clip under 200 ms.
+std::optional<NoiseFloor> MeasureNoiseFloor(adlib::Samples samples);
+
+// "-47.0 dBFS, 25.0 dB below the speech", or why there is no figure.
+std::string NoiseFloorText(const std::optional<NoiseFloor>& floor);
 
 }  // namespace adlib_tool
 

@@ -16,6 +16,7 @@
 #include "catalog/shadowing.h"
 #include "catalog/text_escape.h"
 #include "clip/clip_paths.h"
+#include "commands/check_command.h"
 #include "commands/conform_options.h"
 #include "commands/subcommand.h"
 #include "media/clip_writer.h"
@@ -186,6 +187,9 @@ int RunAdd(const AddOptions& options) {
     if (edit.existed) std::cout << " (the old file is " << kCatalogBackupName << ")";
     std::cout << "\n";
     ShowManifestEdit(edited, Prefix(kCommand));
+    // The voice as check sees it now, the added take's findings among its
+    // items', so that the last line counts them. The add itself is done.
+    RunCheck(CheckOptions{options.voiceDirectory, "text", false});
     return kExitOk;
 }
 

@@ -37,7 +37,8 @@ void PrintClip(const std::string& reference, const ClipTarget& target, const Loa
               << "  peak        " << DecibelText(levels.peakDbfs) << "\n"
               << "  rms         " << DecibelText(levels.rmsDbfs) << "\n"
               << "  silence     " << FixedDecimals(levels.leadingSilenceMs, 0) << " ms leading, "
-              << FixedDecimals(levels.trailingSilenceMs, 0) << " ms trailing\n";
+              << FixedDecimals(levels.trailingSilenceMs, 0) << " ms trailing\n"
+              << "  noise floor " << NoiseFloorText(MeasureNoiseFloor(clip.samples())) << "\n";
     if (IsTerminal(stdout)) std::cout << "  level       |" << LevelSketch(clip.samples(), kSketchWidth) << "|\n";
     for (const std::string& warning : ClipWarnings(target.hostPath)) std::cout << "  warning     " << warning << "\n";
 }
@@ -80,7 +81,9 @@ CommandRun SetUpInfo(CLI::App& command) {
     CLI::App* infoCommand = &command;
     AddCatalogOption(*infoCommand, info->catalog);
     infoCommand->add_option("REF", info->references, kReferenceHelp)->type_name("")->required();
-    infoCommand->footer(std::string("Silence is every sample below -50 dBFS. On a terminal a level sketch is shown.\n\n"
+    infoCommand->footer(std::string("Silence is every sample below -50 dBFS. The noise floor is the RMS of the quietest\n"
+                                    "tenth of the clip's 20 ms frames, the speech that of the loudest tenth. On a\n"
+                                    "terminal a level sketch is shown.\n\n"
                                     "Example:\n  adlib info --catalog examples/voice @hello '#7'\n\n") +
                         kQuoteHint);
     return [info] { return RunInfo(*info); };

@@ -119,6 +119,34 @@ var AdlibDetail = (function () {
           g.fillRect(x, 0, width, Math.max(3, h * 0.04));
         }
       }
+      // The recording's noise floor, as the build measured it, at the
+      // clip's level: a dashed line each side of the axis, labelled.
+      if (typeof item.noiseFloor === "number") {
+        const ratio = window.devicePixelRatio || 1;
+        const offset = Math.max(2 * ratio, Math.pow(10, item.noiseFloor / 20) * h / 2);
+        g.save();
+        g.strokeStyle = colours.warning;
+        g.lineWidth = ratio;
+        g.setLineDash([4 * ratio, 3 * ratio]);
+        g.beginPath();
+        for (const y of [h / 2 - offset, h / 2 + offset]) { g.moveTo(0, y); g.lineTo(w, y); }
+        g.stroke();
+        // A legend in the top corner, on the paper, where no sound covers it.
+        const label = "noise floor " + item.noiseFloor.toFixed(1) + " dBFS";
+        g.font = Math.round(11 * ratio) + "px sans-serif";
+        const textWidth = g.measureText(label).width;
+        const pad = 4 * ratio, sample = 18 * ratio, line = 14 * ratio;
+        g.fillStyle = colours.paper;
+        g.fillRect(pad, pad, sample + 2 * pad + textWidth + pad, line + pad);
+        g.beginPath();
+        g.moveTo(2 * pad, pad + line / 2 + pad / 2);
+        g.lineTo(2 * pad + sample, pad + line / 2 + pad / 2);
+        g.stroke();
+        g.fillStyle = colours.warning;
+        g.textBaseline = "middle";
+        g.fillText(label, 3 * pad + sample, pad + line / 2 + pad / 2);
+        g.restore();
+      }
       drawTimeAxis(g, w, h, item.duration, colours.muted);
     }
 
@@ -329,11 +357,16 @@ var AdlibDetail = (function () {
       if (item.text) fact(facts, "text", item.text);
       if (item.source) fact(facts, "recording", item.source);
       fact(facts, "recording clipped", item.sourceClipped === true ? "yes" : item.sourceClipped === false ? "no" : "not known");
+      fact(facts, "noise floor", typeof item.noiseFloor === "number"
+        ? item.noiseFloor.toFixed(1) + " dBFS, " + item.snr.toFixed(1) + " dB below the speech" : "not known");
       const findings = document.getElementById("detail-findings");
       findings.textContent = "";
       item.findings.forEach((f) => findings.appendChild(el("li", "finding st-" + (f.kind === "refused" ? "failed" : "warning"), f.kind + ": " + f.text)));
       item.flags.forEach((f) => findings.appendChild(el("li", "flag st-warning", f.kind + ": " + f.text)));
-      if (!findings.childNodes.length) findings.appendChild(el("li", "st-ok", "no finding"));
+      // "no finding" only for an item with none: a status is never shown
+      // without its reasons.
+      if (!findings.childNodes.length)
+        findings.appendChild(item.status === "ok" ? el("li", "st-ok", "no finding") : el("li", "st-" + item.status, item.status));
 
       showMark(store.state);
       const plots = document.querySelectorAll("#detail .plot");

@@ -71,9 +71,22 @@
       loudness: "loudness more than " + t.loudnessLu + " LU from the median",
       silence: "silence over " + t.silenceMs + " ms at an end",
       short: "shorter than " + t.shortMs + " ms",
-      quiet: "very quiet (RMS under " + t.quietRmsDbfs + " dBFS)"
+      quiet: "very quiet (RMS under " + t.quietRmsDbfs + " dBFS)",
+      // What the build found about the recordings, kept in its state.
+      "source-clipping": "recording clipped (full-scale runs in the source)",
+      "large-gain": "loudness gain over +20 dB",
+      "quiet-channel": "a channel 20 dB below the loudest",
+      "trim-no-sound": "trim found no sound",
+      silent: "silent recording",
+      noise: "noise floor less than " + t.minSnrDb + " dB below the speech",
+      "over-peak-ceiling": "true peak over the ceiling",
+      unmeasured: "recording not measured (build again)"
     };
-    cards.appendChild(card("Flags", null, Object.keys(flagNames).map((kind) => (s.flags[kind] || 0) + " \u00d7 " + flagNames[kind])));
+    // The level flags always; every other kind found too, also one this
+    // page has no words for.
+    const always = ["clipping", "loudness", "silence", "short", "quiet"];
+    const kinds = always.concat(Object.keys(s.flags).filter((kind) => always.indexOf(kind) < 0));
+    cards.appendChild(card("Flags", null, kinds.map((kind) => (s.flags[kind] || 0) + " \u00d7 " + (flagNames[kind] || kind))));
     cards.appendChild(card("Audio", null, [data.audio.text], true));
     // On paper the whole summary is shown.
     let wasOpen = null;
