@@ -183,3 +183,53 @@ test('references resolve exactly as `adlib resolve` says, over the edge cases', 
     rmSync(dir, { recursive: true, force: true });
   }
 });
+
+// The page's files, each a module that names what it needs: whatever
+// order they are joined in, every module but main (which starts the page
+// in a document) is made, and none is left waiting.
+test('the page\'s modules are made in any order of their files', async () => {
+  const { readFileSync, readdirSync } = await import('node:fs');
+  const vm = await import('node:vm');
+  const folder = new URL('../../tools/report/page/', import.meta.url);
+  const files = readdirSync(folder).filter((name) => name.endsWith('.js') && name !== 'modules.js' && name !== 'main.js');
+  const orders = [files, [...files].reverse(), [...files].sort((a, b) => (a.length * 7 % 5) - (b.length * 7 % 5))];
+  for (const order of orders) {
+    const context = vm.createContext({});
+    vm.runInContext(readFileSync(new URL('modules.js', folder), 'utf8'), context);
+    for (const name of order) vm.runInContext(readFileSync(new URL(name, folder), 'utf8'), context, { filename: name });
+    const modules = vm.runInContext('AdlibModules', context);
+    assert.equal(modules.unmade().length, 0, modules.unmade().join('; '));
+    for (const name of ['core', 'dom', 'store', 'table', 'clips', 'player', 'plots', 'detail', 'marks', 'keys', 'say'])
+      assert.ok(modules.get(name), `${name} made (${order.join(' ')})`);
+  }
+  // main names every module it uses; with one missing it waits.
+  const context = vm.createContext({});
+  vm.runInContext(readFileSync(new URL('modules.js', folder), 'utf8'), context);
+  vm.runInContext(readFileSync(new URL('main.js', folder), 'utf8'), context);
+  assert.match(vm.runInContext('AdlibModules', context).unmade()[0], /^main needs core, dom, store, marks, table, clips, player, plots, detail, keys, say$/);
+});
+
+test('the store: its state is read only, and its functions change it and say what changed', async () => {
+  const vm = await import('node:vm');
+  const { readFileSync } = await import('node:fs');
+  const context = vm.createContext({});
+  const folder = new URL('../../tools/report/page/', import.meta.url);
+  vm.runInContext(readFileSync(new URL('modules.js', folder), 'utf8'), context);
+  vm.runInContext(readFileSync(new URL('store.js', folder), 'utf8'), context);
+  const store = vm.runInContext('AdlibModules.get("store")', context).createStore({ rows: [0, 1, 2], focus: 0 });
+  const told = [];
+  store.subscribe((state, changed) => told.push(Object.keys(changed).sort().join(',')));
+  assert.throws(() => { store.state.focus = 2; });
+  store.goTo(1);
+  store.openDetail(2);
+  store.goTo(1);
+  store.closeDetail();
+  store.focus(1);  // no change: nobody is told
+  store.writeNote(1);
+  store.load(1);
+  store.hear('source');
+  store.openHelp('button');
+  assert.deepEqual(told, ['focus', 'detail,focus', 'detail,focus', 'detail', 'noteFor', 'playerItem', 'hearing', 'helpReturn']);
+  assert.deepEqual([store.state.focus, store.state.detail, store.state.noteFor, store.state.playerItem, store.state.hearing,
+    store.state.helpReturn], [1, -1, 1, 1, 'source', 'button']);
+});

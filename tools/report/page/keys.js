@@ -3,7 +3,7 @@
 // text field has the keyboard, keys type into it; Enter keeps a note and
 // Esc leaves the field. Space plays or pauses and never activates a button
 // or closes anything.
-var AdlibKeys = (function () {
+AdlibModules.define("keys", ["dom"], (dom) => {
   "use strict";
   const table = [
     ["j / \u2193", "next row"],
@@ -23,24 +23,22 @@ var AdlibKeys = (function () {
     const help = document.getElementById("help");
     const list = document.getElementById("help-keys");
     for (const [key, what] of table) {
-      const row = document.createElement("div");
-      const dt = document.createElement("dt");
-      dt.textContent = key;
-      const dd = document.createElement("dd");
-      dd.textContent = what;
-      row.appendChild(dt);
-      row.appendChild(dd);
+      const row = dom.el("div");
+      row.appendChild(dom.el("dt", null, key));
+      row.appendChild(dom.el("dd", null, what));
       list.appendChild(row);
     }
-    let helpReturn = null;
+    // The key list gives the keyboard back to where it was when it opened.
     function toggleHelp() {
       if (help.hidden) {
-        helpReturn = document.activeElement;
+        store.openHelp(document.activeElement);
         help.hidden = false;
         document.getElementById("help-box").focus();
       } else {
+        const back = store.state.helpReturn;
+        store.closeHelp();
         help.hidden = true;
-        if (helpReturn && helpReturn.isConnected) helpReturn.focus(); else actions.refocus();
+        if (back && back.isConnected) back.focus(); else actions.refocus();
       }
     }
     document.getElementById("help-close").addEventListener("click", toggleHelp);
@@ -62,7 +60,7 @@ var AdlibKeys = (function () {
         else if (!event.shiftKey && (at < 0 || at === stops.length - 1)) { event.preventDefault(); stops[0].focus(); }
         return;
       }
-      if (AdlibTable.editing()) {
+      if (dom.editing()) {
         if (isNote && event.key === "Enter") { event.preventDefault(); actions.keepNote(target.value); }
         else if (isNote && event.key === "Escape") { event.preventDefault(); actions.leaveNote(); }
         else if (event.key === "Escape") { event.preventDefault(); target.blur(); actions.refocus(); }
@@ -103,8 +101,8 @@ var AdlibKeys = (function () {
     });
     // A button activates on Space's release: that is stopped too.
     document.addEventListener("keyup", (event) => {
-      if ((event.key === " " || event.key === "Spacebar") && !AdlibTable.editing()) event.preventDefault();
+      if ((event.key === " " || event.key === "Spacebar") && !dom.editing()) event.preventDefault();
     });
   }
   return { install, table };
-})();
+});

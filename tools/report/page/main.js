@@ -3,10 +3,11 @@
 // table, the detail view, the keys, the marks and the engine's view.
 // Catalogue text and notes only ever reach the page through textContent;
 // nothing here builds markup from data.
-(function () {
+AdlibModules.define("main", ["core", "dom", "store", "marks", "table", "clips", "player", "plots", "detail", "keys", "say"],
+                    (core, dom, storeModule, marksModule, tableModule, clipsModule, playerModule, plotsModule, detailModule,
+                     keysModule, sayModule) => {
   "use strict";
-  const core = AdlibCore;
-  const el = AdlibTable.el;
+  const el = dom.el;
   const data = JSON.parse(document.getElementById("adlib-report").textContent);
   const items = data.items;
   const config = data.config;
@@ -100,20 +101,19 @@
   }
 
   // ---- the store and what changes it
-  const marks = AdlibMarks.load(data);
+  const marks = marksModule.load(data);
   const view = { sortKey: "index", ascending: true, status: "all", text: "" };
-  const store = AdlibStore.createStore({
-    view, rows: core.viewRows(items, view, marks), focus: items.length ? 0 : -1, detail: -1, marks, playing: -1
+  const store = storeModule.createStore({
+    view, rows: core.viewRows(items, view, marks), focus: items.length ? 0 : -1, marks
   });
   const noteBar = document.getElementById("note-bar");
   const noteInput = document.getElementById("note-input");
   const announcer = document.getElementById("announce");
-  let noteFor = -1;
 
   function current() { return store.state.detail >= 0 ? store.state.detail : store.state.focus; }
   function saveMarks(next) {
-    store.set({ marks: next });
-    if (!AdlibMarks.save(data, next)) announce("This browser keeps no storage for the page: marks last until it is closed.");
+    store.setMarks(next);
+    if (!marksModule.save(data, next)) announce("This browser keeps no storage for the page: marks last until it is closed.");
     showProgress();
   }
   function announce(text) { announcer.textContent = text; }
@@ -121,10 +121,10 @@
   const actions = {
     setView(patch) {
       const next = Object.assign({}, store.state.view, patch);
-      store.set({ view: next, rows: core.viewRows(items, next, store.state.marks) });
+      store.setView(next, core.viewRows(items, next, store.state.marks));
       showCount();
     },
-    focus(index) { store.set({ focus: index }); },
+    focus(index) { store.focus(index); },
     move(offset) {
       const rows = store.state.rows;
       if (!rows.length) return;
@@ -149,18 +149,15 @@
       }
       announce(direction > 0 ? "No flagged row below." : "No flagged row above.");
     },
-    goTo(index) {
-      store.set({ focus: index });
-      if (store.state.detail >= 0) store.set({ detail: index });
-    },
+    goTo(index) { store.goTo(index); },
     step(offset) { actions.move(offset); },
     openDetail(index) {
       if (index < 0) return;
-      store.set({ focus: index, detail: index });
+      store.openDetail(index);
     },
     closeDetail() {
       if (store.state.detail < 0) return;
-      store.set({ detail: -1 });
+      store.closeDetail();
       table.focusRow(store.state, true);
     },
     refocus() {
@@ -184,26 +181,26 @@
       saveMarks(next);
     },
     keepNote(text) {
-      actions.setNote(noteFor, text);
+      actions.setNote(store.state.noteFor, text);
       actions.leaveNote();
       announce("Note kept");
     },
     leaveNote() {
-      if (AdlibTable.editing()) document.activeElement.blur();
+      if (dom.editing()) document.activeElement.blur();
       noteBar.hidden = true;
-      noteFor = -1;
+      store.leaveNote();
       actions.refocus();
     },
-    togglePlay() { const index = current(); if (index >= 0) announce(detail.toggle(index)); },
-    switchAB() { return detail.switchAB(); },
-    pauseAll() { detail.pauseAll(); },
+    togglePlay() { const index = current(); if (index >= 0) announce(player.toggle(index)); },
+    switchAB() { return player.switchAB(); },
+    pauseAll() { player.pauseAll(); },
     announce
   };
 
   // The note of a re-record mark: in the detail view its own field, in the
   // list a bar at the foot of the window.
   function openNote(index) {
-    noteFor = index;
+    store.writeNote(index);
     const mark = store.state.marks[index];
     if (store.state.detail >= 0) {
       const field = document.getElementById("detail-note");
@@ -216,7 +213,7 @@
     noteBar.hidden = false;
     noteInput.focus();
   }
-  document.getElementById("detail-note").addEventListener("focus", () => { noteFor = store.state.detail; });
+  document.getElementById("detail-note").addEventListener("focus", () => store.writeNote(store.state.detail));
 
   function showCount() {
     const rows = store.state.rows.length;
@@ -235,14 +232,17 @@
   document.getElementById("folder").textContent = data.folder;
   document.getElementById("status-filter").addEventListener("change", (event) => actions.setView({ status: event.target.value }));
   document.getElementById("text-filter").addEventListener("input", (event) => actions.setView({ text: event.target.value }));
-  document.getElementById("export-rerecord").addEventListener("click", () => AdlibMarks.exportRerecordList(data, store.state.marks));
-  document.getElementById("export-review").addEventListener("click", () => AdlibMarks.exportReview(data, store.state.marks));
-  document.getElementById("export-table").addEventListener("click", () => AdlibMarks.exportTable(data, store.state.rows, store.state.marks));
+  document.getElementById("export-rerecord").addEventListener("click", () => marksModule.exportRerecordList(data, store.state.marks));
+  document.getElementById("export-review").addEventListener("click", () => marksModule.exportReview(data, store.state.marks));
+  document.getElementById("export-table").addEventListener("click", () => marksModule.exportTable(data, store.state.rows, store.state.marks));
   renderSummary();
-  const table = AdlibTable.create(store, data, actions);
-  const detail = AdlibDetail.create(store, data, actions);
-  AdlibKeys.install(store, actions);
-  AdlibSay.install(data, detail, actions);
+  const table = tableModule.create(store, data, actions);
+  const clips = clipsModule.create();
+  const player = playerModule.create(store, data, clips);
+  const plots = plotsModule.create(store, data, clips, player);
+  detailModule.create(store, data, actions, clips, plots, player);
+  keysModule.install(store, actions);
+  sayModule.install(data, clips, actions);
   table.rebuild(store.state);
   showCount();
   showProgress();
@@ -251,4 +251,5 @@
   // once they are parsed.
   const ready = () => document.body.setAttribute("data-ready", "true");
   if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", ready); else ready();
-})();
+  return {};
+});

@@ -5,7 +5,7 @@
 // only, never audio. Also the exports: the re-record list (the items to
 // record again, for the voice actor) and the review (every mark) as TSV,
 // and the table as shown as CSV.
-var AdlibMarks = (function () {
+AdlibModules.define("marks", ["core"], (core) => {
   "use strict";
   const VERSION = 1;
 
@@ -62,14 +62,14 @@ var AdlibMarks = (function () {
   }
 
   function exportRerecordList(data, marks) {
-    download(data.voice + "-rerecord.tsv", AdlibCore.reviewTsv(data.items, marks, "rerecord"), "text/tab-separated-values");
+    download(data.voice + "-rerecord.tsv", core.reviewTsv(data.items, marks, "rerecord"), "text/tab-separated-values");
   }
   function exportReview(data, marks) {
-    download(data.voice + "-review.tsv", AdlibCore.reviewTsv(data.items, marks, null), "text/tab-separated-values");
+    download(data.voice + "-review.tsv", core.reviewTsv(data.items, marks, null), "text/tab-separated-values");
   }
   function exportTable(data, rows, marks) {
-    download(data.voice + "-table.csv", AdlibCore.tableCsv(data.items, rows, data.config.columns, marks), "text/csv");
+    download(data.voice + "-table.csv", core.tableCsv(data.items, rows, data.config.columns, marks), "text/csv");
   }
 
   return { load, save, exportRerecordList, exportReview, exportTable };
-})();
+});

@@ -3,10 +3,10 @@
 // signal work the page does on the PCM it holds (envelopes, the
 // spectrogram's FFT, joining clips). No DOM here: node's test runner
 // loads this file as it is (tests/browser/page_units.test.mjs).
-var AdlibCore = (function () {
+function makeAdlibCore() {
   "use strict";
 
-  var DASH = "\u2014";
+  const DASH = "\u2014";
 
   function accepted(item) { return item.status !== "failed"; }
   function missing(value) { return value === null || value === undefined; }
@@ -20,18 +20,18 @@ var AdlibCore = (function () {
   }
   function withUnit(text, unit) { return text === DASH || !unit ? text : text + " " + unit; }
   function clockText(totalSeconds) {
-    var s = Math.round(totalSeconds * 10) / 10;
-    var h = Math.floor(s / 3600);
-    var m = Math.floor((s - h * 3600) / 60);
-    var rest = (s - h * 3600 - m * 60).toFixed(1);
+    const s = Math.round(totalSeconds * 10) / 10;
+    const h = Math.floor(s / 3600);
+    const m = Math.floor((s - h * 3600) / 60);
+    const rest = (s - h * 3600 - m * 60).toFixed(1);
     if (h > 0) return h + " h " + m + " min " + rest + " s";
     if (m > 0) return m + " min " + rest + " s";
     return rest + " s";
   }
   function reasonsOf(item) {
-    return item.findings.map(function (f) { return f.text; }).concat(item.flags.map(function (f) { return f.text; }));
+    return item.findings.map((f) => f.text).concat(item.flags.map((f) => f.text));
   }
-  function hasFlag(item, kind) { return item.flags.some(function (f) { return f.kind === kind; }); }
+  function hasFlag(item, kind) { return item.flags.some((f) => f.kind === kind); }
   // A row that n and p stop at: anything but ok.
   function isFlagged(item) { return item.status !== "ok"; }
 
@@ -41,44 +41,44 @@ var AdlibCore = (function () {
     if (!accepted(item)) return null;
     return missing(item[key]) ? -Infinity : item[key];
   }
-  var statusOrder = { failed: 0, warning: 1, ok: 2 };
-  var markOrder = { rerecord: 0, approved: 1 };
-  var columnRules = {
-    index: { value: function (i) { return i.index; }, text: function (i) { return String(i.index); }, numeric: true },
-    id: { value: function (i) { return i.id; }, text: function (i) { return String(i.id); }, numeric: true },
-    name: { value: function (i) { return i.name.toLowerCase(); }, text: function (i) { return i.name; } },
-    fileName: { value: function (i) { return i.fileName.toLowerCase(); }, text: function (i) { return i.fileName; } },
-    text: { value: function (i) { return i.text ? i.text.toLowerCase() : null; }, text: function (i) { return i.text || ""; } },
+  const statusOrder = { failed: 0, warning: 1, ok: 2 };
+  const markOrder = { rerecord: 0, approved: 1 };
+  const columnRules = {
+    index: { value: (i) => i.index, text: (i) => String(i.index), numeric: true },
+    id: { value: (i) => i.id, text: (i) => String(i.id), numeric: true },
+    name: { value: (i) => i.name.toLowerCase(), text: (i) => i.name },
+    fileName: { value: (i) => i.fileName.toLowerCase(), text: (i) => i.fileName },
+    text: { value: (i) => i.text ? i.text.toLowerCase() : null, text: (i) => i.text || "" },
     // The short word (pcm16, alaw, mulaw) that --format takes.
-    format: { value: function (i) { return i.formatWord || null; }, text: function (i) { return i.formatWord || DASH; } },
-    duration: { value: function (i) { return i.duration; }, text: function (i) { return fixed(i.duration, 3); },
+    format: { value: (i) => i.formatWord || null, text: (i) => i.formatWord || DASH },
+    duration: { value: (i) => i.duration, text: (i) => fixed(i.duration, 3),
                 flag: "short" },
-    peak: { value: function (i) { return levelValue(i, "peak"); }, text: function (i) { return decibelNumber(i, i.peak); },
+    peak: { value: (i) => levelValue(i, "peak"), text: (i) => decibelNumber(i, i.peak),
             flag: "clipping" },
-    truePeak: { value: function (i) { return levelValue(i, "truePeak"); },
-                text: function (i) { return decibelNumber(i, i.truePeak); }, flag: "clipping" },
-    rms: { value: function (i) { return levelValue(i, "rms"); }, text: function (i) { return decibelNumber(i, i.rms); } },
-    lufs: { value: function (i) { return accepted(i) ? i.lufs : null; },
-            text: function (i) { return accepted(i) && !missing(i.lufs) ? i.lufs.toFixed(1) : DASH; }, flag: "loudness" },
-    lead: { value: function (i) { return i.lead; }, text: function (i) { return missing(i.lead) ? DASH : String(Math.round(i.lead)); },
+    truePeak: { value: (i) => levelValue(i, "truePeak"),
+                text: (i) => decibelNumber(i, i.truePeak), flag: "clipping" },
+    rms: { value: (i) => levelValue(i, "rms"), text: (i) => decibelNumber(i, i.rms) },
+    lufs: { value: (i) => accepted(i) ? i.lufs : null,
+            text: (i) => accepted(i) && !missing(i.lufs) ? i.lufs.toFixed(1) : DASH, flag: "loudness" },
+    lead: { value: (i) => i.lead, text: (i) => missing(i.lead) ? DASH : String(Math.round(i.lead)),
             flag: "silence" },
-    trail: { value: function (i) { return i.trail; }, text: function (i) { return missing(i.trail) ? DASH : String(Math.round(i.trail)); },
+    trail: { value: (i) => i.trail, text: (i) => missing(i.trail) ? DASH : String(Math.round(i.trail)),
              flag: "silence" },
-    status: { value: function (i) { return statusOrder[i.status]; },
-              text: function (i) { var r = reasonsOf(i); return r.length ? i.status + ": " + r.join("; ") : i.status; } },
-    mark: { value: function (i, marks) { var m = marks && marks[i.index]; return m ? markOrder[m.mark] : null; },
-            text: function (i, marks) { var m = marks && marks[i.index]; return m ? markText(m.mark) : ""; } },
-    wave: { sortable: false, value: function () { return null; }, text: function () { return ""; } }
+    status: { value: (i) => statusOrder[i.status],
+              text: (i) => { let r = reasonsOf(i); return r.length ? i.status + ": " + r.join("; ") : i.status; } },
+    mark: { value: (i, marks) => { let m = marks && marks[i.index]; return m ? markOrder[m.mark] : null; },
+            text: (i, marks) => { let m = marks && marks[i.index]; return m ? markText(m.mark) : ""; } },
+    wave: { sortable: false, value: () => null, text: () => "" }
   };
   // Numbers are set right-aligned and never wrap, on screen or on paper.
   function numericColumn(column) {
-    var rule = columnRules[column.key];
+    const rule = columnRules[column.key];
     return !!(rule && (rule.numeric || rule.flag)) || !!column.unit;
   }
   function markText(mark) { return mark === "rerecord" ? "re-record" : mark === "approved" ? "approved" : ""; }
   // Silence is flagged at one end or both: only the long end's column is.
   function columnFlagged(item, key, thresholds) {
-    var rule = columnRules[key];
+    const rule = columnRules[key];
     if (!(rule && rule.flag && hasFlag(item, rule.flag))) return false;
     if ((key === "lead" || key === "trail") && thresholds) return item[key] > thresholds.silenceMs;
     return true;
@@ -86,14 +86,14 @@ var AdlibCore = (function () {
 
   // Missing values go last either way; ties keep catalogue order.
   function compareBy(key, ascending, marks) {
-    var rule = columnRules[key] || columnRules.index;
-    return function (a, b) {
-      var x = rule.value(a, marks);
-      var y = rule.value(b, marks);
-      var xMissing = missing(x), yMissing = missing(y);
+    const rule = columnRules[key] || columnRules.index;
+    return (a, b) => {
+      const x = rule.value(a, marks);
+      const y = rule.value(b, marks);
+      const xMissing = missing(x), yMissing = missing(y);
       if (xMissing !== yMissing) return xMissing ? 1 : -1;
       if (!xMissing && x !== y) {
-        var order = x < y ? -1 : 1;
+        const order = x < y ? -1 : 1;
         return ascending ? order : -order;
       }
       return a.index - b.index;
@@ -104,7 +104,7 @@ var AdlibCore = (function () {
   // approved, unreviewed; text: part of the name, the file name or the
   // prompt's text, any case.
   function matches(item, filter, marks) {
-    var mark = marks && marks[item.index] ? marks[item.index].mark : null;
+    const mark = marks && marks[item.index] ? marks[item.index].mark : null;
     switch (filter.status) {
       case "all": break;
       case "flagged": if (item.flags.length === 0) return false; break;
@@ -114,8 +114,8 @@ var AdlibCore = (function () {
       default: if (item.status !== filter.status) return false;
     }
     if (filter.text) {
-      var needle = filter.text.toLowerCase();
-      var found = [item.name, item.fileName, item.text || ""].some(function (value) {
+      const needle = filter.text.toLowerCase();
+      const found = [item.name, item.fileName, item.text || ""].some((value) => {
         return value.toLowerCase().indexOf(needle) >= 0;
       });
       if (!found) return false;
@@ -125,15 +125,15 @@ var AdlibCore = (function () {
 
   // The indices of the items in view, in the order shown.
   function viewRows(items, view, marks) {
-    return items.filter(function (item) { return matches(item, view, marks); })
+    return items.filter((item) => matches(item, view, marks))
       .sort(compareBy(view.sortKey, view.ascending, marks))
-      .map(function (item) { return item.index; });
+      .map((item) => item.index);
   }
 
   function progress(items, marks) {
-    var approved = 0, rerecord = 0;
-    items.forEach(function (item) {
-      var m = marks[item.index];
+    let approved = 0, rerecord = 0;
+    items.forEach((item) => {
+      const m = marks[item.index];
       if (m && m.mark === "approved") approved++;
       if (m && m.mark === "rerecord") rerecord++;
     });
@@ -146,13 +146,13 @@ var AdlibCore = (function () {
   // "x" and two hex digits follow as \x5C, so the text reads back to
   // exactly its bytes.
   function escapeBytes(text) {
-    var bytes = utf8Bytes(String(text));
-    var hex = "0123456789ABCDEF";
-    var isHex = function (b) { return (b >= 48 && b <= 57) || (b >= 65 && b <= 70) || (b >= 97 && b <= 102); };
-    var out = "";
-    for (var i = 0; i < bytes.length; i++) {
-      var b = bytes[i];
-      var startsEscape = b === 92 && i + 3 < bytes.length && bytes[i + 1] === 120 && isHex(bytes[i + 2]) && isHex(bytes[i + 3]);
+    const bytes = utf8Bytes(String(text));
+    const hex = "0123456789ABCDEF";
+    const isHex = (b) => (b >= 48 && b <= 57) || (b >= 65 && b <= 70) || (b >= 97 && b <= 102);
+    let out = "";
+    for (let i = 0; i < bytes.length; i++) {
+      const b = bytes[i];
+      const startsEscape = b === 92 && i + 3 < bytes.length && bytes[i + 1] === 120 && isHex(bytes[i + 2]) && isHex(bytes[i + 3]);
       if (b >= 0x20 && b <= 0x7e && !startsEscape) out += String.fromCharCode(b);
       else out += "\\x" + hex[b >> 4] + hex[b & 15];
     }
@@ -160,9 +160,9 @@ var AdlibCore = (function () {
   }
   function utf8Bytes(text) {
     if (typeof TextEncoder !== "undefined") return new TextEncoder().encode(text);
-    var encoded = unescape(encodeURIComponent(text));
-    var bytes = new Uint8Array(encoded.length);
-    for (var i = 0; i < encoded.length; i++) bytes[i] = encoded.charCodeAt(i);
+    const encoded = unescape(encodeURIComponent(text));
+    const bytes = new Uint8Array(encoded.length);
+    for (let i = 0; i < encoded.length; i++) bytes[i] = encoded.charCodeAt(i);
     return bytes;
   }
 
@@ -170,23 +170,23 @@ var AdlibCore = (function () {
   // such a value gets a ' in front, which the spreadsheet shows as text.
   // A value that is just a number (a level such as -3.5) stays a number.
   function spreadsheetText(value) {
-    var text = String(value);
+    const text = String(value);
     return /^[=+\-@]/.test(text) && !/^-?\d+(\.\d+)?$/.test(text) ? "'" + text : text;
   }
 
-  var reviewColumns = ["id", "name", "fileName", "text", "source", "mark", "note", "flags"];
+  const reviewColumns = ["id", "name", "fileName", "text", "source", "mark", "note", "flags"];
   // The marked items in catalogue order, each as one TSV line: those with
   // the mark `only` ("rerecord", "approved"), or every marked item when it
   // is null. Catalogue text (name, fileName, text, source) comes from the
   // tool already in its shown form; the reviewer's note and the flags are
   // escaped here the same way.
   function reviewTsv(items, marks, only) {
-    var lines = [reviewColumns.join("\t")];
-    items.forEach(function (item) {
-      var m = marks[item.index];
+    const lines = [reviewColumns.join("\t")];
+    items.forEach((item) => {
+      const m = marks[item.index];
       if (!m || (only && m.mark !== only)) return;
       lines.push([String(item.id), item.name, item.fileName, item.text || "", item.source || "", m.mark,
-        escapeBytes(m.note || ""), escapeBytes(item.flags.map(function (f) { return f.kind; }).join(","))]
+        escapeBytes(m.note || ""), escapeBytes(item.flags.map((f) => f.kind).join(","))]
         .map(spreadsheetText).join("\t"));
     });
     return lines.join("\n") + "\n";
@@ -195,17 +195,17 @@ var AdlibCore = (function () {
   // A CSV field, guarded as spreadsheetText: quoted when it holds a comma,
   // a quote, CR or LF, with its quotes doubled.
   function csvField(value) {
-    var text = spreadsheetText(value);
+    const text = spreadsheetText(value);
     return /[",\r\n]/.test(text) ? '"' + text.replace(/"/g, '""') + '"' : text;
   }
   function tableCsv(items, rows, columns, marks) {
-    var shown = columns.filter(function (c) { return c.key !== "wave"; });
-    var lines = [shown.map(function (c) { return csvField(c.unit ? c.label + " (" + c.unit + ")" : c.label); })
+    const shown = columns.filter((c) => c.key !== "wave");
+    const lines = [shown.map((c) => csvField(c.unit ? c.label + " (" + c.unit + ")" : c.label))
       .concat(["note"]).join(",")];
-    rows.forEach(function (index) {
-      var item = items[index];
-      var cells = shown.map(function (c) { return csvField(columnRules[c.key].text(item, marks)); });
-      var m = marks[index];
+    rows.forEach((index) => {
+      const item = items[index];
+      const cells = shown.map((c) => csvField(columnRules[c.key].text(item, marks)));
+      const m = marks[index];
       cells.push(csvField(m && m.note ? m.note : ""));
       lines.push(cells.join(","));
     });
@@ -220,52 +220,52 @@ var AdlibCore = (function () {
   // taken modulo 2^32 as a signed 32-bit number, and compared with the
   // item's 16-bit id as it is: #65537 and #-1 name no item.
   function referenceId(text) {
-    var match = /^[\t\n\v\f\r ]*([+-]?)([0-9]*)/.exec(String(text).split("\0")[0]);
-    var value = 0;
-    for (var i = 0; i < match[2].length; i++) value = (value * 10 + Number(match[2][i])) % 4294967296;
+    const match = /^[\t\n\v\f\r ]*([+-]?)([0-9]*)/.exec(String(text).split("\0")[0]);
+    let value = 0;
+    for (let i = 0; i < match[2].length; i++) value = (value * 10 + Number(match[2][i])) % 4294967296;
     if (match[1] === "-") value = (4294967296 - value) % 4294967296;
     return value | 0;
   }
   // The bytes of a text as the tool shows catalogue bytes (escapeBytes'
   // inverse): each \xNN one byte, anything else its UTF-8.
   function shownBytes(text) {
-    var out = [];
-    var parts = String(text).split(/(\\x[0-9A-Fa-f]{2})/);
-    parts.forEach(function (part, k) {
+    const out = [];
+    const parts = String(text).split(/(\\x[0-9A-Fa-f]{2})/);
+    parts.forEach((part, k) => {
       if (k % 2) out.push(parseInt(part.slice(2), 16));
-      else utf8Bytes(part).forEach(function (b) { out.push(b); });
+      else utf8Bytes(part).forEach((b) => { out.push(b); });
     });
     return out;
   }
   function foldedBytes(bytes) {
-    return Array.from(bytes, function (b) { return b >= 65 && b <= 90 ? b + 32 : b; }).join(",");
+    return Array.from(bytes, (b) => b >= 65 && b <= 90 ? b + 32 : b).join(",");
   }
   function resolveReference(reference, items) {
-    var i;
+    let i;
     if (reference.charAt(0) === "@") {
-      var name = foldedBytes(utf8Bytes(reference.slice(1).split("\0")[0]));
+      const name = foldedBytes(utf8Bytes(reference.slice(1).split("\0")[0]));
       for (i = 0; i < items.length; i++) if (foldedBytes(shownBytes(items[i].name)) === name) return items[i];
       return null;
     }
     if (reference.charAt(0) === "#") {
-      var id = referenceId(reference.slice(1));
+      const id = referenceId(reference.slice(1));
       for (i = 0; i < items.length; i++) if (items[i].id === id) return items[i];
       return null;
     }
-    var file = Array.from(utf8Bytes(reference)).join(",");
+    const file = Array.from(utf8Bytes(reference)).join(",");
     for (i = 0; i < items.length; i++) if (shownBytes(items[i].fileName).join(",") === file) return items[i];
     return null;
   }
-  function splitReferences(text) { return String(text).split(/\s+/).filter(function (t) { return t.length > 0; }); }
+  function splitReferences(text) { return String(text).split(/\s+/).filter((t) => t.length > 0); }
 
   // ---- the signal
   // The samples of a canonical WAV data: URI's base64 (44-byte header).
   function pcmOfWavBase64(base64, decode) {
-    var text = decode(base64);
-    var count = Math.max(0, (text.length - 44) >> 1);
-    var samples = new Int16Array(count);
-    for (var i = 0; i < count; i++) {
-      var v = text.charCodeAt(44 + 2 * i) | (text.charCodeAt(45 + 2 * i) << 8);
+    const text = decode(base64);
+    const count = Math.max(0, (text.length - 44) >> 1);
+    const samples = new Int16Array(count);
+    for (let i = 0; i < count; i++) {
+      const v = text.charCodeAt(44 + 2 * i) | (text.charCodeAt(45 + 2 * i) << 8);
       samples[i] = v << 16 >> 16;
     }
     return samples;
@@ -274,12 +274,12 @@ var AdlibCore = (function () {
   // Min/max of each column's stretch, as numbers from -1 to 1.
   function envelopeOf(samples, columns) {
     columns = Math.min(columns, samples.length);
-    var out = new Float32Array(columns * 2);
-    for (var c = 0; c < columns; c++) {
-      var from = Math.floor(samples.length * c / columns);
-      var to = Math.max(from + 1, Math.floor(samples.length * (c + 1) / columns));
-      var low = samples[from], high = samples[from];
-      for (var i = from + 1; i < to; i++) {
+    const out = new Float32Array(columns * 2);
+    for (let c = 0; c < columns; c++) {
+      const from = Math.floor(samples.length * c / columns);
+      const to = Math.max(from + 1, Math.floor(samples.length * (c + 1) / columns));
+      let low = samples[from], high = samples[from];
+      for (let i = from + 1; i < to; i++) {
         if (samples[i] < low) low = samples[i];
         if (samples[i] > high) high = samples[i];
       }
@@ -291,20 +291,20 @@ var AdlibCore = (function () {
 
   // An in-place radix-2 FFT of re/im (length a power of two).
   function fft(re, im) {
-    var n = re.length, i, j = 0, t;
+    let n = re.length, i, j = 0, t;
     for (i = 1; i < n; i++) {
-      var bit = n >> 1;
+      let bit = n >> 1;
       for (; j & bit; bit >>= 1) j ^= bit;
       j ^= bit;
       if (i < j) { t = re[i]; re[i] = re[j]; re[j] = t; t = im[i]; im[i] = im[j]; im[j] = t; }
     }
-    for (var size = 2; size <= n; size <<= 1) {
-      var half = size >> 1, step = -2 * Math.PI / size;
-      for (var start = 0; start < n; start += size) {
-        for (var k = 0; k < half; k++) {
-          var wr = Math.cos(step * k), wi = Math.sin(step * k);
-          var a = start + k, b = a + half;
-          var xr = re[b] * wr - im[b] * wi, xi = re[b] * wi + im[b] * wr;
+    for (let size = 2; size <= n; size <<= 1) {
+      const half = size >> 1, step = -2 * Math.PI / size;
+      for (let start = 0; start < n; start += size) {
+        for (let k = 0; k < half; k++) {
+          const wr = Math.cos(step * k), wi = Math.sin(step * k);
+          const a = start + k, b = a + half;
+          const xr = re[b] * wr - im[b] * wi, xi = re[b] * wi + im[b] * wr;
           re[b] = re[a] - xr; im[b] = im[a] - xi;
           re[a] += xr; im[a] += xi;
         }
@@ -316,25 +316,26 @@ var AdlibCore = (function () {
   // its bin against a full-scale sine, in dB mapped from floor..ceiling
   // onto 0..255. Frame by frame, bin 0 first.
   function spectrogramOf(samples, settings) {
-    var size = settings.window, hop = settings.hop, bins = size / 2;
-    var frames = samples.length <= size ? (samples.length ? 1 : 0) : 1 + Math.ceil((samples.length - size) / hop);
-    var cells = new Uint8Array(frames * bins);
-    var window = new Float64Array(size), sum = 0;
-    for (var i = 0; i < size; i++) { window[i] = 0.5 - 0.5 * Math.cos(2 * Math.PI * i / size); sum += window[i]; }
-    var fullScale = (sum / 2) * (sum / 2);
-    var floor = settings.floorDb, range = settings.ceilingDb - settings.floorDb;
-    var re = new Float64Array(size), im = new Float64Array(size);
-    for (var f = 0; f < frames; f++) {
-      var start = f * hop;
-      for (i = 0; i < size; i++) {
-        var at = start + i;
+    const size = settings.window, hop = settings.hop, bins = size / 2;
+    const frames = samples.length <= size ? (samples.length ? 1 : 0) : 1 + Math.ceil((samples.length - size) / hop);
+    const cells = new Uint8Array(frames * bins);
+    const window = new Float64Array(size);
+    let sum = 0;
+    for (let i = 0; i < size; i++) { window[i] = 0.5 - 0.5 * Math.cos(2 * Math.PI * i / size); sum += window[i]; }
+    const fullScale = (sum / 2) * (sum / 2);
+    const floor = settings.floorDb, range = settings.ceilingDb - settings.floorDb;
+    const re = new Float64Array(size), im = new Float64Array(size);
+    for (let f = 0; f < frames; f++) {
+      const start = f * hop;
+      for (let i = 0; i < size; i++) {
+        const at = start + i;
         re[i] = at < samples.length ? samples[at] / 32768 * window[i] : 0;
         im[i] = 0;
       }
       fft(re, im);
-      for (var b = 0; b < bins; b++) {
-        var power = (re[b] * re[b] + im[b] * im[b]) / fullScale;
-        var db = power > 0 ? 10 * Math.log10(power) : floor;
+      for (let b = 0; b < bins; b++) {
+        const power = (re[b] * re[b] + im[b] * im[b]) / fullScale;
+        const db = power > 0 ? 10 * Math.log10(power) : floor;
         cells[f * bins + b] = Math.max(0, Math.min(255, Math.round((db - floor) / range * 255)));
       }
     }
@@ -344,33 +345,32 @@ var AdlibCore = (function () {
   // Clips one after another with `gapMs` of silence between them, as one
   // canonical 16 kHz mono 16-bit WAV file's bytes.
   function joinedWav(clips, gapMs, sampleRate) {
-    var gap = Math.max(0, Math.round(gapMs * sampleRate / 1000));
-    var total = 0;
-    clips.forEach(function (c, k) { total += c.length + (k > 0 ? gap : 0); });
-    var bytes = new Uint8Array(44 + total * 2);
-    var view = new DataView(bytes.buffer);
-    var text = function (at, s) { for (var i = 0; i < s.length; i++) bytes[at + i] = s.charCodeAt(i); };
+    const gap = Math.max(0, Math.round(gapMs * sampleRate / 1000));
+    let total = 0;
+    clips.forEach((c, k) => { total += c.length + (k > 0 ? gap : 0); });
+    const bytes = new Uint8Array(44 + total * 2);
+    const view = new DataView(bytes.buffer);
+    const text = (at, s) => { for (let i = 0; i < s.length; i++) bytes[at + i] = s.charCodeAt(i); };
     text(0, "RIFF"); view.setUint32(4, 36 + total * 2, true); text(8, "WAVEfmt ");
     view.setUint32(16, 16, true); view.setUint16(20, 1, true); view.setUint16(22, 1, true);
     view.setUint32(24, sampleRate, true); view.setUint32(28, sampleRate * 2, true);
     view.setUint16(32, 2, true); view.setUint16(34, 16, true); text(36, "data"); view.setUint32(40, total * 2, true);
-    var at = 44;
-    clips.forEach(function (c, k) {
+    let at = 44;
+    clips.forEach((c, k) => {
       if (k > 0) at += gap * 2;
-      for (var i = 0; i < c.length; i++, at += 2) view.setInt16(at, c[i], true);
+      for (let i = 0; i < c.length; i++, at += 2) view.setInt16(at, c[i], true);
     });
     return bytes;
   }
 
   return {
-    DASH: DASH, accepted: accepted, withUnit: withUnit, clockText: clockText, reasonsOf: reasonsOf,
-    isFlagged: isFlagged, columnRules: columnRules, columnFlagged: columnFlagged, markText: markText,
-    compareBy: compareBy, matches: matches, viewRows: viewRows, progress: progress,
-    numericColumn: numericColumn, escapeBytes: escapeBytes, spreadsheetText: spreadsheetText, reviewTsv: reviewTsv,
-    csvField: csvField, tableCsv: tableCsv,
-    referenceId: referenceId, resolveReference: resolveReference, splitReferences: splitReferences,
-    pcmOfWavBase64: pcmOfWavBase64, envelopeOf: envelopeOf, fft: fft, spectrogramOf: spectrogramOf,
-    joinedWav: joinedWav
+    DASH, accepted, withUnit, clockText, reasonsOf, isFlagged, columnRules, columnFlagged, markText,
+    compareBy, matches, viewRows, progress, numericColumn, escapeBytes, spreadsheetText, reviewTsv, csvField,
+    tableCsv, referenceId, resolveReference, splitReferences, pcmOfWavBase64, envelopeOf, fft, spectrogramOf,
+    joinedWav
   };
-})();
-if (typeof module === "object" && module.exports) module.exports = AdlibCore;
+}
+// Node's test runner requires this file by itself; the page defines it as
+// a module.
+if (typeof module === "object" && module.exports) module.exports = makeAdlibCore();
+else AdlibModules.define("core", [], makeAdlibCore);

@@ -2,11 +2,10 @@
 // (@name, #id or a file name), played one after another with a gap of
 // silence, joined from the PCM the page holds. `adlib say` writes the same
 // join as a WAVE file.
-var AdlibSay = (function () {
+AdlibModules.define("say", ["core"], (core) => {
   "use strict";
-  const core = AdlibCore;
 
-  function install(data, detail, actions) {
+  function install(data, clips, actions) {
     const input = document.getElementById("say-refs");
     const gap = document.getElementById("say-gap");
     const result = document.getElementById("say-result");
@@ -17,22 +16,22 @@ var AdlibSay = (function () {
     function play() {
       const references = core.splitReferences(input.value);
       if (!references.length) { result.textContent = "Type references such as @hello #3 @goodbye."; return; }
-      const clips = [];
+      const parts = [];
       const names = [];
       for (const reference of references) {
         const item = core.resolveReference(reference, data.items);
         if (!item) { result.textContent = reference + ": not in the catalogue"; return; }
         if (item.status === "failed") { result.textContent = reference + ": the library refuses " + item.fileName; return; }
-        const pcm = detail.pcmOf(item.index);
+        const pcm = clips.pcmOf(item.index);
         if (!pcm) {
           result.textContent = reference + ": this page holds no audio to join (it needs --audio embed)";
           return;
         }
-        clips.push(pcm);
+        parts.push(pcm);
         names.push(reference + " \u2192 " + item.fileName);
       }
       const gapMs = Math.max(0, Math.min(10000, Number(gap.value) || 0));
-      const wav = core.joinedWav(clips, gapMs, data.config.sampleRate);
+      const wav = core.joinedWav(parts, gapMs, data.config.sampleRate);
       if (url) URL.revokeObjectURL(url);
       url = URL.createObjectURL(new Blob([wav], { type: "audio/wav" }));
       actions.pauseAll();
@@ -47,4 +46,4 @@ var AdlibSay = (function () {
     return { play };
   }
   return { install };
-})();
+});

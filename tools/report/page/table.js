@@ -3,71 +3,9 @@
 // is the one tabbable row (a roving tabindex), found again by item index
 // whenever rows are redrawn. For printing, every row of the view is put
 // into a plain table, whose heading repeats on each printed page.
-var AdlibTable = (function () {
+AdlibModules.define("table", ["core", "dom"], (core, dom) => {
   "use strict";
-  const core = AdlibCore;
-
-  function el(tag, className, text) {
-    const node = document.createElement(tag);
-    if (className) node.className = className;
-    if (text !== undefined && text !== null) node.textContent = String(text);
-    return node;
-  }
-
-  function bytesOf(base64) {
-    const text = atob(base64 || "");
-    const bytes = new Int8Array(text.length);
-    for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i) << 24 >> 24;
-    return bytes;
-  }
-
-  // A min/max envelope of signed bytes (pairs), as bars; one column a
-  // sample (a clip shorter than the canvas is wide) is drawn as a line.
-  function drawByteEnvelope(canvas, envelope, cssWidth, cssHeight, colour, axisColour) {
-    const pairs = new Float32Array(envelope.length);
-    for (let i = 0; i < envelope.length; i++) pairs[i] = envelope[i] / 128;
-    drawEnvelope(canvas, pairs, cssWidth, cssHeight, colour, axisColour, false);
-  }
-
-  function drawEnvelope(canvas, pairs, cssWidth, cssHeight, colour, axisColour, oneSamplePerColumn) {
-    const ratio = window.devicePixelRatio || 1;
-    canvas.width = Math.max(1, Math.round(cssWidth * ratio));
-    canvas.height = Math.max(1, Math.round(cssHeight * ratio));
-    const g = canvas.getContext("2d");
-    const w = canvas.width, h = canvas.height, mid = h / 2;
-    g.clearRect(0, 0, w, h);
-    g.fillStyle = axisColour;
-    g.fillRect(0, Math.floor(mid), w, Math.max(1, Math.round(ratio)));
-    const columns = pairs.length / 2;
-    if (!columns) return;
-    if (oneSamplePerColumn || columns < w / 2) {
-      // Few values: a line through them, not loose dots.
-      g.strokeStyle = colour;
-      g.lineWidth = Math.max(1, ratio);
-      g.beginPath();
-      for (let c = 0; c < columns; c++) {
-        const x = columns === 1 ? w / 2 : c * (w - 1) / (columns - 1);
-        const v = (pairs[2 * c] + pairs[2 * c + 1]) / 2;
-        const y = mid - v * mid;
-        if (c === 0) g.moveTo(x, y); else g.lineTo(x, y);
-      }
-      g.stroke();
-      return;
-    }
-    g.fillStyle = colour;
-    for (let x = 0; x < w; x++) {
-      const from = Math.floor(x * columns / w);
-      const to = Math.max(from + 1, Math.floor((x + 1) * columns / w));
-      let low = 1, high = -1;
-      for (let c = from; c < to && c < columns; c++) {
-        if (pairs[2 * c] < low) low = pairs[2 * c];
-        if (pairs[2 * c + 1] > high) high = pairs[2 * c + 1];
-      }
-      const top = mid - high * mid;
-      const bottom = mid - low * mid;
-      g.fillRect(x, top, 1, Math.max(1, bottom - top));
-    }
-  }
+  const el = dom.el;
 
   function create(store, data, actions) {
     const items = data.items;
@@ -102,7 +40,7 @@ var AdlibTable = (function () {
         if (!item.thumb) return;
         const canvas = el("canvas", "thumb");
         cell.appendChild(canvas);
-        drawByteEnvelope(canvas, bytesOf(item.thumb), 56, 28, config.colours.wave, config.colours.line);
+        dom.drawByteEnvelope(canvas, dom.bytesOf(item.thumb), 56, 28, config.colours.wave, config.colours.line);
       }
     };
     function renderCell(column, item, state) {
@@ -228,7 +166,7 @@ var AdlibTable = (function () {
       renderVisible();
       drawn.forEach((row, index) => row.setAttribute("tabindex", index === state.focus ? "0" : "-1"));
       const row = drawn.get(state.focus);
-      if (row && store.state.detail < 0 && !AdlibTable.editing()) row.focus({ preventScroll: true });
+      if (row && store.state.detail < 0 && !dom.editing()) row.focus({ preventScroll: true });
     }
 
     // ---- printing: every row of the view, values and flags as text
@@ -285,16 +223,8 @@ var AdlibTable = (function () {
     const printMedia = window.matchMedia("print");
     printMedia.addEventListener("change", (event) => { if (event.matches) buildPrint(); else removePrint(); });
     updateHead(store.state);
-    return { rebuild, focusRow, renderVisible, buildPrint, removePrint, drawEnvelope, drawByteEnvelope };
+    return { rebuild, focusRow, renderVisible, buildPrint, removePrint };
   }
 
-  // Whether a text field has the keyboard (then keys type, not act).
-  function editing() {
-    const active = document.activeElement;
-    if (!active) return false;
-    if (active.tagName === "TEXTAREA") return true;
-    return active.tagName === "INPUT" && !/^(button|checkbox|radio|range|submit)$/.test(active.type);
-  }
-
-  return { create, editing, el, bytesOf, drawEnvelope, drawByteEnvelope };
-})();
+  return { create };
+});
