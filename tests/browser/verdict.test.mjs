@@ -105,7 +105,7 @@ test('each take\'s findings are its status, reasons, flags, filter and export, a
     const items = JSON.parse(document.getElementById('adlib-report').textContent).items;
     const marks = {};
     items.forEach((item) => { marks[item.index] = { mark: 'rerecord', note: '' }; });
-    return AdlibCore.reviewTsv(items, marks, 'rerecord');
+    return AdlibModules.get('core').reviewTsv(items, marks, 'rerecord');
   });
   const flagsColumn = tsv.trim().split('\n').slice(1).map((line) => line.split('\t')[7]);
   assert.deepEqual(flagsColumn, takes.map((take) => take.kinds.join(',')));
