@@ -107,6 +107,21 @@ std::string LineNumbers(const std::vector<std::size_t>& indices) {
     return text;
 }
 
+// `add`'s clip as the state now knows it, with what was found about its
+// recording. A clip the state cannot stamp is left out: its entry, if any,
+// then no longer matches the file, and check says its findings are unknown.
+void KeepAddedClip(const ManifestEdit& edit, BuildState& state) {
+    if (!edit.addedClip) return;
+    ClipState clip = *edit.addedClip;
+    const std::optional<FileStamp> stamp = StampOf(edit.addedClipFile);
+    const std::optional<std::string> hash = HashFile(edit.addedClipFile);
+    if (!stamp || !hash) return;
+    clip.outputStamp = *stamp;
+    clip.outputHash = *hash;
+    clip.recording = edit.addedRecording;
+    state.clips[VoiceFileKey(clip.fileName)] = clip;
+}
+
 }  // namespace
 
 void ShowManifestEdit(const std::vector<std::string>& report, const std::string& prefix) {
@@ -123,12 +138,15 @@ std::string BeginManifestEdit(const fs::path& voice, bool skip, ManifestEdit& ed
     edit.voice = voice;
     edit.state = LoadBuildState(voice);
     const std::optional<fs::path> manifest = ManifestPath(voice, edit.state);
-    if (skip || !manifest) return {};
-    if (!source.empty()) {
+    // A voice whose state knows its clips learns of the added one even when
+    // its manifest is left alone, so that what the add found about the
+    // recording stays with the clip.
+    if (!source.empty() && (manifest || !edit.state.clips.empty())) {
         edit.source = fs::absolute(source).lexically_normal();
         edit.sourceStamp = StampOf(edit.source);
         edit.sourceHash = HashFile(edit.source);
     }
+    if (skip || !manifest) return {};
     edit.manifest = *manifest;
     const std::string unreadable = manifest->string() + ": the voice was built from this manifest, which ";
     const std::string optOut = "; --no-manifest edits the catalogue alone (the next build then stops until the "
@@ -161,7 +179,21 @@ std::string ManifestLine(const AudioItemRecord& record, const fs::path& manifest
 
 void PlanAddedLine(ManifestEdit& edit, const std::vector<AudioItemRecord>& replaced, const AudioItemRecord& added,
                    const fs::path& clip, const ConformOptions& options, TargetFormat written) {
-    if (!edit.active) return;
+    if (!edit.active) {
+        // No line to write: the clip is still kept in the state, as made
+        // with the add's own options, for what was found about it.
+        if (edit.sourceStamp && edit.sourceHash) {
+            ClipState state;
+            state.fileName = CatalogItems({added})[0].fileName;
+            state.source = RecordingKey(edit.source);
+            state.sourceStamp = *edit.sourceStamp;
+            state.sourceHash = *edit.sourceHash;
+            state.options = ConformOptionsText(options);
+            edit.addedClip = state;
+            edit.addedClipFile = clip;
+        }
+        return;
+    }
     edit.removedItems = CatalogItems(replaced);
     edit.addedItem = CatalogItems({added})[0];
     const LineSettings settings = SettingsBetween(options, edit.state.command.value_or(LineSettings{}), written);
@@ -177,6 +209,17 @@ void PlanAddedLine(ManifestEdit& edit, const std::vector<AudioItemRecord>& repla
         state.options = ConformOptionsText(WithLineSettings(WithLineSettings(ConformOptions{}, *edit.state.command), settings));
         edit.addedClip = state;
         edit.addedClipFile = clip;
+    } else if (edit.sourceStamp && edit.sourceHash) {
+        // The build's options are not known: kept as made with the add's,
+        // which the next build may not take as its own.
+        ClipState state;
+        state.fileName = edit.addedItem->fileName;
+        state.source = RecordingKey(SourceAsNamed(edit.manifest.parent_path(), edit.source));
+        state.sourceStamp = *edit.sourceStamp;
+        state.sourceHash = *edit.sourceHash;
+        state.options = ConformOptionsText(options);
+        edit.addedClip = state;
+        edit.addedClipFile = clip;
     }
     const std::vector<std::size_t> old = LinesMaking(edit, edit.removedItems);
     for (std::size_t index : old) edit.dropped[index] = true;
@@ -190,7 +233,14 @@ void PlanRemovedLines(ManifestEdit& edit, const std::vector<AudioItemRecord>& re
 }
 
 std::string CommitManifestEdit(const ManifestEdit& edit, std::vector<std::string>& report) {
-    if (!edit.active) return {};
+    if (!edit.active) {
+        BuildState state = edit.state;
+        KeepAddedClip(edit, state);
+        if (!(state == edit.state))
+            if (std::string failure = SaveBuildState(edit.voice, state); !failure.empty())
+                report.push_back("warning: " + failure + "; check cannot tell what the add found in the recording");
+        return {};
+    }
     const std::string after = Composed(edit);
     std::error_code error;
     // A manifest reached through a link is edited where it lies.
@@ -222,17 +272,7 @@ std::string CommitManifestEdit(const ManifestEdit& edit, std::vector<std::string
     }
     BuildState state = edit.state;
     if (state.catalog) FollowInRecord(edit, *state.catalog);
-    if (edit.addedClip) {
-        ClipState clip = *edit.addedClip;
-        const std::optional<FileStamp> stamp = StampOf(edit.addedClipFile);
-        const std::optional<std::string> hash = HashFile(edit.addedClipFile);
-        if (stamp && hash) {
-            clip.outputStamp = *stamp;
-            clip.outputHash = *hash;
-            clip.recording = edit.addedRecording;
-            state.clips[VoiceFileKey(clip.fileName)] = clip;
-        }
-    }
+    KeepAddedClip(edit, state);
     if (!(state == edit.state)) {
         if (std::string failure = SaveBuildState(edit.voice, state); !failure.empty())
             report.push_back("warning: " + failure + "; the next build may ask for --discard-edits");

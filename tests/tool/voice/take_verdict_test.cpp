@@ -205,6 +205,14 @@ TEST_F(TakeVerdict, AddReplaceKeepsTheNewTakesFindingsAndDropsTheOldOnes) {
     ASSERT_EQ(clean.status, 0) << clean.err;
     EXPECT_EQ(LastLine(clean.out), "4 items: 1 ok, 3 with warnings, 0 failed") << clean.out;
     ExpectVerdicts(PlantedKinds());
+
+    // With the manifest left alone, the take's findings are kept all the same.
+    const ToolRun alone = RunTool({"add", voice_.string(), "--id", "3", "--name", "quiet",
+                                   (dir_.path() / "takes" / "clipped.wav").string(), "--replace", "--no-manifest"});
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    kinds = PlantedKinds();
+    kinds[2] = {"clipping", "source-clipping"};  // no gain this time: the clip clips too
+    ExpectVerdicts(kinds);
 }
 
 TEST_F(TakeVerdict, TheLinesSettingsDecideTheFindings) {
