@@ -114,11 +114,13 @@ TEST(ToolDeclaredLength, ReportLinksOneWavPerClipFileAndOnlyWhatItHolds) {
     WriteCatalog(dir, {{MakeRecord(2, "claims", "claims.wav"),
                         MakeRecord(3, "b", "sub\\b.wav"), MakeRecord(4, "b-again", "sub\\b.wav"),
                         MakeRecord(5, "b-around", "sub\\..\\sub\\b.wav")}});
-    const fs::path page = dir.path() / "r.html";
+    TempDir pages;  // beside the voice: the clips' folder never lies inside it
+    const fs::path page = pages.path() / "r.html";
     const ToolRun run = RunTool({"report", dir.str(), "-o", page.string(), "--audio", "link"});
     ASSERT_EQ(run.status, 0) << run.err;
     std::vector<std::uintmax_t> sizes;
-    for (const auto& entry : fs::directory_iterator(dir.path() / "r-audio")) sizes.push_back(entry.file_size());
+    for (const auto& entry : fs::directory_iterator(pages.path() / "r-audio"))
+        if (entry.path().extension() == ".wav") sizes.push_back(entry.file_size());
     std::sort(sizes.begin(), sizes.end());
     EXPECT_EQ(sizes, (std::vector<std::uintmax_t>{44 + 400, 44 + 3200}));
     EXPECT_TRUE(Has(run.out, "2 clips")) << run.out;

@@ -164,7 +164,7 @@ TEST(ToolOverwrite, MakeCatalogIntoAVoiceFolderReplacesItsCatalogueOnlyWithForce
 }
 
 // A report's linked clips go to REPORT-audio/ beside the page: a folder
-// there from an earlier report is replaced only with --force too.
+// there is replaced only with --force, and only when a report made it.
 TEST(ToolOverwrite, AReportKeepsAnAudioFolderBesideThePageWithoutForce) {
     if (!Built("report")) GTEST_SKIP() << "this build has no report command";
     TempDir dir;
@@ -176,6 +176,14 @@ TEST(ToolOverwrite, AReportKeepsAnAudioFolderBesideThePageWithoutForce) {
     EXPECT_TRUE(Has(run.err, (dir.path() / "r-audio").string() + ": exists; --force replaces it")) << run.err;
     EXPECT_FALSE(fs::exists(page));
     EXPECT_EQ(ReadText(dir.path() / "r-audio" / "item-00000.wav"), "mine");
+    run = RunTool({"report", ExampleVoice(), "-o", page.string(), "--audio", "link", "--force"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(Has(run.err, (dir.path() / "r-audio").string() + ": a folder that no report made")) << run.err;
+    EXPECT_EQ(ReadText(dir.path() / "r-audio" / "item-00000.wav"), "mine");
+    // The folder a report made is its own to replace with --force.
+    fs::remove_all(dir.path() / "r-audio");
+    ASSERT_EQ(RunTool({"report", ExampleVoice(), "-o", page.string(), "--audio", "link", "--force"}).status, 0);
+    std::ofstream(dir.path() / "r-audio" / "item-00000.wav", std::ios::binary) << "changed";
     run = RunTool({"report", ExampleVoice(), "-o", page.string(), "--audio", "link", "--force"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(ReadText(dir.path() / "r-audio" / "item-00000.wav").substr(0, 4), "RIFF");

@@ -146,9 +146,11 @@ TEST(ToolReport, LinksTheClipsBeyondTheEmbedLimitOrWhenAsked) {
                           // The first clip is kept to embed, the second passes the limit: the first
                           // is written from what was kept of it.
                           {{"--embed-limit", "0.0235"}, "Audio linked, not embedded: 2 clips"}};
+    // The page beside the voice: its clips' folder never lies inside it.
+    TempDir pages;
     for (const Case& c : cases) {
-        const fs::path page = dir.path() / "linked page.html";
-        fs::remove_all(dir.path() / "linked page-audio");
+        const fs::path page = pages.path() / "linked page.html";
+        fs::remove_all(pages.path() / "linked page-audio");
         std::vector<std::string> arguments = {"report", dir.str(), "-o", page.string(), "--force"};
         arguments.insert(arguments.end(), c.options.begin(), c.options.end());
         const ToolRun run = RunTool(arguments);
@@ -159,7 +161,7 @@ TEST(ToolReport, LinksTheClipsBeyondTheEmbedLimitOrWhenAsked) {
             const nlohmann::json detail = nlohmann::json::parse(ScriptText(html, "adlib-item-" + std::to_string(index)));
             const std::string file = "item-0000" + std::to_string(index) + ".wav";
             EXPECT_EQ(detail["audio"].get<std::string>().substr(0, 40), "linked%20page-audio/" + file);
-            EXPECT_TRUE(ReadText(dir.path() / "linked page-audio" / file) == Decoded(dir, index + 1)) << file;
+            EXPECT_TRUE(ReadText(pages.path() / "linked page-audio" / file) == Decoded(dir, index + 1)) << file;
         }
         EXPECT_FALSE(Has(html, "data:audio"));
     }

@@ -50,6 +50,7 @@ void WriteWavBytes(const std::filesystem::path& file, std::string_view header, a
     ReplaceOptions options;
     options.syncFile = false;
     options.sweepLeftovers = false;
+    options.refuseLinks = true;  // the report makes no links: one here was planted
     ReplacingFile output(file, options);
     output.Write(header);
     if (pcm.size > 0) output.Write(pcm.data, pcm.size);
@@ -60,7 +61,38 @@ void WriteWavBytes(const std::filesystem::path& file, std::string_view header, a
 
 constexpr std::string_view kWavUriPrefix = "data:audio/wav;base64,";
 
+bool LiesIn(const std::filesystem::path& folder, const std::filesystem::path& path) {
+    const std::filesystem::path inside = path.lexically_relative(folder);
+    return !inside.empty() && *inside.begin() != "..";
+}
+
 }  // namespace
+
+const char kReportAudioMark[] = ".adlib-report-audio";
+
+std::string AudioFolderFault(const std::filesystem::path& folder, const std::filesystem::path& voice) {
+    namespace fs = std::filesystem;
+    const std::string shown = EscapeBytes(folder.string());
+    std::error_code error;
+    const fs::path real = fs::weakly_canonical(fs::absolute(folder), error);
+    const fs::path voiceReal = fs::weakly_canonical(fs::absolute(voice), error);
+    if (real == voiceReal)
+        return shown + ": the folder of the page's linked clips would be the voice's folder, and its WAV files "
+                       "would replace the voice's clips; name the page elsewhere";
+    if (LiesIn(voiceReal, real))
+        return shown + ": the folder of the page's linked clips would lie inside the voice " +
+               EscapeBytes(voiceReal.string()) + ", which a report never writes into; name the page elsewhere";
+    const fs::file_status status = fs::symlink_status(folder, error);
+    if (!fs::exists(status)) return {};
+    if (fs::is_symlink(status))
+        return shown + ": is a link; the page's linked clips go only into a folder the report made";
+    if (!fs::is_directory(status)) return shown + ": exists and is not a folder (the folder of the page's linked clips)";
+    if (!fs::is_regular_file(fs::symlink_status(folder / kReportAudioMark, error)))
+        return shown + ": a folder that no report made (it holds no " + kReportAudioMark +
+               "); the page's linked clips go only into a folder of the report's own: remove it or name the page "
+               "elsewhere";
+    return {};
+}
 
 void WriteWavFile(const std::filesystem::path& file, adlib::Bytes pcm) {
     WriteWavBytes(file, CanonicalWavHeader(static_cast<std::uint32_t>(pcm.size)), pcm, pcm.size & 1);
@@ -99,12 +131,13 @@ void WriteWavFileOfDataUri(const std::filesystem::path& file, std::string_view u
 }
 
 ReportAudio::ReportAudio(AudioMode requested, std::uint64_t embedLimitBytes, std::filesystem::path folder,
-                         std::string folderLink)
+                         std::string folderLink, std::filesystem::path voice)
     : requested_(requested),
       mode_(requested),
       embedLimitBytes_(embedLimitBytes),
       folder_(std::move(folder)),
-      folderLink_(std::move(folderLink)) {}
+      folderLink_(std::move(folderLink)),
+      voice_(std::move(voice)) {}
 
 std::optional<std::filesystem::path> ReportAudio::linkFile(std::size_t index, const std::string& key,
                                                            std::uint64_t bytes) {
@@ -113,11 +146,24 @@ std::optional<std::filesystem::path> ReportAudio::linkFile(std::size_t index, co
         return std::nullopt;
     }
     if (linked_.empty()) {
+        if (const std::string fault = AudioFolderFault(folder_, voice_); !fault.empty())
+            throw std::runtime_error(fault);
+        // Made here, beside the page (whose folder exists), and marked as
+        // the report's own, so that a later report with --force may write
+        // into it again.
         std::error_code error;
-        std::filesystem::create_directories(folder_, error);
+        if (!std::filesystem::exists(std::filesystem::symlink_status(folder_, error)))
+            std::filesystem::create_directory(folder_, error);
         if (error)
             throw std::runtime_error("cannot create the audio folder " + EscapeBytes(folder_.string()) + ": " +
                                      error.message());
+        ReplaceOptions options;
+        options.refuseLinks = true;
+        if (const std::string failure =
+                ReplaceFileWith(folder_ / kReportAudioMark, "made by adlib report: the WAV files a page links\n",
+                                options);
+            !failure.empty())
+            throw std::runtime_error("cannot write " + EscapeBytes(failure));
     }
     const std::string name = LinkName(index);
     linked_.emplace(index, name);

@@ -23,12 +23,20 @@ namespace adlib_tool {
 
 enum class AudioMode { Embed, Link, None };
 
+// The folder of a page's linked clips is the report's own: never the
+// voice's folder nor inside it (its item-N.wav files would stand for the
+// voice's clips), never a link, and, where it exists, one that a report
+// made (it holds kReportAudioMark). Empty when `folder` may be written for
+// the voice in `voice`; else why not.
+extern const char kReportAudioMark[];  // .adlib-report-audio
+std::string AudioFolderFault(const std::filesystem::path& folder, const std::filesystem::path& voice);
+
 class ReportAudio {
 public:
     // `folder` is where linked clips go; `folderLink` the same folder as a
     // URL relative to the report.
     ReportAudio(AudioMode requested, std::uint64_t embedLimitBytes, std::filesystem::path folder,
-                std::string folderLink);
+                std::string folderLink, std::filesystem::path voice);
 
     // An item that was placed for embedding before the limit was passed,
     // and is linked now: the WAV file it must be written to, if its own.
@@ -47,8 +55,9 @@ public:
 
     // Places the delivered PCM of item `index` (`bytes` long), read from
     // `clipFile`. Linked items whose clip file is one and the same share
-    // one WAV file, written once. Creates the folder on the first link;
-    // throws std::runtime_error when it cannot.
+    // one WAV file, written once. Creates the folder on the first link
+    // (AudioFolderFault decides whether it may); throws std::runtime_error
+    // when it cannot.
     Placement place(std::size_t index, const std::filesystem::path& clipFile, std::uint64_t bytes);
 
     AudioMode mode() const { return mode_; }
@@ -68,6 +77,7 @@ private:
     std::uint64_t embedLimitBytes_;
     std::filesystem::path folder_;
     std::string folderLink_;
+    std::filesystem::path voice_;
     std::uint64_t totalBytes_ = 0;
     std::size_t clips_ = 0;
     std::size_t items_ = 0;          // every item placed, sharing a file or not
@@ -81,8 +91,9 @@ private:
     std::map<std::string, std::string> linkByFile_;    // clip file's identity -> WAV file name
 };
 
-// A canonical 16 kHz mono 16-bit WAV file of the PCM (pad byte included);
-// throws std::runtime_error when it cannot be written.
+// A canonical 16 kHz mono 16-bit WAV file of the PCM (pad byte included),
+// written by the replacing writer, which refuses a link at `file`; throws
+// std::runtime_error when it cannot be written.
 void WriteWavFile(const std::filesystem::path& file, adlib::Bytes pcm);
 // The same WAV file as a data: URI in base64: ASCII that needs no JSON escaping.
 std::string WavDataUri(adlib::Bytes pcm);

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 
+#include "media/recording_reader.h"
 #include "report/page_text.h"
 
 namespace adlib_tool {
@@ -26,6 +27,15 @@ const char* SourceMime(const std::filesystem::path& file) {
     if (extension == ".mp3") return "audio/mpeg";
     if (extension == ".ogg" || extension == ".oga") return "audio/ogg";
     return "audio/wav";
+}
+
+bool IsRecording(const std::filesystem::path& file) {
+    try {
+        RecordingReader reader(file.string());
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 // Writes the recording as a data: URI, in base64 pieces.
@@ -88,8 +98,9 @@ void WriteRecording(ScriptObjectWriter& item, const ReportAudio& audio, const st
     if (audio.mode() == AudioMode::Link) {
         item.member("sourceAudio", FileUrl(source));
     } else if (audio.mode() == AudioMode::Embed && embedSources) {
+        // Only a recording goes into the page: a file libsndfile opens.
         std::ifstream in(source, std::ios::binary);
-        if (in) {
+        if (in && IsRecording(source)) {
             item.asciiMember("sourceAudio", [&](std::ostream& to) { WriteSourceDataUri(to, in, source); });
         } else {
             item.member("sourceAudio", "");

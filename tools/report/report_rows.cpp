@@ -43,11 +43,7 @@ std::string RowText(const MeasuredVoice& measured, const ItemFindings& item, Rec
     json["source"] = knowsSource ? EscapeBytes(source->second.source) : std::string();
     json["sourceClipped"] = nullptr;
     if (knowsSource && source->second.sourceClipped) json["sourceClipped"] = *source->second.sourceClipped;
-    if (knowsSource && !source->second.source.empty() && fact.measured) {
-        std::error_code error;
-        if (std::filesystem::is_regular_file(source->second.source, error))
-            recordings[item.index] = source->second.source;
-    }
+    if (knowsSource && source->second.mayCarry && fact.measured) recordings[item.index] = source->second.source;
     return JsonForScript(json);
 }
 

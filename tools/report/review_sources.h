@@ -17,6 +17,11 @@ struct ReviewSource {
     std::string text;                   // the words the clip says (bytes); empty when not known
     std::string source;                 // the recording's path (bytes); empty when not known
     std::optional<bool> sourceClipped;  // whether the recording itself clipped; unknown when empty
+    // Whether the page may carry the recording (embedded or linked): the
+    // state names a file that is a manifest, and the recording lies under
+    // that manifest's folder or the manifest names it. A voice may come
+    // from anyone, and its state could name any file.
+    bool mayCarry = false;
 };
 
 // Keyed by VoiceFileKey of the clip's file name; empty when the voice has

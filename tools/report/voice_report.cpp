@@ -70,6 +70,14 @@ void WritePageBody(std::ostream& out, std::string_view& html, const std::functio
 
 // The page is a file with its linked audio beside it, and never one of the
 // files it reports on.
+// REPORT-audio beside REPORT.html.
+std::filesystem::path AudioFolderOf(const std::filesystem::path& output) {
+    std::filesystem::path folder = output;
+    folder.replace_extension();
+    folder += "-audio";
+    return folder;
+}
+
 void RefuseOutput(const ReportOptions& options) {
     const std::string shown = EscapeBytes(options.output);
     const ResolvedOutput output = ResolveOutput(options.output);
@@ -79,6 +87,13 @@ void RefuseOutput(const ReportOptions& options) {
     if (const std::string fault = VoiceOutputFault(options.output, VoiceOwnFiles(options.directory, true, true));
         !fault.empty())
         throw ReportError(shown + ": " + fault + "; a report never replaces a voice's own files");
+    // Linked clips are asked for: the folder is judged before anything is
+    // measured (an embedded page that grows past its limit is judged when
+    // it spills).
+    if (options.audio == AudioMode::Link)
+        if (const std::string fault = AudioFolderFault(AudioFolderOf(options.output), options.directory);
+            !fault.empty())
+            throw ReportError(fault);
 }
 
 // The voice folder's own name, for the page's storage and its exports.
@@ -165,12 +180,11 @@ ReportCounts WriteVoiceReport(const ReportOptions& options, const std::vector<Au
     std::string_view html = PageHtml();
     WritePageHead(stream, html, TitleText(options));
     const std::filesystem::path output(options.output);
-    std::filesystem::path audioFolder = output;
-    audioFolder.replace_extension();
-    audioFolder += "-audio";
+    const std::filesystem::path audioFolder = AudioFolderOf(output);
     ReportAudio audio(options.audio, options.embedLimitBytes, audioFolder,
-                      PercentEncode(audioFolder.filename().string()));
-    SweepFolder(audioFolder);
+                      PercentEncode(audioFolder.filename().string()), options.directory);
+    // What killed reports left, in a folder of the report's own only.
+    if (AudioFolderFault(audioFolder, options.directory).empty()) SweepFolder(audioFolder);
 
     const MeasuredVoice measured = MeasureVoice(options.directory, records, audio);
     const Json data = PageData(options, audio, measured);
