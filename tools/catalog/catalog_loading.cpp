@@ -50,14 +50,22 @@ bool LooksLikeText(const std::string& bytes) {
 
 }  // namespace
 
+Result<std::unique_ptr<adlib::CatalogLoad>> OpenCatalog(const std::string& directory) {
+    auto load = std::make_unique<adlib::CatalogLoad>(directory.c_str());
+    if (!load->loaded())
+        return Failed(directory + ": cannot load the catalogue: " + adlib::ResultName(load->result()) + ": " +
+                      LoadFailure(load->result(), directory));
+    return load;
+}
+
 std::unique_ptr<adlib::CatalogLoad> LoadCatalog(const char* command, const std::string& directory,
                                                 bool warnOfShortFile) {
-    auto load = std::make_unique<adlib::CatalogLoad>(directory.c_str());
-    if (!load->loaded()) {
-        std::cerr << Prefix(command) << directory << ": cannot load the catalogue: "
-                  << adlib::ResultName(load->result()) << ": " << LoadFailure(load->result(), directory) << "\n";
+    Result<std::unique_ptr<adlib::CatalogLoad>> opened = OpenCatalog(directory);
+    if (!opened.ok()) {
+        std::cerr << Prefix(command) << opened.message() << "\n";
         return nullptr;
     }
+    std::unique_ptr<adlib::CatalogLoad> load = std::move(opened.value());
     if (warnOfShortFile)
         if (const std::string shortText = ShortCatalogText(directory, load->count()); !shortText.empty())
             std::cerr << Prefix(command) << directory << ": warning: " << shortText << "\n";

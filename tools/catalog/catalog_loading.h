@@ -8,8 +8,13 @@
 #include <vector>
 
 #include "adlib.hpp"
+#include "base/result.h"
 
 namespace adlib_tool {
+
+// Loads the catalogue of `directory`; the failure says why, as
+// "DIRECTORY: cannot load the catalogue: ADLIB_ERR_...: the cause".
+Result<std::unique_ptr<adlib::CatalogLoad>> OpenCatalog(const std::string& directory);
 
 // Loads the catalogue of `directory`; on failure reports it on standard
 // error as "adlib COMMAND: DIRECTORY: ..." and returns null. Also warns

@@ -25,9 +25,9 @@
 #include "rules/path_rules.h"
 #include "voice/catalog_edit.h"
 #include "voice/manifest_edit.h"
-#include "voice/staged_edit.h"
 #include "voice/stop_signal.h"
 #include "voice/voice_paths.h"
+#include "voice/voice_transaction.h"
 #include "voice/voice_staging.h"
 
 namespace adlib_tool {
@@ -70,8 +70,14 @@ int RunAdd(const AddOptions& options) {
         Fail("the clip's path " + EscapeBytes(completed) + " has " + std::to_string(completed.size()) +
              " bytes; the library opens at most " + std::to_string(adlib::kMaxPathLength));
 
-    StagedEdit transaction;
-    if (std::string failure = transaction.Lock(options.voiceDirectory); !failure.empty()) Fail(failure);
+    VoiceTransaction transaction;
+    if (Done locked = transaction.Lock(options.voiceDirectory, VoiceMustExist::Yes); !locked.ok())
+        Fail(locked.message());
+    // A step that fails after the checks: the voice is as it was.
+    const auto failed = [&](const Failure& failure) {
+        if (failure.kind == FailureKind::Interrupted) throw interrupted();
+        Fail(failure.message + "; nothing added");
+    };
     const fs::path voice = transaction.voice();
     CatalogEdit edit;
     if (std::string failure = OpenCatalogForEdit(options.voiceDirectory, true, edit); !failure.empty())
@@ -131,10 +137,7 @@ int RunAdd(const AddOptions& options) {
 
     // The new clip and catalogue go into the next version of the voice,
     // which takes the voice's place only when both are written.
-    if (std::string failure = transaction.Stage(); !failure.empty()) {
-        if (failure == kEditInterrupted) throw interrupted();
-        Fail(failure + "; nothing added");
-    }
+    if (Done staged = transaction.Stage(); !staged.ok()) failed(staged.failure());
     const fs::path staged = transaction.staged(location.relative);
     fs::create_directories(staged.parent_path(), error);
     if (error) Fail(staged.parent_path().string() + ": cannot create the folder: " + error.message());
@@ -164,14 +167,11 @@ int RunAdd(const AddOptions& options) {
     manifest.addedRecording = VerdictOf(conformed, options.conform);
     PlanAddedLine(manifest, gone, added, clip, options.conform, conformed.outputFormat);
 
-    if (std::string failure = transaction.WriteCatalog(edit, records); !failure.empty())
-        Fail(failure + "; nothing added");
-    std::string warning;
-    if (std::string failure = transaction.Publish(warning); !failure.empty()) {
-        if (failure == kEditInterrupted) throw interrupted();
-        Fail(failure + "; nothing added");
-    }
-    if (!warning.empty()) std::cerr << Prefix(kCommand) << "warning: " << warning << "\n";
+    if (Done written = transaction.WriteCatalog(edit, records); !written.ok()) Fail(written.message() + "; nothing added");
+    Result<Warnings> published = transaction.Publish();
+    if (!published.ok()) failed(published.failure());
+    for (const std::string& warning : published.value())
+        std::cerr << Prefix(kCommand) << "warning: " << warning << "\n";
     if (std::string dropped = DroppedBytesWarning(edit); !dropped.empty())
         std::cerr << Prefix(kCommand) << dropped << "\n";
     std::vector<std::string> edited;

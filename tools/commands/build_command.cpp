@@ -1,21 +1,13 @@
 // adlib build MANIFEST -o VOICE_DIR [-j N] [conform options]
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <memory>
-#include <set>
-#include <sstream>
 #include <system_error>
 #include <thread>
 
 #include <CLI/CLI.hpp>
 
-#if !defined(_WIN32)
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -32,23 +24,25 @@
 #include "catalog/catalog_loading.h"
 #include "catalog/clip_file_name.h"
 #include "catalog/shadowing.h"
+#include "clip/item_status.h"
 #include "commands/check_command.h"
 #include "commands/command_line.h"
 #include "commands/conform_options.h"
 #include "commands/subcommand.h"
 #include "media/clip_writer.h"
 #include "rules/limits.h"
-#include "voice/build_lock.h"
 #include "voice/build_plan.h"
 #include "voice/build_progress.h"
 #include "voice/build_state.h"
 #include "voice/catalog_edits.h"
 #include "voice/check_memory.h"
+#include "voice/findings_text.h"
 #include "voice/line_options.h"
 #include "voice/stop_signal.h"
 #include "voice/voice_build.h"
 #include "voice/voice_guard.h"
 #include "voice/voice_staging.h"
+#include "voice/voice_transaction.h"
 
 namespace adlib_tool {
 namespace {
@@ -72,73 +66,6 @@ struct BuildOptions {
     bool verbose = false;        // list routine notes (short clips measured ungated) one by one
 };
 
-// The folders of the clips inside the staged version.
-std::string MakeClipFolders(const std::vector<ClipJob>& jobs) {
-    std::set<fs::path> folders;
-    for (const ClipJob& job : jobs) folders.insert(job.output.parent_path());
-    for (const fs::path& folder : folders) {
-        std::error_code error;
-        fs::create_directories(folder, error);
-        if (error) return folder.string() + ": cannot create the folder: " + error.message();
-    }
-    return {};
-}
-
-// What an interrupted build made in its staging folder and recorded in its
-// state there: those clips are kept and count as current, so the next
-// build goes on from there. `previous` gets their entries.
-std::set<fs::path> ResumableClips(const BuildPlan& plan, const fs::path& staging, BuildState& previous) {
-    std::set<fs::path> keep;
-    std::error_code error;
-    if (!fs::is_directory(fs::symlink_status(staging, error))) return keep;
-    const BuildState staged = LoadBuildState(staging);
-    for (std::size_t i = 0; i < plan.jobs.size(); ++i) {
-        const std::string key = VoiceFileKey(plan.jobs[i].fileName);
-        const auto found = staged.clips.find(key);
-        if (found == staged.clips.end()) continue;
-        const auto known = previous.clips.find(key);
-        if (known != previous.clips.end() && known->second == found->second) continue;
-        const fs::path clip = staging / plan.clipLocations[i];
-        if (!fs::is_regular_file(fs::symlink_status(clip, error))) continue;
-        const std::optional<FileStamp> stamp = StampOf(clip);
-        if (!stamp || !(*stamp == found->second.outputStamp)) continue;
-        keep.insert(plan.clipLocations[i]);
-        previous.clips[key] = found->second;
-    }
-    return keep;
-}
-
-// Runs the closing check on `folder` with its report held back, so that it
-// can follow what the build says it published. The check runs inside the
-// folder (as "."), so that the staging folder's longer name cannot push a
-// clip's path past the library's 260 bytes when the voice's own would not.
-int CheckHeldBack(const fs::path& folder, bool strict, CheckMemory& memory, const BuildState& state,
-                  std::string& report) {
-    std::ostringstream held;
-    // Standard output is the tool's again however the check ends.
-    struct Restore {
-        std::streambuf* out;
-        ~Restore() { std::cout.rdbuf(out); }
-    } restore{std::cout.rdbuf(held.rdbuf())};
-    int status = kExitFailed;
-#if !defined(_WIN32)
-    const int previous = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (previous >= 0 && ::chdir(folder.c_str()) == 0) {
-        status = RunCheck(CheckOptions{".", "text", strict}, memory.known(), memory.seen(), state);
-        if (::fchdir(previous) != 0) {
-            // The build goes on with absolute paths only.
-        }
-    } else {
-        status = RunCheck(CheckOptions{folder.string(), "text", strict}, memory.known(), memory.seen(), state);
-    }
-    if (previous >= 0) ::close(previous);
-#else
-    status = RunCheck(CheckOptions{folder.string(), "text", strict}, memory.known(), memory.seen(), state);
-#endif
-    report = held.str();
-    return status;
-}
-
 // Each clip's conversion takes buffers of a few hundred KiB (the decoder's,
 // the resampler's, the blocks) and gives them back at its end. By default
 // glibc serves the larger ones with fresh mappings and hands freed memory
@@ -153,18 +80,20 @@ void KeepBuffersForTheNextClip() {
 #endif
 }
 
-int RunBuild(const BuildOptions& options) {
-    const auto started = std::chrono::steady_clock::now();
-    KeepBuffersForTheNextClip();
-    // Every phase stops cleanly on Ctrl-C or SIGTERM, and a write past the
-    // file size limit fails with a message rather than killing the build.
-    StopOnSignal stop;
-    stop.KeepUntilExit();
-    FailWritesPastFileSizeLimit();
-    const auto interruptedBefore = [](const std::string& voice) {
-        return CommandFailure{kExitFailed, "interrupted: 0 converted, 0 up to date, 0 failed, 0 not started; " +
-                                               voice + " left as it was"};
-    };
+std::string ClipsUpToDate(std::size_t total) {
+    return total == 1 ? std::string("the clip is") : "all " + Counted(total, "clip", "clips") + " are";
+}
+
+std::string ItemsText(const BuildPlan& plan) { return Counted(plan.records.size(), "item", "items"); }
+
+CommandFailure InterruptedBefore(const std::string& voice) {
+    return CommandFailure{kExitFailed, "interrupted: 0 converted, 0 up to date, 0 failed, 0 not started; " + voice +
+                                           " left as it was"};
+}
+
+// The manifest read and every line checked against the files on disk:
+// each fault is told, and with any nothing is built.
+BuildPlan PlanFromManifest(const BuildOptions& options) {
     std::string text;
     if (const std::string why = ReadInputFile(options.manifest, kTextInputLimit, "manifest", text); !why.empty())
         Fail(options.manifest + ": cannot read the manifest: " + why);
@@ -184,9 +113,9 @@ int RunBuild(const BuildOptions& options) {
         voice = fs::weakly_canonical(fs::absolute(options.voiceDirectory), error).lexically_normal();
         if (!voice.has_filename()) voice = voice.parent_path();
     }
-    const BuildPlan plan = PlanBuild(listing, fs::absolute(options.manifest), manifestFolder,
-                                     options.voiceDirectory, voice, errors);
-    if (StopOnSignal::requested()) throw interruptedBefore(options.voiceDirectory);
+    BuildPlan plan = PlanBuild(listing, fs::absolute(options.manifest), manifestFolder, options.voiceDirectory,
+                               voice, errors);
+    if (StopOnSignal::requested()) throw InterruptedBefore(options.voiceDirectory);
     // An item behind an earlier one with its id or name is never reached.
     for (const Shadowing& shadowing : FindShadowed(plan.records)) {
         const std::string what = shadowing.byName ? "name" : "id";
@@ -214,89 +143,99 @@ int RunBuild(const BuildOptions& options) {
     for (const ListingError& warning : listing.warnings)
         std::cerr << Prefix(kCommand) << options.manifest << ":" << warning.line << ": warning: " << warning.message
                   << "\n";
+    return plan;
+}
 
-    // The voice's parent holds the lock and the staging folder.
-    if (std::string failure = RealVoiceFolder(options.voiceDirectory, true, voice); !failure.empty()) Fail(failure);
-    const BuildLock lock(voice);
-    if (!lock.failure().empty()) Fail(lock.failure());
-    if (std::string failure = RecoverInterruptedPublication(voice); !failure.empty()) Fail(failure);
-    if (std::string refusal = VoiceWriteRefusal(voice); !refusal.empty()) Fail(refusal);
-    const fs::path staging = StagingFolderOf(voice);
-    const fs::path catalogFile = voice / kCatalogFileName;
-    const std::string catalogBytes = CatalogFileBytes(plan.records);
-    BuildState state = LoadBuildState(voice);
-    const std::vector<std::string> undone = CatalogEditsFault(voice, state, plan.records, options.discardEdits);
-    for (const std::string& line : undone) std::cerr << Prefix(kCommand) << line << "\n";
-    if (!undone.empty() && !options.discardEdits) FailAsTold();
-    RecordBuild(state, voice, options.manifest, CommandSettings(options.conform));
-    CatalogFileImage existing;
-    const bool catalogUnchanged = ReadCatalogFile(catalogFile, existing).empty() && existing.bytes == catalogBytes;
-    const std::size_t total = plan.jobs.size();
-    const std::string clipsUpToDate =
-        total == 1 ? std::string("the clip is") : "all " + Counted(total, "clip", "clips") + " are";
+// Nothing to convert and the same catalogue: the voice stays as it is and
+// only its check is run; no new version is made.
+int CheckUnchangedVoice(const BuildOptions& options, VoiceTransaction& change, const BuildPlan& plan,
+                        const BuildState& state, const std::vector<std::optional<ClipState>>& current) {
+    if (StopOnSignal::requested()) throw InterruptedBefore(change.voice().string());
+    change.Discard();  // what an interrupted build left is moot now
+    std::cout << "nothing to convert: " << ClipsUpToDate(plan.jobs.size()) << " up to date\n";
+    std::cout << (change.voice() / kCatalogFileName).string() << " unchanged: " << ItemsText(plan) << "\n";
+    // Clips that the last check saw as they are now are only opened as
+    // streams; the others are checked in full.
+    CheckMemory memory(state, plan.records);
+    // Recordings whose time moved but not their content: their new times
+    // are remembered, so the next build need not hash them; and what the
+    // check found in clips it loaded whole. The state is the tool's own
+    // file, replaced atomically on its own.
+    BuildState updated = state;
+    for (std::size_t i = 0; i < plan.jobs.size(); ++i)
+        updated.clips[VoiceFileKey(plan.jobs[i].fileName)] = *current[i];
+    updated.catalog = CatalogItems(plan.records);
+    const int checked = RunCheck(CheckOptions{options.voiceDirectory, "text", options.strict}, memory.known(),
+                                 memory.seen(), updated);
+    memory.Record(updated);
+    // A state written in the same tick as a clip's change time cannot vouch
+    // for it; written again, it can.
+    const bool changed = !(updated == state) || state.fromOlderBuild || memory.checkedInFull() > 0;
+    if (checked == kExitOk && changed && !StopOnSignal::requested()) {
+        if (const std::string failure = SaveBuildState(change.voice(), updated); !failure.empty())
+            std::cerr << Prefix(kCommand) << "warning: " << failure
+                      << "; the next build looks at those recordings again\n";
+    }
+    return checked;
+}
 
-    // Nothing to convert and the same catalogue: the voice stays as it is
-    // and only its check is run; no new version is made.
-    const std::vector<std::optional<ClipState>> current = CurrentClipStates(plan.jobs, options.conform, state);
-    if (catalogUnchanged && std::all_of(current.begin(), current.end(), [](const auto& clip) { return clip; })) {
-        if (StopOnSignal::requested()) throw interruptedBefore(voice.string());
-        DiscardStaging(staging);  // what an interrupted build left is moot now
-        std::cout << "nothing to convert: " << clipsUpToDate << " up to date\n";
-        std::cout << catalogFile.string() << " unchanged: " << Counted(plan.records.size(), "item", "items") << "\n";
-        // Clips that the last check saw as they are now are only opened as
-        // streams; the others are checked in full.
-        CheckMemory memory(state, plan.records);
-        // Recordings whose time moved but not their content: their new
-        // times are remembered, so the next build need not hash them; and
-        // what the check found in clips it loaded whole. The state is the
-        // tool's own file, replaced atomically on its own.
-        BuildState updated = state;
-        for (std::size_t i = 0; i < total; ++i) updated.clips[VoiceFileKey(plan.jobs[i].fileName)] = *current[i];
-        updated.catalog = CatalogItems(plan.records);
-        const int checked = RunCheck(CheckOptions{options.voiceDirectory, "text", options.strict}, memory.known(),
-                                     memory.seen(), updated);
-        memory.Record(updated);
-        // A state written in the same tick as a clip's change time cannot
-        // vouch for it; written again, it can.
-        const bool changed = !(updated == state) || state.fromOlderBuild || memory.checkedInFull() > 0;
-        if (checked == kExitOk && changed && !StopOnSignal::requested()) {
-            if (const std::string failure = SaveBuildState(voice, updated); !failure.empty())
-                std::cerr << Prefix(kCommand) << "warning: " << failure << "; the next build looks at those recordings again\n";
+// How the clips of a build ended, and how a build that stops says so.
+struct ClipCounts {
+    std::size_t converted = 0, upToDate = 0, failed = 0, notStarted = 0;
+};
+
+ClipCounts CountClips(const std::vector<ClipResult>& results) {
+    ClipCounts counts;
+    for (const ClipResult& result : results) {
+        switch (result.outcome) {
+            case ClipOutcome::Converted: ++counts.converted; break;
+            case ClipOutcome::UpToDate: ++counts.upToDate; break;
+            case ClipOutcome::Failed: ++counts.failed; break;
+            case ClipOutcome::NotStarted: ++counts.notStarted; break;
         }
-        return checked;
     }
+    return counts;
+}
 
-    // The next version, in the staging folder: the current voice linked in,
-    // with the clips that an interrupted build already made there.
-    std::set<fs::path> resumed = ResumableClips(plan, staging, state);
+struct Stopping {
+    const VoiceTransaction& change;
+    ClipCounts counts;
+    std::string stateFailure;  // the staged state could not be written
+
+    CommandFailure operator()(const std::string& why) const {
+        std::string message = why + change.voice().string() + " left as it was";
+        if (!stateFailure.empty())
+            message += "; the clips made could not be recorded (" + stateFailure + ")";
+        else if (counts.converted)
+            message += "; the clips made wait in " + change.staging().string() + " for the next build";
+        return CommandFailure{kExitFailed, message + "."};
+    }
+    CommandFailure interrupted() const {
+        return (*this)("interrupted: " + std::to_string(counts.converted) + " converted, " +
+                       std::to_string(counts.upToDate) + " up to date, " + std::to_string(counts.failed) +
+                       " failed, " + std::to_string(counts.notStarted) + " not started; ");
+    }
+    // A step's failure: a stop, or its message.
+    CommandFailure after(const Failure& failure) const {
+        return failure.kind == FailureKind::Interrupted ? interrupted() : (*this)(failure.message + "; ");
+    }
+};
+
+// The clips converted into the staged version; every clip made is
+// recorded in its state, whatever happens next, so that the next build
+// goes on from there.
+std::vector<ClipResult> ConvertClips(const BuildOptions& options, const BuildPlan& plan,
+                                     const VoiceTransaction& change, BuildState& state) {
     std::vector<ClipJob> staged = plan.jobs;
-    for (std::size_t i = 0; i < staged.size(); ++i) staged[i].output = staging / plan.clipLocations[i];
-    std::string failure = MirrorVoice(voice, staging, resumed);
-    if (failure.empty()) failure = MakeClipFolders(staged);
-    if (!failure.empty()) {
-        if (StopOnSignal::requested()) throw interruptedBefore(voice.string());
-        DiscardStaging(staging);
-        Fail(failure + "; " + voice.string() + " left as it was");
-    }
-    {
-        std::vector<fs::path> clips;
-        for (const ClipJob& job : staged) clips.push_back(job.output);
-        RemoveLeftoverTemporaries(clips);
-    }
-
-    std::vector<ClipResult> results;
-    {
-        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        BuildProgress progress(total, IsTerminal(stderr), options.verbose);
-        // The clips are written unsynced: the staged version is synced
-        // once, whole, before it is published.
-        ConformOptions unsynced = options.conform;
-        unsynced.syncClip = !kStagingSyncsItsFiles;
-        results = RunClipJobs(staged, unsynced, state, options.jobs.value_or(cores), progress);
-        progress.end();
-    }
-    // Every clip made is recorded in the staged version, whatever happens
-    // next, so that the next build goes on from there.
+    for (std::size_t i = 0; i < staged.size(); ++i) staged[i].output = change.staged(plan.clipLocations[i]);
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    BuildProgress progress(staged.size(), IsTerminal(stderr), options.verbose);
+    // The clips are written unsynced: the staged version is synced once,
+    // whole, before it is published.
+    ConformOptions unsynced = options.conform;
+    unsynced.syncClip = !kStagingSyncsItsFiles;
+    std::vector<ClipResult> results = RunClipJobs(staged, unsynced, state, options.jobs.value_or(cores), progress);
+    progress.end();
     for (std::size_t i = 0; i < results.size(); ++i) {
         if (results[i].outcome == ClipOutcome::Converted || results[i].outcome == ClipOutcome::UpToDate)
             state.clips[VoiceFileKey(plan.jobs[i].fileName)] = results[i].state;
@@ -304,73 +243,121 @@ int RunBuild(const BuildOptions& options) {
     // The catalogue this version holds, so that the next build can tell
     // edits made to it since.
     state.catalog = CatalogItems(plan.records);
-    const std::string stateFailure = SaveBuildState(staging, state);
+    return results;
+}
 
-    std::size_t counts[4] = {0, 0, 0, 0};
-    for (const ClipResult& result : results) ++counts[static_cast<int>(result.outcome)];
-    const std::size_t notStarted = counts[static_cast<int>(ClipOutcome::NotStarted)];
-    const std::size_t upToDate = counts[static_cast<int>(ClipOutcome::UpToDate)];
-    const std::size_t converted = counts[static_cast<int>(ClipOutcome::Converted)];
-    const std::size_t failed = counts[static_cast<int>(ClipOutcome::Failed)];
-    const auto stopped = [&](const std::string& why) {
-        std::string message = why + voice.string() + " left as it was";
-        if (!stateFailure.empty())
-            message += "; the clips made could not be recorded (" + stateFailure + ")";
-        else if (converted)
-            message += "; the clips made wait in " + staging.string() + " for the next build";
-        return CommandFailure{kExitFailed, message + "."};
-    };
-    const auto interrupted = [&] {
-        return stopped("interrupted: " + std::to_string(converted) + " converted, " + std::to_string(upToDate) +
-                       " up to date, " + std::to_string(failed) + " failed, " + std::to_string(notStarted) +
-                       " not started; ");
-    };
-    if (StopOnSignal::requested()) throw interrupted();
-    if (failed) throw stopped(std::to_string(failed) + " of " + Counted(total, "clip", "clips") + " failed; ");
-    if (!stateFailure.empty()) Fail(stateFailure + "; " + voice.string() + " left as it was");
+// The closing check's words, as `adlib check` prints them.
+std::string CheckReport(const FolderCheck& check) {
+    std::string text;
+    if (!check.catalogFailure.empty()) return text;
+    if (!check.shortCatalog.empty()) text += "failed   " + check.shortCatalog + "\n";
+    for (const ItemFindings& item : check.findings.items)
+        if (item.status != ItemStatus::Ok) text += ItemLines(item);
+    return text + StatusCountsText(check.findings.counts) + "\n";
+}
 
+// The state the build starts from, with what it remembers of itself; a
+// build that would undo edits made to the catalogue since the last one
+// stops and names them (unless told to discard them).
+BuildState StateForBuild(const BuildOptions& options, const fs::path& voice, const BuildPlan& plan) {
+    BuildState state = LoadBuildState(voice);
+    const std::vector<std::string> undone = CatalogEditsFault(voice, state, plan.records, options.discardEdits);
+    for (const std::string& line : undone) std::cerr << Prefix(kCommand) << line << "\n";
+    if (!undone.empty() && !options.discardEdits) FailAsTold();
+    RecordBuild(state, voice, options.manifest, CommandSettings(options.conform));
+    return state;
+}
+
+void SayConverted(const ClipCounts& counts, std::size_t total, std::chrono::steady_clock::time_point started) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    const std::string took = FixedDecimals(seconds, 2) + " s";
-    if (converted == 0)
-        std::cout << "nothing to convert: " << clipsUpToDate << " up to date\n";
+    if (counts.converted == 0)
+        std::cout << "nothing to convert: " << ClipsUpToDate(total) << " up to date\n";
     else
-        std::cout << "converted " << Counted(converted, "clip", "clips") << " in " << took << " (" << upToDate
-                  << " up to date)\n";
+        std::cout << "converted " << Counted(counts.converted, "clip", "clips") << " in " << FixedDecimals(seconds, 2)
+                  << " s (" << counts.upToDate << " up to date)\n";
+}
 
-    if (!catalogUnchanged) {
-        if (const std::string written = WriteFileReplacing(staging / kCatalogFileName, catalogBytes);
-            !written.empty())
-            throw stopped(written + "; ");
-    }
-    if (StopOnSignal::requested()) throw interrupted();
-    std::string report;
-    // The workers looked at each clip they wrote; the check takes those
-    // looks for clips still as they were before the staged state was
-    // written (a change since moves a clip's change time past its time).
-    if (const std::optional<FileStamp> written = StampOf(staging / kBuildStateName)) state.writtenTime = written->time;
-    CheckMemory memory(state, plan.records);
-    const int checked = CheckHeldBack(staging, options.strict, memory, state, report);
-    if (StopOnSignal::requested()) throw interrupted();
-    if (checked != kExitOk) {
+// The closing check of the staged version, with progress on a terminal;
+// returns its report, which follows what the build says it published. A
+// version that fails it is not published.
+std::string CheckStagedVersion(const BuildOptions& options, VoiceTransaction& change, const BuildPlan& plan,
+                               const BuildState& state, const Stopping& stopped, CheckMemory& memory) {
+    CheckProgress progress(plan.records.size());
+    Result<FolderCheck> checked = change.Check(memory, state, [&progress](const ItemFindings& item, LoadedClip&) {
+        progress.at(item.index);
+        if (item.status != ItemStatus::Ok) progress.end();
+    });
+    progress.end();
+    if (!checked.ok()) throw stopped.after(checked.failure());
+    if (!checked.value().catalogFailure.empty())
+        std::cerr << Prefix("check") << checked.value().catalogFailure << "\n";
+    const std::string report = CheckReport(checked.value());
+    if (!CheckPasses(checked.value(), options.strict)) {
         std::cout << report;
         throw stopped("the new version fails its check; ");
     }
-    if (std::string synced = SyncStaging(staging); !synced.empty()) throw stopped(synced + "; ");
-    if (StopOnSignal::requested()) throw interrupted();
-    const Publication published = PublishStaging(voice, staging);
-    if (!published.failure.empty()) throw stopped(published.failure + "; ");
-    if (!published.warning.empty()) std::cerr << Prefix(kCommand) << "warning: " << published.warning << "\n";
+    return report;
+}
+
+int RunBuild(const BuildOptions& options) {
+    const auto started = std::chrono::steady_clock::now();
+    KeepBuffersForTheNextClip();
+    // Every phase stops cleanly on Ctrl-C or SIGTERM, and a write past the
+    // file size limit fails with a message rather than killing the build.
+    StopOnSignal stop;
+    stop.KeepUntilExit();
+    FailWritesPastFileSizeLimit();
+    const BuildPlan plan = PlanFromManifest(options);
+    // The voice's parent holds the lock and the staging folder.
+    VoiceTransaction change;
+    if (Done locked = change.Lock(options.voiceDirectory, VoiceMustExist::No); !locked.ok()) Fail(locked.message());
+    const fs::path voice = change.voice();
+    const fs::path catalogFile = voice / kCatalogFileName;
+    const std::string catalogBytes = CatalogFileBytes(plan.records);
+    BuildState state = StateForBuild(options, voice, plan);
+    CatalogFileImage existing;
+    const bool catalogUnchanged = ReadCatalogFile(catalogFile, existing).empty() && existing.bytes == catalogBytes;
+    const std::vector<std::optional<ClipState>> current = CurrentClipStates(plan.jobs, options.conform, state);
+    if (catalogUnchanged && std::all_of(current.begin(), current.end(), [](const auto& clip) { return clip; }))
+        return CheckUnchangedVoice(options, change, plan, state, current);
+
+    // The next version, in the staging folder: the current voice linked in,
+    // with the clips that an interrupted build already made there.
+    if (Done staged = change.Stage(plan, state); !staged.ok()) {
+        if (staged.interrupted()) throw InterruptedBefore(voice.string());
+        Fail(staged.message() + "; " + voice.string() + " left as it was");
+    }
+    const std::vector<ClipResult> results = ConvertClips(options, plan, change, state);
+    const Done saved = change.SaveState(state);
+    const Stopping stopped{change, CountClips(results), saved.message()};
+    if (StopOnSignal::requested()) throw stopped.interrupted();
+    if (stopped.counts.failed)
+        throw stopped(std::to_string(stopped.counts.failed) + " of " + Counted(results.size(), "clip", "clips") +
+                      " failed; ");
+    if (!saved.ok()) Fail(saved.message() + "; " + voice.string() + " left as it was");
+    SayConverted(stopped.counts, results.size(), started);
+    if (!catalogUnchanged)
+        if (Done written = change.WriteCatalogBytes(catalogBytes); !written.ok()) throw stopped.after(written.failure());
+
+    // The workers looked at each clip they wrote; the check takes those
+    // looks for clips still as they were before the staged state was
+    // written (a change since moves a clip's change time past its time).
+    if (const std::optional<FileStamp> written = StampOf(change.staged(kBuildStateName))) state.writtenTime = written->time;
+    CheckMemory memory(state, plan.records);
+    const std::string report = CheckStagedVersion(options, change, plan, state, stopped, memory);
+    Result<Warnings> published = change.Publish();
+    if (!published.ok()) throw stopped.after(published.failure());
+    for (const std::string& warning : published.value())
+        std::cerr << Prefix(kCommand) << "warning: " << warning << "\n";
     // What the check found, for the next build; the state is the tool's
     // own file, replaced atomically on its own.
     memory.Record(state, voice);
     if (const std::string failure = SaveBuildState(voice, state); !failure.empty())
         std::cerr << Prefix(kCommand) << "warning: " << failure << "; the next build checks every clip in full\n";
-    if (catalogUnchanged)
-        std::cout << catalogFile.string() << " unchanged: " << Counted(plan.records.size(), "item", "items") << "\n";
-    else
-        std::cout << "wrote " << catalogFile.string() << ": " << Counted(plan.records.size(), "item", "items") << "\n";
-    std::cout << report;
-    return checked;
+    std::cout << (catalogUnchanged ? catalogFile.string() + " unchanged: " : "wrote " + catalogFile.string() + ": ")
+              << ItemsText(plan) << "\n"
+              << report;
+    return kExitOk;
 }
 
 }  // namespace

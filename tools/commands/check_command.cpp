@@ -21,25 +21,6 @@
 namespace adlib_tool {
 namespace {
 
-// Below this many items a check is over before progress would help.
-constexpr std::size_t kProgressFrom = 200;
-
-class Progress {
-public:
-    explicit Progress(std::size_t total) : total_(total), shown_(total >= kProgressFrom && IsTerminal(stderr)) {}
-    void at(std::size_t done) {
-        if (shown_ && (done % 50 == 0))
-            WriteTerminalControl("\rchecking " + std::to_string(done) + "/" + std::to_string(total_));
-    }
-    void end() {
-        if (shown_) WriteTerminalControl("\r" + std::string(40, ' ') + "\r");
-    }
-
-private:
-    std::size_t total_;
-    bool shown_;
-};
-
 // A catalogue that holds fewer whole records than it states fails: most
 // often it is a listing copied over audiocfg.dat, whose slips are shown too.
 void PrintShortCatalog(const std::string& directory, const std::string& shortText) {
@@ -52,7 +33,7 @@ void PrintShortCatalog(const std::string& directory, const std::string& shortTex
 // One line for each of an item's reasons, as soon as it is loaded.
 StatusCounts PrintText(const std::string& directory, const std::vector<AudioItemRecord>& records,
                        const KnownFindings& known, const ClipVisitor& seen, const RecordingLookup& recordings) {
-    Progress progress(records.size());
+    CheckProgress progress(records.size());
     const auto printItem = [&progress, &seen](const ItemFindings& item, LoadedClip& clip) {
         if (seen) seen(item, clip);
         progress.at(item.index);
@@ -86,6 +67,18 @@ StatusCounts PrintJson(const std::string& directory, const std::vector<AudioItem
 }
 
 }  // namespace
+
+CheckProgress::CheckProgress(std::size_t total)
+    : total_(total), shown_(total >= kCheckProgressFrom && IsTerminal(stderr)) {}
+
+void CheckProgress::at(std::size_t done) {
+    if (shown_ && (done % 50 == 0))
+        WriteTerminalControl("\rchecking " + std::to_string(done) + "/" + std::to_string(total_));
+}
+
+void CheckProgress::end() {
+    if (shown_) WriteTerminalControl("\r" + std::string(40, ' ') + "\r");
+}
 
 namespace {
 

@@ -2,6 +2,7 @@
 #ifndef ADLIB_TOOLS_COMMANDS_CHECK_COMMAND_H
 #define ADLIB_TOOLS_COMMANDS_CHECK_COMMAND_H
 
+#include <cstddef>
 #include <string>
 
 #include "voice/build_state.h"
@@ -13,6 +14,22 @@ struct CheckOptions {
     std::string directory;
     std::string format = "text";
     bool strict = false;  // exit 1 when any item has a warning, too
+};
+
+// Below this many items a check is over before progress would help.
+constexpr std::size_t kCheckProgressFrom = 200;
+
+// "checking N/M" on a terminal's standard error while a long check runs;
+// end() clears the line, before an item's lines and at the end.
+class CheckProgress {
+public:
+    explicit CheckProgress(std::size_t total);
+    void at(std::size_t done);
+    void end();
+
+private:
+    std::size_t total_;
+    bool shown_;
 };
 
 // The exit status: 1 when an item failed (with `strict`: or has a

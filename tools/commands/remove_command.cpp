@@ -22,9 +22,9 @@
 #include "rules/name_rules.h"
 #include "voice/catalog_edit.h"
 #include "voice/manifest_edit.h"
-#include "voice/staged_edit.h"
 #include "voice/stop_signal.h"
 #include "voice/voice_paths.h"
+#include "voice/voice_transaction.h"
 
 namespace adlib_tool {
 namespace {
@@ -100,7 +100,7 @@ std::string Resolve(const std::string& reference, const std::vector<AudioItemRec
 // what it did, in words, for after the version is published. Only regular
 // files at a real location inside the voice that no kept item plays, and
 // that are not the voice's own files, go.
-std::vector<std::string> DeleteClips(const CatalogEdit& edit, const StagedEdit& transaction,
+std::vector<std::string> DeleteClips(const CatalogEdit& edit, const VoiceTransaction& transaction,
                                      const std::vector<AudioItemRecord>& removed,
                                      const std::vector<AudioItemRecord>& kept) {
     std::vector<std::string> said;
@@ -167,8 +167,14 @@ int RunRemove(const RemoveOptions& options) {
     const auto interrupted = [&] {
         return CommandFailure{kExitFailed, "interrupted: nothing removed; " + options.voiceDirectory + " left as it was"};
     };
-    StagedEdit transaction;
-    if (std::string failure = transaction.Lock(options.voiceDirectory); !failure.empty()) Fail(failure);
+    VoiceTransaction transaction;
+    if (Done locked = transaction.Lock(options.voiceDirectory, VoiceMustExist::Yes); !locked.ok())
+        Fail(locked.message());
+    // A step that fails after the checks: the voice is as it was.
+    const auto failed = [&](const Failure& failure) {
+        if (failure.kind == FailureKind::Interrupted) throw interrupted();
+        Fail(failure.message + "; nothing removed");
+    };
     CatalogEdit edit;
     if (std::string failure = OpenCatalogForEdit(options.voiceDirectory, false, edit); !failure.empty())
         Fail(failure);
@@ -197,20 +203,14 @@ int RunRemove(const RemoveOptions& options) {
 
     // The new catalogue, and the deletions, go into the next version of the
     // voice, which takes its place in one step.
-    if (std::string failure = transaction.Stage(); !failure.empty()) {
-        if (failure == kEditInterrupted) throw interrupted();
-        Fail(failure + "; nothing removed");
-    }
-    if (std::string failure = transaction.WriteCatalog(edit, kept); !failure.empty())
-        Fail(failure + "; nothing removed");
+    if (Done staged = transaction.Stage(); !staged.ok()) failed(staged.failure());
+    if (Done written = transaction.WriteCatalog(edit, kept); !written.ok()) Fail(written.message() + "; nothing removed");
     std::vector<std::string> deletions;
     if (options.deleteFiles) deletions = DeleteClips(edit, transaction, gone, kept);
-    std::string warning;
-    if (std::string failure = transaction.Publish(warning); !failure.empty()) {
-        if (failure == kEditInterrupted) throw interrupted();
-        Fail(failure + "; nothing removed");
-    }
-    if (!warning.empty()) std::cerr << Prefix(kCommand) << "warning: " << warning << "\n";
+    Result<Warnings> published = transaction.Publish();
+    if (!published.ok()) failed(published.failure());
+    for (const std::string& warning : published.value())
+        std::cerr << Prefix(kCommand) << "warning: " << warning << "\n";
     if (std::string dropped = DroppedBytesWarning(edit); !dropped.empty())
         std::cerr << Prefix(kCommand) << dropped << "\n";
     std::vector<std::string> edited;

@@ -1,6 +1,8 @@
 #include "voice/voice_build.h"
 
 #include <atomic>
+#include <exception>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -126,9 +128,15 @@ std::vector<ClipResult> RunClipJobs(const std::vector<ClipJob>& jobs, const Conf
                                     const BuildState& previous, unsigned workers, BuildProgress& progress) {
     std::vector<ClipResult> results(jobs.size());
     std::atomic<std::size_t> next{0};
-    const auto work = [&] {
+    // Set when a worker failed beyond its job (out of memory, say): the
+    // others take no further job, and the failure is thrown once all have
+    // ended.
+    std::atomic<bool> abandoned{false};
+    std::exception_ptr thrown;
+    std::mutex thrownLock;
+    const auto jobsOfOneWorker = [&] {
         for (;;) {
-            if (StopOnSignal::requested()) return;
+            if (StopOnSignal::requested() || abandoned) return;
             const std::size_t index = next++;
             if (index >= jobs.size()) return;
             const ClipJob& job = jobs[index];
@@ -149,12 +157,29 @@ std::vector<ClipResult> RunClipJobs(const std::vector<ClipJob>& jobs, const Conf
                 progress.failed(results[index].error);
         }
     };
+    const auto work = [&] {
+        try {
+            jobsOfOneWorker();
+        } catch (...) {
+            abandoned = true;
+            const std::lock_guard<std::mutex> hold(thrownLock);
+            if (!thrown) thrown = std::current_exception();
+        }
+    };
     if (workers < 1) workers = 1;
     if (workers > jobs.size()) workers = static_cast<unsigned>(jobs.size());
+    // Every thread started is joined, however the start of the next ends:
+    // a thread the system will not give leaves the jobs to the workers
+    // already running.
     std::vector<std::thread> threads;
-    for (unsigned i = 1; i < workers; ++i) threads.emplace_back(work);
+    try {
+        threads.reserve(workers);
+        for (unsigned i = 1; i < workers; ++i) threads.emplace_back(work);
+    } catch (const std::exception&) {
+    }
     work();
     for (std::thread& thread : threads) thread.join();
+    if (thrown) std::rethrow_exception(thrown);
     return results;
 }
 

@@ -9,6 +9,13 @@
 #include <sstream>
 #include <thread>
 
+#if defined(__linux__)
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include "catalog_fixture.h"
 #include "voice_fixture.h"
 
@@ -269,6 +276,62 @@ TEST_F(VoiceBuildOfRecordings, EndsWithTheCheckVerdict) {
         << run.out;
     EXPECT_TRUE(Has(run.out, "6 items: 5 ok, 0 with warnings, 1 failed\n")) << run.out;
 }
+
+#if defined(__linux__)
+// The tool run as `uid`, which may have at most `tasks` processes and
+// threads at once; its standard error goes to `log`. Returns the raw wait
+// status.
+int RunWithTaskLimit(uid_t uid, rlim_t tasks, const std::vector<std::string>& arguments, const fs::path& log) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int err = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int out = ::open("/dev/null", O_WRONLY);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        const rlimit limit{tasks, tasks};
+        if (::setrlimit(RLIMIT_NPROC, &limit) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(126);
+        std::vector<std::string> copies = arguments;
+        std::vector<char*> argv;
+        std::string tool = ADLIB_TOOL_FILE;
+        argv.push_back(tool.data());
+        for (std::string& argument : copies) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        ::execv(tool.c_str(), argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return status;
+}
+
+// Threads the system will not give (the user may run only a few) leave the
+// jobs to the workers running: the build ends with its message, never by
+// an abort, and the voice is as it was or built; the next build, given
+// its threads, finishes it.
+TEST(VoiceBuildThreads, WorkersTheSystemWillNotStartLeaveTheJobsToTheOthers) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run the build as a user of its own";
+    const uid_t nobody = 65534;
+    TempDir dir;
+    const fs::path manifest = ManyClipManifest(CopyRecordings(dir), 12);
+    const fs::path voice = dir.path() / "voice";
+    ASSERT_EQ(Shell("chown -R " + std::to_string(nobody) + ":" + std::to_string(nobody) + " '" + dir.path().string() +
+                    "'"),
+              0);
+    const fs::path log = dir.path() / "build.err";
+    for (rlim_t tasks : {3, 6}) {
+        const int status =
+            RunWithTaskLimit(nobody, tasks, {"build", manifest.string(), "-o", voice.string(), "-j", "12"}, log);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << ":\n" << ReadText(log);
+        const std::string err = ReadText(log);
+        if (WEXITSTATUS(status) == 0) continue;
+        EXPECT_EQ(WEXITSTATUS(status), 1) << err;
+        EXPECT_TRUE(Has(err, "adlib build: ") && Has(err, " left as it was")) << err;
+        EXPECT_FALSE(fs::exists(voice)) << tasks;
+    }
+    ASSERT_EQ(Build(manifest, voice).status, 0);
+    EXPECT_EQ(LoadedRecords(voice).size(), 12u);
+}
+#endif
 
 }  // namespace
 }  // namespace adlib_test

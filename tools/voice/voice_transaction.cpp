@@ -1,0 +1,146 @@
+#include "voice/voice_transaction.h"
+
+#include <system_error>
+
+#include "base/replacing_file.h"
+#include "catalog/clip_file_name.h"
+#include "voice/stop_signal.h"
+#include "voice/voice_guard.h"
+#include "voice/voice_paths.h"
+#include "voice/voice_staging.h"
+
+namespace adlib_tool {
+namespace {
+
+namespace fs = std::filesystem;
+
+Done FromMessage(const std::string& failure) {
+    if (failure.empty()) return {};
+    return Failed(failure);
+}
+
+// What an interrupted build made in its staging folder and recorded in its
+// state there: those clips are kept and count as current, so the next
+// build goes on from there. `previous` gets their entries.
+std::set<fs::path> ResumableClips(const BuildPlan& plan, const fs::path& staging, BuildState& previous) {
+    std::set<fs::path> keep;
+    std::error_code error;
+    if (!fs::is_directory(fs::symlink_status(staging, error))) return keep;
+    const BuildState staged = LoadBuildState(staging);
+    for (std::size_t i = 0; i < plan.jobs.size(); ++i) {
+        const std::string key = VoiceFileKey(plan.jobs[i].fileName);
+        const auto found = staged.clips.find(key);
+        if (found == staged.clips.end()) continue;
+        const auto known = previous.clips.find(key);
+        if (known != previous.clips.end() && known->second == found->second) continue;
+        const fs::path clip = staging / plan.clipLocations[i];
+        if (!fs::is_regular_file(fs::symlink_status(clip, error))) continue;
+        const std::optional<FileStamp> stamp = StampOf(clip);
+        if (!stamp || !(*stamp == found->second.outputStamp)) continue;
+        keep.insert(plan.clipLocations[i]);
+        previous.clips[key] = found->second;
+    }
+    return keep;
+}
+
+// The folders of the clips inside the staged version.
+Done MakeClipFolders(const std::vector<fs::path>& clips) {
+    std::set<fs::path> folders;
+    for (const fs::path& clip : clips) folders.insert(clip.parent_path());
+    for (const fs::path& folder : folders) {
+        std::error_code error;
+        fs::create_directories(folder, error);
+        if (error) return Failed(folder.string() + ": cannot create the folder: " + error.message());
+    }
+    return {};
+}
+
+}  // namespace
+
+VoiceTransaction::~VoiceTransaction() {
+    if (staged_ && !published_ && !keepUnpublished_) Discard();
+}
+
+fs::path VoiceTransaction::staging() const { return StagingFolderOf(voice_); }
+
+Done VoiceTransaction::Lock(const std::string& voiceDirectory, VoiceMustExist mustExist) {
+    const bool mayBeNew = mustExist == VoiceMustExist::No;
+    if (std::string failure = RealVoiceFolder(voiceDirectory, mayBeNew, voice_); !failure.empty())
+        return Failed(failure);
+    lock_ = std::make_unique<BuildLock>(voice_);
+    if (!lock_->failure().empty()) return Failed(lock_->failure());
+    if (std::string failure = RecoverInterruptedPublication(voice_); !failure.empty()) return Failed(failure);
+    std::error_code error;
+    if (!mayBeNew && !fs::is_directory(voice_, error)) return Failed(voiceDirectory + ": no such folder");
+    return FromMessage(VoiceWriteRefusal(voice_));
+}
+
+Done VoiceTransaction::Stage() {
+    staged_ = true;
+    const std::string failure = MirrorVoice(voice_, staging());
+    if (StopOnSignal::requested()) return Interrupted();
+    return FromMessage(failure);
+}
+
+Done VoiceTransaction::Stage(const BuildPlan& plan, BuildState& state) {
+    const std::set<fs::path> resumed = ResumableClips(plan, staging(), state);
+    staged_ = true;
+    keepUnpublished_ = true;
+    std::vector<fs::path> clips;
+    for (const fs::path& location : plan.clipLocations) clips.push_back(staged(location));
+    Done made = FromMessage(MirrorVoice(voice_, staging(), resumed));
+    if (made.ok()) made = MakeClipFolders(clips);
+    if (!made.ok()) {
+        // Stopped: what the staging folder holds waits for the next build.
+        if (StopOnSignal::requested()) return Interrupted();
+        Discard();
+        return made;
+    }
+    RemoveLeftoverTemporaries(clips);
+    return {};
+}
+
+Done VoiceTransaction::WriteCatalog(const CatalogEdit& edit, const std::vector<AudioItemRecord>& records) {
+    CatalogEdit inStaging = edit;
+    inStaging.voice = staging();
+    inStaging.catalogFile = staging() / kCatalogFileName;
+    return FromMessage(CommitCatalog(inStaging, records));
+}
+
+Done VoiceTransaction::WriteCatalogBytes(const std::string& bytes) {
+    return FromMessage(WriteFileReplacing(staging() / kCatalogFileName, bytes));
+}
+
+Done VoiceTransaction::SaveState(const BuildState& state) { return FromMessage(SaveBuildState(staging(), state)); }
+
+Result<FolderCheck> VoiceTransaction::Check(CheckMemory& memory, const BuildState& state, const ClipVisitor& visit) {
+    if (StopOnSignal::requested()) return Interrupted();
+    const KnownFindings known = memory.known();
+    const ClipVisitor remember = memory.seen();
+    const ClipVisitor seen = [&remember, &visit](const ItemFindings& item, LoadedClip& clip) {
+        remember(item, clip);
+        if (visit) visit(item, clip);
+    };
+    Result<FolderCheck> check = CheckFromInside(staging(), known, seen, state);
+    if (StopOnSignal::requested()) return Interrupted();
+    return check;
+}
+
+Result<Warnings> VoiceTransaction::Publish() {
+    if (StopOnSignal::requested()) return Interrupted();
+    if (std::string failure = SyncStaging(staging()); !failure.empty()) return Failed(failure);
+    if (StopOnSignal::requested()) return Interrupted();
+    const Publication published = PublishStaging(voice_, staging());
+    if (!published.failure.empty()) return Failed(published.failure);
+    published_ = true;
+    Warnings warnings;
+    if (!published.warning.empty()) warnings.push_back(published.warning);
+    return warnings;
+}
+
+void VoiceTransaction::Discard() {
+    DiscardStaging(staging());
+    staged_ = false;
+}
+
+}  // namespace adlib_tool
