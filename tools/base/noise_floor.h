@@ -14,7 +14,9 @@
 namespace adlib_tool {
 
 constexpr double kFloorFrameMs = 20;
-constexpr double kFloorPercentile = 10;   // of the frames' levels, from the quietest
+// Low enough that a trimmed clip, whose room lies only in its 50 ms ends
+// and the gaps between words, still shows it.
+constexpr double kFloorPercentile = 5;    // of the frames' levels, from the quietest
 constexpr double kSpeechPercentile = 90;
 constexpr std::size_t kFloorFramesNeeded = 10;  // under 200 ms there is no telling room from speech
 // A frame of digital silence has no level; it counts as this, so that a

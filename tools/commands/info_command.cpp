@@ -82,7 +82,7 @@ CommandRun SetUpInfo(CLI::App& command) {
     AddCatalogOption(*infoCommand, info->catalog);
     infoCommand->add_option("REF", info->references, kReferenceHelp)->type_name("")->required();
     infoCommand->footer(std::string("Silence is every sample below -50 dBFS. The noise floor is the RMS of the quietest\n"
-                                    "tenth of the clip's 20 ms frames, the speech that of the loudest tenth. On a\n"
+                                    "twentieth of the clip's 20 ms frames, the speech that of the loudest tenth. On a\n"
                                     "terminal a level sketch is shown.\n\n"
                                     "Example:\n  adlib info --catalog examples/voice @hello '#7'\n\n") +
                         kQuoteHint);
