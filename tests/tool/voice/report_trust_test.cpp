@@ -88,7 +88,7 @@ TEST_F(ReportTrust, TheAudioFolderIsTheReportsOwn) {
         {"the voice's own folder", sameAsVoice, dir_.path() / "r.html", "would be the voice's folder"},
         {"inside the voice", voice_, voice_ / "sub" / "r.html", "would lie inside the voice"},
         {"a link to the voice", voice_, pages / "linked.html", "would be the voice's folder"},
-        {"a folder a report made, holding links", voice_, planted, "item-00000.wav: is a link"},
+        {"a folder a report made, holding links", voice_, planted, ".wav: is a link; this file is never written through a link"},
         {"a folder no report made", voice_, pages / "mine.html", "a folder that no report made"},
     };
     fs::create_directories(voice_ / "sub");
