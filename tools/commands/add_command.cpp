@@ -45,6 +45,7 @@ struct AddOptions {
     std::string source;
     bool replace = false;
     bool noManifest = false;  // leave the voice's manifest alone
+    std::string manifest;     // the manifest to edit; default: the one the build state names
     ConformOptions conform;
 };
 
@@ -85,7 +86,8 @@ int RunAdd(const AddOptions& options) {
     const VoicePath location = ResolveInVoice(voice, fileName);
     if (!location.fault.empty()) Fail(location.fault + "; nothing added");
     ManifestEdit manifest;
-    if (std::string failure = BeginManifestEdit(edit.voice, options.noManifest, manifest, options.source);
+    if (std::string failure = BeginManifestEdit(edit.voice, options.noManifest, manifest, options.source,
+                                                   options.manifest);
         !failure.empty())
         Fail(failure + "; nothing added");
     const std::vector<AudioItemRecord>& old = edit.image.records;
@@ -210,6 +212,10 @@ CommandRun SetUpAdd(CLI::App& addCommand) {
         ->type_name("FILENAME");
     command->add_flag("--replace", add->replace,
                       "replace the items with this id or name, and write over a clip file that no item keeps");
+    command->add_option("--manifest", add->manifest,
+                        "the manifest to edit along (default: the one the voice was built from, which\n"
+                        "its build state names and which is edited only while it is that same file)")
+        ->type_name("MANIFEST");
     command->add_flag("--no-manifest", add->noManifest,
                       "leave the manifest the voice was built from as it is (the next build then stops\n"
                       "until the manifest has the item, or --discard-edits drops it)");

@@ -38,6 +38,7 @@ struct RemoveOptions {
     std::vector<std::string> references;
     bool deleteFiles = false;
     bool noManifest = false;  // leave the voice's manifest alone
+    std::string manifest;     // the manifest to edit; default: the one the build state names
 };
 
 bool SameRecord(const AudioItemRecord& a, const AudioItemRecord& b) {
@@ -179,7 +180,7 @@ int RunRemove(const RemoveOptions& options) {
     if (std::string failure = OpenCatalogForEdit(options.voiceDirectory, false, edit); !failure.empty())
         Fail(failure);
     ManifestEdit manifest;
-    if (std::string failure = BeginManifestEdit(edit.voice, options.noManifest, manifest); !failure.empty())
+    if (std::string failure = BeginManifestEdit(edit.voice, options.noManifest, manifest, {}, options.manifest); !failure.empty())
         Fail(failure + "; nothing removed");
     const std::vector<AudioItemRecord>& old = edit.image.records;
     std::set<std::size_t> removed;
@@ -234,6 +235,10 @@ CommandRun SetUpRemove(CLI::App& removeCommand) {
     command->add_flag("--delete-files", remove->deleteFiles,
                       "also delete the removed items' clip files (inside VOICE_DIR and played by no\n"
                       "other item)");
+    command->add_option("--manifest", remove->manifest,
+                        "the manifest to edit along (default: the one the voice was built from, which\n"
+                        "its build state names and which is edited only while it is that same file)")
+        ->type_name("MANIFEST");
     command->add_flag("--no-manifest", remove->noManifest,
                       "leave the manifest the voice was built from as it is (the next build then stops\n"
                       "until the manifest lacks the items too, or --discard-edits brings them back)");

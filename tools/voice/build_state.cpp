@@ -355,6 +355,10 @@ void ReadLines(std::istream& in, BuildState& state) {
             if (std::optional<ClipState> clip = ReadClipLine(fields)) state.clips[VoiceFileKey(clip->fileName)] = *clip;
         } else if (kind == "manifest" && fields.size() == 2) {
             state.manifest = UnescapeBytes(fields[1]);
+        } else if (kind == "manifestFile" && fields.size() == 3) {
+            FileIdentity identity;
+            if (ParseNumber(fields[1], identity.device) && ParseNumber(fields[2], identity.inode))
+                state.manifestFile = identity;
         } else if (kind == "command") {
             LineSettings command;
             bool sound = true;
@@ -470,6 +474,9 @@ std::string MakeToolFolder(const fs::path& voice) {
 std::string SaveBuildState(const fs::path& voice, const BuildState& state) {
     std::string text = std::string(kVersionLine) + "\n";
     if (!state.manifest.empty()) text += "manifest\t" + EscapeBytes(state.manifest) + "\n";
+    if (state.manifestFile)
+        text += "manifestFile\t" + std::to_string(state.manifestFile->device) + "\t" +
+                std::to_string(state.manifestFile->inode) + "\n";
     if (state.command) {
         const std::string columns = SettingColumns(*state.command);
         text += "command" + columns + "\n";
@@ -494,6 +501,13 @@ void RecordBuild(BuildState& state, const fs::path& voice, const fs::path& manif
     const fs::path absolute = fs::absolute(manifest).lexically_normal();
     const fs::path relative = absolute.lexically_relative(fs::absolute(voice).lexically_normal());
     state.manifest = relative.empty() ? absolute.string() : relative.generic_string();
+    state.manifestFile = std::nullopt;
+#if !defined(_WIN32)
+    struct stat status;
+    if (::stat(absolute.c_str(), &status) == 0)
+        state.manifestFile = FileIdentity{static_cast<std::uint64_t>(status.st_dev),
+                                          static_cast<std::uint64_t>(status.st_ino)};
+#endif
     state.command = command;
 }
 

@@ -8,8 +8,8 @@
 // conversion; one whose file the check saw as it is needs no whole load.
 //
 // The file is text: a version line, then one record a line, its first
-// field naming it ("manifest", "command", "catalog", "item", "clip"); a clip
-// line holds key=value fields, so a field can be added without moving the
+// field naming it ("manifest", "manifestFile", "command", "catalog",
+// "item", "clip"); a clip line holds key=value fields, so a field can be added without moving the
 // others (add it to the table in build_state.cpp). A clip's findings about
 // its recording are one field, "findings", present (perhaps empty) once
 // the recording was measured. Strings are escaped as in
@@ -30,6 +30,7 @@
 #include "base/recording_finding.h"
 #include "catalog/manifest_settings.h"
 #include "voice/voice_findings.h"
+#include "voice/voice_paths.h"
 
 namespace adlib_tool {
 
@@ -117,6 +118,12 @@ struct BuildState {
     // absolute where no relative path leads there); empty when none is
     // known. `add` and `remove` edit it too.
     std::string manifest;
+    // Which file that manifest was (device and inode) when the build read
+    // it or an edit wrote it: a voice may come from anyone, and its state
+    // could name any file, so `add` and `remove` edit only the manifest
+    // that is still this file (or one named on their command line). None
+    // when not known (a state of an older build).
+    std::optional<FileIdentity> manifestFile;
     // The build's conform options from its command line, as line settings
     // (a format only when one was chosen); none when not known.
     std::optional<LineSettings> command;
@@ -130,8 +137,8 @@ struct BuildState {
     std::optional<std::int64_t> writtenTime;
     bool fromOlderBuild = false;  // read from .adlib-build-state: write it anew
     bool operator==(const BuildState& other) const {
-        return clips == other.clips && manifest == other.manifest && command == other.command &&
-               catalog == other.catalog;
+        return clips == other.clips && manifest == other.manifest && manifestFile == other.manifestFile &&
+               command == other.command && catalog == other.catalog;
     }
 };
 
@@ -144,7 +151,8 @@ BuildState LoadBuildState(const std::filesystem::path& voice);
 std::string SaveBuildState(const std::filesystem::path& voice, const BuildState& state);
 
 // What a build remembers of itself: the manifest (as ManifestPath finds
-// it from `voice`) and the conform options of its command line.
+// it from `voice`, and which file it is) and the conform options of its
+// command line.
 void RecordBuild(BuildState& state, const std::filesystem::path& voice, const std::filesystem::path& manifest,
                  const LineSettings& command);
 

@@ -14,6 +14,7 @@
 #include "voice/file_hash.h"
 #include "voice/line_options.h"
 #include "voice/voice_build.h"
+#include "voice/voice_paths.h"
 
 namespace adlib_tool {
 
@@ -133,11 +134,13 @@ void ShowManifestEdit(const std::vector<std::string>& report, const std::string&
     }
 }
 
-std::string BeginManifestEdit(const fs::path& voice, bool skip, ManifestEdit& edit, const fs::path& source) {
+std::string BeginManifestEdit(const fs::path& voice, bool skip, ManifestEdit& edit, const fs::path& source,
+                              const fs::path& named) {
     edit = ManifestEdit{};
     edit.voice = voice;
     edit.state = LoadBuildState(voice);
-    const std::optional<fs::path> manifest = ManifestPath(voice, edit.state);
+    const std::optional<fs::path> manifest =
+        named.empty() ? ManifestPath(voice, edit.state) : std::optional<fs::path>(fs::absolute(named).lexically_normal());
     // A voice whose state knows its clips learns of the added one even when
     // its manifest is left alone, so that what the add found about the
     // recording stays with the clip.
@@ -157,6 +160,28 @@ std::string BeginManifestEdit(const fs::path& voice, bool skip, ManifestEdit& ed
     edit.before.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (!in && !in.eof()) return unreadable + "cannot be read" + optOut;
     edit.listing = ParseListing(edit.before, ListingKind::Manifest);
+    if (!edit.listing.errors.empty()) {
+        const ListingError& fault = edit.listing.errors.front();
+        return EscapeBytes(manifest->string()) + ": not a manifest (line " + std::to_string(fault.line) + ": " +
+               fault.message + "); it is never edited" + optOut;
+    }
+    if (named.empty()) {
+        const std::string notTheOne = EscapeBytes(manifest->string()) +
+                                      ": the build state names this manifest, but it is not the file the voice was "
+                                      "built from (";
+        const std::string nameIt = "); --manifest MANIFEST names the one to edit" + optOut;
+        // The same file; or, where it is another (a studio copied or
+        // restored, a state of an older build that does not say), one that
+        // lists exactly the catalogue the state recorded.
+        const std::optional<FileIdentity> now = IdentityOf(*manifest);
+        const bool sameFile = edit.state.manifestFile && now && *now == *edit.state.manifestFile;
+        const bool listsTheCatalogue =
+            edit.state.catalog && CatalogItems(ListedRecords(edit.listing)) == *edit.state.catalog;
+        if (!sameFile && !listsTheCatalogue)
+            return notTheOne +
+                   (edit.state.manifestFile ? "another file stands there now" : "the state does not say which it was") +
+                   ", and it does not list the catalogue the state recorded" + nameIt;
+    }
     edit.lines = LinesOf(edit.before);
     edit.dropped.assign(edit.lines.size(), false);
     edit.active = true;
@@ -273,6 +298,11 @@ std::string CommitManifestEdit(const ManifestEdit& edit, std::vector<std::string
     BuildState state = edit.state;
     if (state.catalog) FollowInRecord(edit, *state.catalog);
     KeepAddedClip(edit, state);
+    // The manifest the next edit may take: this one as it now is (a new
+    // file once replaced), wherever it was named.
+    const fs::path relative = edit.manifest.lexically_relative(fs::absolute(edit.voice).lexically_normal());
+    state.manifest = relative.empty() ? edit.manifest.string() : relative.generic_string();
+    state.manifestFile = IdentityOf(edit.manifest);
     if (!(state == edit.state)) {
         if (std::string failure = SaveBuildState(edit.voice, state); !failure.empty())
             report.push_back("warning: " + failure + "; the next build may ask for --discard-edits");

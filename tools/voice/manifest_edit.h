@@ -46,13 +46,18 @@ struct ManifestEdit {
     std::filesystem::path addedClipFile;
 };
 
-// Reads the voice's build state and, when it names a manifest and `skip`
-// (--no-manifest) is false, that manifest. `add` names the recording it is
-// about to conform, whose stamp and hash are taken now, before it is read.
-// Returns a message when the state names a manifest that cannot be read;
-// nothing is written.
+// Reads the voice's build state and, unless `skip` (--no-manifest), the
+// manifest to edit: `named` (--manifest) where given, else the one the
+// state names. The state is data, not authority: the file it names is
+// edited only when it is still the file the voice was built from (the
+// device and inode the state keeps) or lists exactly the catalogue the
+// state recorded (a studio copied elsewhere, a state of an older build),
+// and either must read as a manifest. `add` names the recording it is about to
+// conform, whose stamp and hash are taken now, before it is read. Returns
+// a message when the manifest cannot be read or may not be edited; nothing
+// is written.
 std::string BeginManifestEdit(const std::filesystem::path& voice, bool skip, ManifestEdit& edit,
-                              const std::filesystem::path& source = {});
+                              const std::filesystem::path& source = {}, const std::filesystem::path& named = {});
 
 // `add`: a line for `added`, whose clip `clip` was made from the source
 // named at the beginning with `options` (which gave it the format

@@ -27,6 +27,12 @@ namespace fs = std::filesystem;
 
 std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
 class VoiceGuard : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -145,6 +151,90 @@ TEST_F(VoiceGuard, TheLockIsARegularFileNeverOpenedThroughALink) {
     RestoreVoice();
     WriteText(lock, "");
     EXPECT_EQ(RunTool(Writers()[1]).status, 0);
+}
+
+// The build state names the manifest that add and remove edit; a state
+// from someone else may name any file. Only the manifest the voice was
+// built from (the same file, or one that lists the catalogue the state
+// recorded) or one named with --manifest is edited, and only a file that
+// reads as a manifest; every other is refused before anything is written.
+TEST_F(VoiceGuard, AddAndRemoveEditOnlyTheManifestTheVoiceWasBuiltFrom) {
+    const fs::path state = voice_ / ".adlib" / "build-state";
+    const std::string builtState = ReadText(state);
+    const std::string named = "manifest\t../recordings/voice.manifest\n";
+    ASSERT_TRUE(Has(builtState, named));
+    const fs::path victim = WriteText(dir_.path() / "victim.txt", "the builder's notes, one a line\n");
+    const fs::path other =
+        WriteText(dir_.path() / "other" / "other.manifest", "1\twelcome\t" + (recordings_ / "welcome.wav").string() + "\n");
+    const std::string manifestText = ReadText(manifest_);
+    const auto add = [&](const std::vector<std::string>& more) {
+        std::vector<std::string> arguments = {"add", voice_.string(), (recordings_ / "goodbye.wav").string(),
+                                              "--id", "50", "--name", "late"};
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        return RunTool(arguments);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        std::vector<std::string> more;
+        std::string expected;  // empty: the edit goes through
+        fs::path edited;
+    } cases[] = {
+        {"a state naming a file that is no manifest",
+         [&] { WriteText(state, Replaced(builtState, named, "manifest\t" + victim.string() + "\n")); }, {},
+         victim.string() + ": not a manifest (line 1: ", {}},
+        {"a state naming another voice's manifest",
+         [&] { WriteText(state, Replaced(builtState, named, "manifest\t" + other.string() + "\n")); }, {},
+         other.string() + ": the build state names this manifest, but it is not the file the voice was built from "
+                          "(another file stands there now, and it does not list the catalogue the state recorded); "
+                          "--manifest MANIFEST names the one to edit",
+         {}},
+        {"another file put where the manifest was",
+         [&] {
+             fs::remove(manifest_);
+             WriteText(manifest_, "1\twelcome\twelcome.wav\n");
+         },
+         {}, "is not the file the voice was built from", {}},
+        {"a copy of the manifest put in its place", [&] {
+             fs::remove(manifest_);
+             WriteText(manifest_, manifestText);
+         }, {}, "", manifest_},
+        {"another manifest named on the command line", [] {}, {"--manifest", other.string()}, "", other},
+        {"a file that is no manifest named on the command line", [] {}, {"--manifest", victim.string()},
+         victim.string() + ": not a manifest", {}},
+    };
+    for (const Case& c : cases) {
+        RestoreVoice();
+        WriteText(manifest_, manifestText);
+        WriteText(other, "1\twelcome\t" + (recordings_ / "welcome.wav").string() + "\n");
+        for (const fs::path& backup : {fs::path(victim.string() + ".bak"), fs::path(other.string() + ".bak"),
+                                       fs::path(manifest_.string() + ".bak")})
+            fs::remove(backup);
+        c.prepare();
+        const std::string victimBefore = ReadText(victim), otherBefore = ReadText(other),
+                          manifestBefore = ReadText(manifest_);
+        const Tree voiceBefore = TreeOf(voice_);
+        const ToolRun run = add(c.more);
+        if (c.expected.empty()) {
+            EXPECT_EQ(run.status, 0) << c.what << "\n" << run.err;
+            EXPECT_TRUE(Has(ReadText(c.edited), "\tlate\t")) << c.what;
+            // The edited file is the one the next edit takes without --manifest.
+            EXPECT_EQ(RunTool({"remove", voice_.string(), "@late"}).status, 0) << c.what;
+            EXPECT_FALSE(Has(ReadText(c.edited), "\tlate\t")) << c.what;
+        } else {
+            EXPECT_EQ(run.status, 1) << c.what << "\n" << run.err;
+            EXPECT_TRUE(Has(run.err, c.expected)) << c.what << "\n" << run.err;
+            EXPECT_TRUE(Has(run.err, "nothing added")) << c.what << "\n" << run.err;
+            EXPECT_TRUE(TreeOf(voice_) == voiceBefore) << c.what;
+            EXPECT_EQ(ReadText(manifest_), manifestBefore) << c.what;
+        }
+        if (c.edited != other) {
+            EXPECT_EQ(ReadText(other), otherBefore) << c.what;
+            EXPECT_FALSE(fs::exists(other.string() + ".bak")) << c.what;
+        }
+        EXPECT_EQ(ReadText(victim), victimBefore) << c.what;
+        EXPECT_FALSE(fs::exists(victim.string() + ".bak")) << c.what;
+    }
 }
 
 // Folders bound into place with `mount --bind` for the length of a test;

@@ -139,6 +139,9 @@ protected:
         ASSERT_EQ(Build(small_, voice_).status, 0);
         pristine_ = dir_.path() / "pristine";
         fs::copy(voice_, pristine_, fs::copy_options::recursive);
+        // The manifest as the voice was built from it: the very file, which
+        // an edit replaces and RestoreOld puts back.
+        fs::create_hard_link(small_, dir_.path() / "pristine.manifest");
         old_ = TreeOf(voice_);
         oldView_ = EngineView(voice_);
         const fs::path reference = dir_.path() / "reference";
@@ -154,6 +157,10 @@ protected:
     void RestoreOld() const {
         fs::remove_all(voice_);
         fs::copy(pristine_, voice_, fs::copy_options::recursive);
+        const fs::path again = dir_.path() / "pristine.manifest.again";
+        fs::remove(again);
+        fs::create_hard_link(dir_.path() / "pristine.manifest", again);
+        fs::rename(again, small_);
     }
 
     std::vector<std::string> BuildChanged() const {
