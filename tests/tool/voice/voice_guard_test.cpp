@@ -27,6 +27,13 @@ namespace fs = std::filesystem;
 
 std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
+// A new file with `text` renamed over `file` (so it is another file, as
+// an editor that saves by renaming makes it).
+void PutInPlace(const fs::path& file, const std::string& text) {
+    const fs::path next = WriteText(file.string() + ".next", text);
+    fs::rename(next, file);
+}
+
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
     const std::size_t at = text.find(from);
     if (at != std::string::npos) text.replace(at, from.size(), to);
@@ -189,16 +196,9 @@ TEST_F(VoiceGuard, AddAndRemoveEditOnlyTheManifestTheVoiceWasBuiltFrom) {
                           "(another file stands there now, and it does not list the catalogue the state recorded); "
                           "--manifest MANIFEST names the one to edit",
          {}},
-        {"another file put where the manifest was",
-         [&] {
-             fs::remove(manifest_);
-             WriteText(manifest_, "1\twelcome\twelcome.wav\n");
-         },
-         {}, "is not the file the voice was built from", {}},
-        {"a copy of the manifest put in its place", [&] {
-             fs::remove(manifest_);
-             WriteText(manifest_, manifestText);
-         }, {}, "", manifest_},
+        {"another file put where the manifest was", [&] { PutInPlace(manifest_, "1\twelcome\twelcome.wav\n"); }, {},
+         "is not the file the voice was built from", {}},
+        {"a copy of the manifest put in its place", [&] { PutInPlace(manifest_, manifestText); }, {}, "", manifest_},
         {"another manifest named on the command line", [] {}, {"--manifest", other.string()}, "", other},
         {"a file that is no manifest named on the command line", [] {}, {"--manifest", victim.string()},
          victim.string() + ": not a manifest", {}},
