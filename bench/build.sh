@@ -4,7 +4,8 @@
 # kinds of recording) beside sox converting the same recordings on as many
 # processes as there are cores (`xargs -P`, `sox -D IN -c 1 -b 16 OUT rate
 # -v 16000`), followed by `adlib make-catalog` so that both end with a
-# catalogue. Rounds are interleaved, each run after a `sync` (adlib syncs
+# catalogue. Rounds are interleaved, each run timed from after the removal
+# of the output the round before left and after a `sync` (adlib syncs
 # its file system once before it puts the voice in place, and should not
 # wait there for what sox left unwritten); prints medians and the ratio.
 #
@@ -35,13 +36,12 @@ make_voice_recordings "$work" "$clips"
 # sox's side: the clips, then a catalogue of them.
 awk -F'\t' '{ printf "%s\t%s\t%s.wav\n", $1, $2, $2 }' "$manifest" >"$work/sox.tsv"
 sox_parallel() {
-  rm -rf "$work/sox" && mkdir -p "$work/sox"
+  mkdir -p "$work/sox"
   awk -F'\t' -v r="$work/recordings" -v o="$work/sox" '{ printf "%s/%s\n%s/%s.wav\n", r, $3, o, $2 }' "$manifest" |
     xargs -d '\n' -n 2 -P "$jobs" sh -c 'sox -D "$0" -c 1 -b 16 "$1" rate -v 16000'
   "$adlib" make-catalog "$work/sox.tsv" -o "$work/sox" >/dev/null
 }
 first_build() {
-  rm -rf "$work/voice"
   "$adlib" build "$manifest" -o "$work/voice" -j "$jobs" >"$work/build.out" 2>&1 ||
     { cat "$work/build.out" >&2; exit 1; }
 }
@@ -49,8 +49,14 @@ first_build() {
 declare -A times
 for ((r = 1; r <= reps; r++)); do
   for name in sox first; do
-    # What the other side left unwritten goes to the disk first: adlib's
-    # one sync of its file system would wait for it too.
+    # The last round's output is removed before the clock starts: removing
+    # it is no part of either side's work. Then what the other side left
+    # unwritten goes to the disk: adlib's one sync of its file system would
+    # wait for it too.
+    case $name in
+      sox) rm -rf "$work/sox" ;;
+      first) rm -rf "$work/voice" ;;
+    esac
     sync
     start=$(now_us)
     case $name in

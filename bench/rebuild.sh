@@ -27,7 +27,7 @@ trap 'rm -rf "$work"' EXIT
 make_voice_recordings "$work" "$clips"
 
 run_or_show() { "$@" >"$work/out" 2>&1 || { cat "$work/out" >&2; exit 1; }; }
-first_build() { rm -rf "$work/first"; run_or_show "$adlib" build "$manifest" -o "$work/first"; }
+first_build() { run_or_show "$adlib" build "$manifest" -o "$work/first"; }
 rebuild() { run_or_show "$adlib" build "$manifest" -o "$work/voice"; cp "$work/out" "$work/rebuild.out"; }
 check() { run_or_show "$adlib" check "$work/voice"; }
 
@@ -35,6 +35,9 @@ run_or_show "$adlib" build "$manifest" -o "$work/voice"
 declare -A times
 for ((r = 1; r <= reps; r++)); do
   for name in first rebuild check; do
+    # The last first build is removed before the clock starts, as no part of
+    # the next one's work.
+    if [[ $name == first ]]; then rm -rf "$work/first"; fi
     sync  # the first build syncs its file system: nothing else left to write
     start=$(now_us)
     case $name in
