@@ -66,6 +66,7 @@ bash bench/report.sh --quick --build build-bench
 bash bench/conform.sh --quick --build build-bench
 bash bench/build.sh --quick --build build-bench
 bash bench/check_json.sh --quick --build build-bench
+bash bench/check.sh --quick --build build-bench
 bash bench/startup.sh --quick --build build-bench
 bash bench/rebuild.sh --quick --build build-bench
 

@@ -46,7 +46,8 @@ adlib::Result LoadedClip::load(bool byReference, const std::string& target, cons
     // What lies behind the data chunk's size field, found by the library's
     // own chunk search. Where the file fills the length the library will
     // state, the library loads the clip whole, as the engine would.
-    const WaveInspection inspection = InspectWave(hostPath);
+    WaveInspection inspection = InspectWave(hostPath);
+    headerWarnings_ = std::move(inspection.warnings);
     if (inspection.dataFound && inspection.expectedResult == ADLIB_OK) {
         const std::uint32_t stated = adlib::DeliveredLength(inspection.formatTag, inspection.dataSize);
         if (Supplied(inspection.formatTag, stated, inspection.dataHeld) >= stated) {

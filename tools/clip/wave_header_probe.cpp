@@ -5,6 +5,7 @@
 #include <fstream>
 #include <optional>
 #include <system_error>
+#include <vector>
 
 #include "adlib.h"
 #include "base/number_text.h"
@@ -101,18 +102,35 @@ const char* RecordingKind(const unsigned char* head, std::size_t got) {
     return nullptr;
 }
 
-// Reads at absolute offsets; a short read says how much it got.
+// Reads at absolute offsets; a short read says how much it got. The first
+// 64 KiB, where a header and the chunks before the samples lie, are read
+// once, with one request, and served from memory; only a read beyond them
+// goes to the file (a stream that seeks refills its buffer each time).
 class FileBytes {
 public:
+    static constexpr std::size_t kHeadBytes = 64 * 1024;
+
     explicit FileBytes(const std::filesystem::path& file) : in_(file, std::ios::binary) {
         std::error_code error;
         size_ = std::filesystem::file_size(file, error);
         if (error) size_ = 0;
+        open_ = static_cast<bool>(in_);
+        if (!open_) return;
+        head_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(size_, kHeadBytes)));
+        in_.read(reinterpret_cast<char*>(head_.data()), static_cast<std::streamsize>(head_.size()));
+        head_.resize(static_cast<std::size_t>(in_.gcount()));
+        // All of the file as measured is held (or it shrank meanwhile).
+        headIsAll_ = head_.size() < kHeadBytes;
     }
-    bool isOpen() const { return static_cast<bool>(in_); }
+    bool isOpen() const { return open_; }
     std::uint64_t size() const { return size_; }
     std::size_t read(std::uint64_t offset, unsigned char* out, std::size_t count) {
         if (offset >= size_) return 0;
+        if (offset <= head_.size() && (headIsAll_ || offset + count <= head_.size())) {
+            const std::size_t got = std::min<std::size_t>(count, head_.size() - static_cast<std::size_t>(offset));
+            std::memcpy(out, head_.data() + offset, got);
+            return got;
+        }
         in_.clear();
         in_.seekg(static_cast<std::streamoff>(offset));
         in_.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(count));
@@ -121,7 +139,10 @@ public:
 
 private:
     std::ifstream in_;
+    bool open_ = false;
     std::uint64_t size_ = 0;
+    std::vector<unsigned char> head_;
+    bool headIsAll_ = false;
 };
 
 struct SkippedChunk {
