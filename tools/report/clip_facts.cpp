@@ -104,7 +104,13 @@ void MeasurePool::work(SpectrogramMaker& spectrograms) {
             run(job, spectrograms);
         } catch (...) {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (!failure_) failure_ = std::current_exception();
+            // The first item's failure is told, as a run in item order
+            // would meet it: the jobs before a failed one were all handed
+            // in, and are still run.
+            if (!failure_ || job.index < failureIndex_) {
+                failure_ = std::current_exception();
+                failureIndex_ = job.index;
+            }
             room_.notify_all();
         }
         std::lock_guard<std::mutex> lock(mutex_);

@@ -96,6 +96,7 @@ private:
     std::deque<MeasureJob> queue_;
     bool closing_ = false;
     std::exception_ptr failure_;
+    std::size_t failureIndex_ = 0;  // the item whose job threw failure_
 };
 
 // Runs `task(i)` for every i below `count` on one thread per core;
