@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "commands/command_line.h"
+#include "commands/manual_page.h"
 #include "commands/subcommand.h"
 
 namespace adlib_tool {
@@ -66,7 +67,10 @@ CommandRun SetUpHelp(CLI::App& command) {
     command.add_option("SUBCOMMAND", *topic, "the subcommand to explain")->type_name("");
     const CLI::App& app = *command.get_parent();
     return [&app, topic] {
+        // On a terminal, the manual page where the build or the install
+        // put one; piped, and where there is none, the options.
         if (topic->empty()) {
+            if (const auto shown = ManualOnTerminal("adlib")) return *shown == 0 ? kExitOk : kExitFailed;
             // app.help() would show the help of the subcommand parsed, this one.
             std::cout << app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal);
             return kExitOk;
@@ -74,6 +78,7 @@ CommandRun SetUpHelp(CLI::App& command) {
         const CLI::App* sub = FindSubcommand(app, *topic);
         // Told as every unknown subcommand is, before a parse.
         if (sub == nullptr) return ReportUnknown(app, *topic);
+        if (const auto shown = ManualOnTerminal("adlib-" + sub->get_name())) return *shown == 0 ? kExitOk : kExitFailed;
         std::cout << sub->help("adlib");
         return kExitOk;
     };

@@ -16,6 +16,7 @@
 
 #include "catalog/text_escape.h"
 #include "commands/commands.h"
+#include "commands/manual_page.h"
 #include "commands/subcommand.h"
 
 namespace adlib_tool {
@@ -103,9 +104,13 @@ std::optional<int> RunMediaPartIfNamed(int argc, char** argv) {
     if (at >= argc) return std::nullopt;
     const std::string word = argv[at];
     if (IsMediaCommand(word)) return ExecOrTell(word, std::vector<std::string>(argv + 1, argv + argc));
-    // `adlib help build` is `build --help` there.
-    if (word == "help" && at + 1 < argc && IsMediaCommand(argv[at + 1]))
-        return ExecOrTell(argv[at + 1], {argv[at + 1], "--help"});
+    // `adlib help build` is its manual page on a terminal, else `build
+    // --help` there.
+    if (word == "help" && at + 1 < argc && IsMediaCommand(argv[at + 1])) {
+        const std::string name = argv[at + 1];
+        if (const auto shown = ManualOnTerminal("adlib-" + name)) return *shown == 0 ? kExitOk : kExitFailed;
+        return ExecOrTell(name, {name, "--help"});
+    }
     return std::nullopt;
 }
 
