@@ -42,8 +42,10 @@ def test_the_tour_works_as_written_from_a_source_build(tmp_path):
     for command in commands:
         if command.startswith("sudo "):
             continue  # the packages: the suite has them already
-        command = command.replace("build/venv", str(venv)).replace("build/", f"{build}/")
-        command = re.sub(r"^cmake ", f"{cmake} ", command).replace("--install build ", f"--install {build} ")
+        # The tour's paths relative to the repository, as paths of this test.
+        command = re.sub(r"(?<![\w/.])build/venv\b", "\0", command)
+        command = re.sub(r"(?<![\w/.])build(?=/| )", str(build), command).replace("\0", str(venv))
+        command = re.sub(r"^cmake ", f"{cmake} ", command)
         if command == f"{venv}/bin/python3":
             # The interpreter the tour starts: the tour's code goes to it.
             done = subprocess.run([command, "-c", script], cwd=REPO, env=env, capture_output=True, text=True)
