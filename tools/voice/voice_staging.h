@@ -4,8 +4,10 @@
 // where links fail), the changes written there as new files, the whole
 // synced, and then swapped into place by one atomic exchange of the two
 // folders (Linux: renameat2 with RENAME_EXCHANGE). An engine that loads
-// the voice meanwhile sees the old version or the new one, never a mix,
-// and a run that fails, is interrupted or killed leaves the voice as it
+// the catalogue meanwhile reads the old version's or the new one's, whole
+// (it opens each clip by path when it loads it, so one that keeps a
+// catalogue across the swap loads it again: docs/embedding.md), and a run
+// that fails, is interrupted or killed leaves the voice as it
 // was; what it leaves is the staging folder, which the next run of build,
 // add or remove resumes from or sweeps.
 //
