@@ -23,6 +23,8 @@
 #include "media/conform_report.h"
 #include "rules/limits.h"
 #include "rules/path_rules.h"
+#include "voice/added_item.h"
+#include "voice/build_options.h"
 #include "voice/catalog_edit.h"
 #include "voice/manifest_edit.h"
 #include "voice/stop_signal.h"
@@ -39,14 +41,16 @@ constexpr const char* kCommand = "add";
 
 struct AddOptions {
     std::string voiceDirectory;
-    std::string id;                       // as typed; checked like a listing's id
-    std::string name;                     // as `list` shows it: \xNN is one byte
-    std::optional<std::string> fileName;  // default: the name plus ".wav"
+    std::optional<std::string> id;        // as typed; checked like a listing's id
+    std::optional<std::string> name;      // as `list` shows it: \xNN is one byte
+    std::optional<std::string> fileName;  // default: the name plus ".wav", or the replaced item's
+    std::optional<std::string> text;      // the prompt's words for the manifest's line (\xNN is one byte)
     std::string source;
     bool replace = false;
     bool noManifest = false;  // leave the voice's manifest alone
     std::string manifest;     // the manifest to edit; default: the one the build state names
     ConformOptions conform;
+    LineSettings given;  // the conform options the command line gave
 };
 
 int RunAdd(const AddOptions& options) {
@@ -57,19 +61,20 @@ int RunAdd(const AddOptions& options) {
     const auto interrupted = [&] {
         return CommandFailure{kExitFailed, "interrupted: nothing added; " + options.voiceDirectory + " left as it was"};
     };
-    const std::string name = UnescapeBytes(options.name);
-    const std::string fileName = options.fileName ? UnescapeBytes(*options.fileName) : name + ".wav";
-    if (!options.fileName && name.empty()) Fail("the name is empty, so --file must name the clip's file");
-    AudioItemRecord added{};
-    if (std::string fault = RecordFault(options.id, name, fileName, added); !fault.empty()) Fail(fault);
-    if (std::string fault = VoiceFileNameFault(fileName); !fault.empty()) Fail(fault);
+    // A new item needs both; --replace finds the item it replaces by either
+    // alone, once the catalogue is read.
+    if ((!options.id && !options.name) || ((!options.id || !options.name) && !options.replace))
+        FailUsage(NameAddedItem({}, options.replace, options.id, options.name, options.fileName).fault);
+    std::optional<std::string> text;
+    if (options.text) {
+        LineSettings words;
+        if (std::string fault = ParseSettingColumn("text=" + *options.text, words); !fault.empty())
+            FailUsage("--text: " + fault);
+        text = words.text;
+    }
     std::error_code error;
     if (!fs::is_regular_file(options.source, error))
         Fail(options.source + (fs::exists(options.source, error) ? ": not a file" : ": no such file"));
-    const std::string completed = CompletePath(StoredDirectory(options.voiceDirectory), fileName);
-    if (!adlib::PathFits(completed.size()))
-        Fail("the clip's path " + EscapeBytes(completed) + " has " + std::to_string(completed.size()) +
-             " bytes; the library opens at most " + std::to_string(adlib::kMaxPathLength));
 
     VoiceTransaction transaction;
     if (Done locked = transaction.Lock(options.voiceDirectory, VoiceMustExist::Yes); !locked.ok())
@@ -83,6 +88,18 @@ int RunAdd(const AddOptions& options) {
     CatalogEdit edit;
     if (std::string failure = OpenCatalogForEdit(options.voiceDirectory, true, edit); !failure.empty())
         Fail(failure);
+    const AddedItemNames names =
+        NameAddedItem(edit.image.records, options.replace, options.id, options.name, options.fileName);
+    if (!names.fault.empty()) Fail(names.fault + "; nothing added");
+    const std::string& name = names.name;
+    const std::string& fileName = names.fileName;
+    AudioItemRecord added{};
+    if (std::string fault = RecordFault(names.id, name, fileName, added); !fault.empty()) Fail(fault);
+    if (std::string fault = VoiceFileNameFault(fileName); !fault.empty()) Fail(fault);
+    const std::string completed = CompletePath(StoredDirectory(options.voiceDirectory), fileName);
+    if (!adlib::PathFits(completed.size()))
+        Fail("the clip's path " + EscapeBytes(completed) + " has " + std::to_string(completed.size()) +
+             " bytes; the library opens at most " + std::to_string(adlib::kMaxPathLength));
     const VoicePath location = ResolveInVoice(voice, fileName);
     if (!location.fault.empty()) Fail(location.fault + "; nothing added");
     ManifestEdit manifest;
@@ -143,9 +160,20 @@ int RunAdd(const AddOptions& options) {
     const fs::path staged = transaction.staged(location.relative);
     fs::create_directories(staged.parent_path(), error);
     if (error) Fail(staged.parent_path().string() + ": cannot create the folder: " + error.message());
+    std::vector<AudioItemRecord> gone;
+    for (std::size_t i : clashes) gone.push_back(old[i]);
+    // What the command line leaves out, the replaced line or the voice's
+    // build gives: a replaced item keeps its settings and its words.
+    const std::optional<LineSettings> replacedLine = ReplacedLineSettings(manifest, gone);
+    const ConformOptions conform =
+        OptionsForAddedClip(options.conform, options.given, replacedLine, manifest.state.command);
+    if (!text && replacedLine) text = replacedLine->text;
+    if (options.text && !manifest.active)
+        std::cerr << Prefix(kCommand) << "warning: --text goes into the item's manifest line, and this add edits "
+                  << "no manifest\n";
     ConformResult conformed;
     try {
-        ConformOptions unsynced = options.conform;  // the staged version is synced whole when published
+        ConformOptions unsynced = conform;  // the staged version is synced whole when published
         unsynced.syncClip = !kStagingSyncsItsFiles;
         conformed = ConformFile(options.source, staged.string(), unsynced);
     } catch (const std::exception& failure) {
@@ -164,10 +192,8 @@ int RunAdd(const AddOptions& options) {
         }
     }
     if (!placed) records.push_back(added);
-    std::vector<AudioItemRecord> gone;
-    for (std::size_t i : clashes) gone.push_back(old[i]);
-    manifest.addedRecording = VerdictOf(conformed, options.conform);
-    PlanAddedLine(manifest, gone, added, clip, options.conform, conformed.outputFormat);
+    manifest.addedRecording = VerdictOf(conformed, conform);
+    PlanAddedLine(manifest, gone, added, clip, conform, conformed.outputFormat, text);
 
     if (Done written = transaction.WriteCatalog(edit, records); !written.ok()) Fail(written.message() + "; nothing added");
     Result<Warnings> published = transaction.Publish();
@@ -183,7 +209,7 @@ int RunAdd(const AddOptions& options) {
     for (std::size_t i : clashes) std::cout << "replaced item " << i << " (" << RecordText(old[i]) << ")\n";
     std::cout << (conformed.copiedSampleExact ? "copied " : "conformed ") << EscapeBytes(options.source) << " to "
               << EscapeBytes(clip.string()) << "\n";
-    for (const std::string& line : ConformReportLines(conformed, options.conform)) std::cout << "  " << line << "\n";
+    for (const std::string& line : ConformReportLines(conformed, conform)) std::cout << "  " << line << "\n";
     std::cout << (edit.existed ? "added " : "new catalogue, added ") << RecordText(added) << ": "
               << edit.catalogFile.string() << " holds " << Counted(records.size(), "item", "items");
     if (edit.existed) std::cout << " (the old file is " << kCatalogBackupName << ")";
@@ -202,10 +228,19 @@ CommandRun SetUpAdd(CLI::App& addCommand) {
     CLI::App* command = &addCommand;
     command->add_option("VOICE_DIR", add->voiceDirectory, "the voice's folder")->type_name("")->required();
     command->add_option("SOURCE", add->source, "the recording (any file conform reads)")->type_name("")->required();
-    command->add_option("--id", add->id, "the item's id, 0 to 65535")->type_name("N")->required();
-    command->add_option("--name", add->name, "the item's name, at most 31 bytes (\\xNN is one byte)")
-        ->type_name("NAME")
-        ->required();
+    command->add_option_function<std::string>(
+               "--id", [add](const std::string& id) { add->id = id; },
+               "the item's id, 0 to 65535 (with --replace, --id or --name alone finds the item replaced)")
+        ->type_name("N");
+    command->add_option_function<std::string>(
+               "--name", [add](const std::string& name) { add->name = name; },
+               "the item's name, at most 31 bytes (\\xNN is one byte)")
+        ->type_name("NAME");
+    command->add_option_function<std::string>(
+               "--text", [add](const std::string& text) { add->text = text; },
+               "the words the prompt says, kept as text= in the item's manifest line (\\xNN is one byte);\n"
+               "with --replace the replaced line's words are kept unless --text gives others")
+        ->type_name("TEXT");
     command->add_option_function<std::string>(
                "--file", [add](const std::string& file) { add->fileName = file; },
                "the clip's file name in the catalogue (default: NAME.wav; backslashes make subfolders)")
@@ -220,6 +255,7 @@ CommandRun SetUpAdd(CLI::App& addCommand) {
                       "leave the manifest the voice was built from as it is (the next build then stops\n"
                       "until the manifest has the item, or --discard-edits drops it)");
     AddConformOptions(*command, add->conform);
+    AddOffSwitches(*command, add->conform);
     command->footer(
         "The record is appended (with --replace it takes the place of the first item replaced);\n"
         "every other record is kept byte for byte. The old audiocfg.dat is kept as\n"
@@ -232,7 +268,10 @@ CommandRun SetUpAdd(CLI::App& addCommand) {
         "to the manifest's folder.\n\n"
         "Example:\n  adlib add build/voice --id 20 --name thanks recordings/thanks.flac --loudness -20\n\n" +
         std::string(kConformOptionsHelp));
-    return [add] { return RunAdd(*add); };
+    return [add, command] {
+        add->given = GivenConformSettings(*command, add->conform);
+        return RunAdd(*add);
+    };
 }
 
 }  // namespace adlib_tool

@@ -31,6 +31,7 @@
 #include "commands/subcommand.h"
 #include "media/clip_writer.h"
 #include "rules/limits.h"
+#include "voice/build_options.h"
 #include "voice/build_plan.h"
 #include "voice/build_progress.h"
 #include "voice/build_state.h"
@@ -64,6 +65,8 @@ struct BuildOptions {
     bool discardEdits = false;   // write over a catalogue edited since the last build
     bool allowShadowed = false;  // build items that an earlier id or name hides
     bool verbose = false;        // list routine notes (short clips measured ungated) one by one
+    LineSettings given;          // the conform options the command line gave
+    bool reconvert = false;      // go ahead with options other than the voice was built with
 };
 
 // Each clip's conversion takes buffers of a few hundred KiB (the decoder's,
@@ -258,12 +261,22 @@ std::string CheckReport(const FolderCheck& check) {
 
 // The state the build starts from, with what it remembers of itself; a
 // build that would undo edits made to the catalogue since the last one
-// stops and names them (unless told to discard them).
-BuildState StateForBuild(const BuildOptions& options, const fs::path& voice, const BuildPlan& plan) {
+// stops and names them (unless told to discard them). The conform options
+// become those the voice was built with, unless the command line gives
+// others; clips those would change are converted only when asked for.
+BuildState StateForBuild(BuildOptions& options, const fs::path& voice, const BuildPlan& plan) {
     BuildState state = LoadBuildState(voice);
     const std::vector<std::string> undone = CatalogEditsFault(voice, state, plan.records, options.discardEdits);
     for (const std::string& line : undone) std::cerr << Prefix(kCommand) << line << "\n";
     if (!undone.empty() && !options.discardEdits) FailAsTold();
+    options.conform = OptionsAsBuilt(options.conform, options.given, state.command);
+    if (const std::string refusal = ChangedOptionsRefusal(options.voiceDirectory, options.conform, plan.jobs, state);
+        !refusal.empty() && !options.reconvert)
+        Fail(refusal);
+    if (const std::string inherited =
+            InheritedOptionsLine(options.voiceDirectory, options.given, state.command, options.conform);
+        !inherited.empty())
+        std::cout << inherited << "\n";
     RecordBuild(state, voice, options.manifest, CommandSettings(options.conform));
     return state;
 }
@@ -299,7 +312,7 @@ std::string CheckStagedVersion(const BuildOptions& options, VoiceTransaction& ch
     return report;
 }
 
-int RunBuild(const BuildOptions& options) {
+int RunBuild(BuildOptions options) {
     const auto started = std::chrono::steady_clock::now();
     KeepBuffersForTheNextClip();
     // Every phase stops cleanly on Ctrl-C or SIGTERM, and a write past the
@@ -377,12 +390,16 @@ CommandRun SetUpBuild(CLI::App& buildCommand) {
         ->type_name("N")
         ->check(CLI::Range(1u, 1024u));
     AddConformOptions(*command, build->conform);
+    AddOffSwitches(*command, build->conform);
     AddStrictFlag(*command, build->strict);
     command->add_flag("--discard-edits", build->discardEdits,
                       "write the manifest's catalogue over edits made to audiocfg.dat since the last build\n"
                       "(by hand, make-catalog, add or remove with --no-manifest)");
     command->add_flag("--allow-shadowed", build->allowShadowed,
                       "build items whose id or name an earlier line already has (lookups never reach them)");
+    command->add_flag("--reconvert", build->reconvert,
+                      "go ahead when the options differ from those the voice was built with, converting\n"
+                      "the clips they change (without it such a build stops before it converts anything)");
     command->add_flag("--verbose", build->verbose,
                       "list every short clip measured ungated, rather than count them in one line");
     command->footer(
@@ -414,7 +431,10 @@ CommandRun SetUpBuild(CLI::App& buildCommand) {
         "goes on from there. build, add and remove take one lock (.NAME.adlib-lock).\n\n"
         "Example:\n  adlib build examples/recordings/voice.manifest -o build/voice\n\n" +
         std::string(kConformOptionsHelp));
-    return [build] { return RunBuild(*build); };
+    return [build, command] {
+        build->given = GivenConformSettings(*command, build->conform);
+        return RunBuild(*build);
+    };
 }
 
 }  // namespace adlib_tool

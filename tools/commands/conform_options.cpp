@@ -3,6 +3,10 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <utility>
+
+#include "commands/subcommand.h"
+#include "voice/line_options.h"
 
 namespace adlib_tool {
 namespace {
@@ -110,11 +114,12 @@ void AddConformOptions(CLI::App& command, ConformOptions& options) {
             "mix (the mean of all channels, the default), left, right, or a channel number N\n"
             "counted from 1 (left is 1, right is 2)")
         ->type_name("CHANNEL");
-    command.add_flag("--trim", options.trim,
-                     "cut leading and trailing silence and room tone, keeping 50 ms of it before the first\n"
-                     "and after the last louder sample: every sample below the recording's noise floor\n"
-                     "(the RMS of its quietest 20 ms frames) plus 15 dB, and never below -50 dBFS; a\n"
-                     "recording with nothing louder (a pause) is kept whole");
+    command.add_flag(
+        "--trim", options.trim,
+        "cut leading and trailing silence and room tone, keeping 50 ms of it before the first\n"
+        "and after the last louder sample: every sample below the recording's noise floor\n"
+        "(the RMS of its quietest 20 ms frames) plus 15 dB, and never below -50 dBFS; a\n"
+        "recording with nothing louder (a pause) is kept whole");
     command
         .add_option_function<std::string>(
             "--trim-below", [&options](const std::string& text) {
@@ -132,15 +137,47 @@ void AddConformOptions(CLI::App& command, ConformOptions& options) {
         ->type_name("DB");
     command
         .add_option_function<std::string>(
-            "--loudness", [&options](const std::string& text) { options.loudnessLufs = ParseLoudness(text); },
-            "gain to this integrated loudness (EBU R128, e.g. -20), measured on the clip as written\n"
-            "(after --trim) and as the library delivers it; the gain is held lower where the true\n"
-            "peak would pass -1 dBTP. A clip under 400 ms is measured ungated over its length; a\n"
-            "silent one (nothing above -70 LUFS) is written without gain")
+            "--loudness",
+            [&options](const std::string& text) {
+                if (text == "off")
+                    options.loudnessLufs.reset();
+                else
+                    options.loudnessLufs = ParseLoudness(text);
+            },
+            "gain to this integrated loudness (EBU R128, e.g. -20; off for none), measured on the\n"
+            "clip as written (after --trim) and as the library delivers it; the gain is held lower\n"
+            "where the true peak would pass -1 dBTP. A clip under 400 ms is measured ungated over its\n"
+            "length; a silent one (nothing above -70 LUFS) is written without gain")
         ->type_name("LUFS");
     command.add_flag("--dither", options.dither,
                      "add triangular (TPDF) dither before rounding to 16 bits (from a fixed seed,\n"
                      "so the output is still the same for the same input)");
+}
+
+void AddOffSwitches(CLI::App& command, ConformOptions& options) {
+    command.add_flag_callback("--no-trim", [&options] { options.trim = false; },
+                              "no --trim (where the voice was built with it)");
+    command.add_flag_callback("--no-dither", [&options] { options.dither = false; },
+                              "no --dither (where the voice was built with it)");
+}
+
+LineSettings GivenConformSettings(const CLI::App& command, const ConformOptions& options) {
+    const auto given = [&command](const char* name) {
+        const CLI::Option* option = command.get_option_no_throw(name);
+        return option != nullptr && option->count() > 0;
+    };
+    for (const auto& pair : {std::make_pair("--trim", "--no-trim"), std::make_pair("--trim-below", "--no-trim"),
+                             std::make_pair("--dither", "--no-dither")})
+        if (given(pair.first) && given(pair.second))
+            FailUsage(std::string(pair.first) + " and " + pair.second + " say the opposite; give one");
+    const LineSettings parsed = CommandSettings(options);
+    LineSettings settings;
+    if (given("--trim") || given("--no-trim") || given("--trim-below")) settings.trim = parsed.trim;
+    if (given("--loudness")) settings.loudness = parsed.loudness;
+    if (given("--channel")) settings.channel = parsed.channel;
+    if (given("--format")) settings.format = parsed.format;
+    if (given("--dither") || given("--no-dither")) settings.dither = parsed.dither;
+    return settings;
 }
 
 }  // namespace adlib_tool

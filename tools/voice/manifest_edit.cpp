@@ -202,8 +202,18 @@ std::string ManifestLine(const AudioItemRecord& record, const fs::path& manifest
     return line + columns;
 }
 
+std::optional<LineSettings> ReplacedLineSettings(const ManifestEdit& edit, const std::vector<AudioItemRecord>& replaced) {
+    if (!edit.active || replaced.empty()) return std::nullopt;
+    const std::vector<std::size_t> lines = LinesMaking(edit, CatalogItems(replaced));
+    if (lines.empty()) return std::nullopt;
+    for (const ListedItem& item : edit.listing.items)
+        if (item.line - 1 == lines.front()) return item.settings;
+    return std::nullopt;
+}
+
 void PlanAddedLine(ManifestEdit& edit, const std::vector<AudioItemRecord>& replaced, const AudioItemRecord& added,
-                   const fs::path& clip, const ConformOptions& options, TargetFormat written) {
+                   const fs::path& clip, const ConformOptions& options, TargetFormat written,
+                   const std::optional<std::string>& text) {
     if (!edit.active) {
         // No line to write: the clip is still kept in the state, as made
         // with the add's own options, for what was found about it.
@@ -214,6 +224,7 @@ void PlanAddedLine(ManifestEdit& edit, const std::vector<AudioItemRecord>& repla
             state.sourceStamp = *edit.sourceStamp;
             state.sourceHash = *edit.sourceHash;
             state.options = ConformOptionsText(options);
+            state.text = text.value_or("");
             edit.addedClip = state;
             edit.addedClipFile = clip;
         }
@@ -221,7 +232,8 @@ void PlanAddedLine(ManifestEdit& edit, const std::vector<AudioItemRecord>& repla
     }
     edit.removedItems = CatalogItems(replaced);
     edit.addedItem = CatalogItems({added})[0];
-    const LineSettings settings = SettingsBetween(options, edit.state.command.value_or(LineSettings{}), written);
+    LineSettings settings = SettingsBetween(options, edit.state.command.value_or(LineSettings{}), written);
+    settings.text = text;
     const std::string line = ManifestLine(added, edit.manifest.parent_path(), edit.source, settings);
     // What the next build will find for this line, when the state knows the
     // build's options: then it need not convert the clip again.
@@ -232,6 +244,7 @@ void PlanAddedLine(ManifestEdit& edit, const std::vector<AudioItemRecord>& repla
         state.sourceStamp = *edit.sourceStamp;
         state.sourceHash = *edit.sourceHash;
         state.options = ConformOptionsText(WithLineSettings(WithLineSettings(ConformOptions{}, *edit.state.command), settings));
+        state.text = text.value_or("");
         edit.addedClip = state;
         edit.addedClipFile = clip;
     } else if (edit.sourceStamp && edit.sourceHash) {
@@ -243,6 +256,7 @@ void PlanAddedLine(ManifestEdit& edit, const std::vector<AudioItemRecord>& repla
         state.sourceStamp = *edit.sourceStamp;
         state.sourceHash = *edit.sourceHash;
         state.options = ConformOptionsText(options);
+        state.text = text.value_or("");
         edit.addedClip = state;
         edit.addedClipFile = clip;
     }

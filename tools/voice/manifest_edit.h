@@ -13,6 +13,7 @@
 #define ADLIB_TOOLS_VOICE_MANIFEST_EDIT_H
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,12 +60,19 @@ struct ManifestEdit {
 std::string BeginManifestEdit(const std::filesystem::path& voice, bool skip, ManifestEdit& edit,
                               const std::filesystem::path& source = {}, const std::filesystem::path& named = {});
 
+// `add --replace`: the settings (and text) of the first line that made
+// one of `replaced`; none when the manifest has no such line.
+std::optional<LineSettings> ReplacedLineSettings(const ManifestEdit& edit,
+                                                 const std::vector<AudioItemRecord>& replaced);
+
 // `add`: a line for `added`, whose clip `clip` was made from the source
 // named at the beginning with `options` (which gave it the format
-// `written`), in place of the first line of `replaced` (the items it
-// replaces); their other lines go. Appended when they have none.
+// `written`), saying `text` (none: no text=), in place of the first line of
+// `replaced` (the items it replaces); their other lines go. Appended when
+// they have none.
 void PlanAddedLine(ManifestEdit& edit, const std::vector<AudioItemRecord>& replaced, const AudioItemRecord& added,
-                   const std::filesystem::path& clip, const ConformOptions& options, TargetFormat written);
+                   const std::filesystem::path& clip, const ConformOptions& options, TargetFormat written,
+                   const std::optional<std::string>& text = std::nullopt);
 
 // `remove`: the lines of `removed` go.
 void PlanRemovedLines(ManifestEdit& edit, const std::vector<AudioItemRecord>& removed);

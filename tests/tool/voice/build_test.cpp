@@ -128,8 +128,8 @@ TEST_F(VoiceBuildOfRecordings, RebuildConvertsOnlyWhatChanged) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(Has(run.out, "converted 2 clips in")) << run.out;
 
-    // Other options: every clip again.
-    run = Build(manifest_, voice_, {"--trim"});
+    // Other options: every clip again, once asked for.
+    run = Build(manifest_, voice_, {"--trim", "--reconvert"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(Has(run.out, "converted 5 clips in")) << run.out;
     EXPECT_EQ(ReadFileBytes(voice_ / "audiocfg.dat"), catalogBytes);

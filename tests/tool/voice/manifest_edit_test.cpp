@@ -43,7 +43,8 @@ protected:
 TEST_F(VoiceManifestEdit, AddAndRemoveEditTheManifestAndTheNextBuildKeepsTheirWork) {
     // Appended, with the settings where add differs from the build (no
     // --trim, a loudness), in the file's own line endings.
-    ToolRun run = Run({"add", "--id", "7", "--name", "thanks", Source("goodbye.wav"), "--loudness", "-20.5"});
+    ToolRun run =
+        Run({"add", "--id", "7", "--name", "thanks", Source("goodbye.wav"), "--no-trim", "--loudness", "-20.5"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(Has(run.out, "edited " + manifest_.string() + ": appended a line (the old one is studio.manifest.bak)"))
         << run.out;

@@ -164,7 +164,7 @@ protected:
     }
 
     std::vector<std::string> BuildChanged() const {
-        return {"build", changed_.string(), "-o", voice_.string(), "--trim", "-j", "2"};
+        return {"build", changed_.string(), "-o", voice_.string(), "--trim", "--reconvert", "-j", "2"};
     }
 
     TempDir dir_;
@@ -261,7 +261,7 @@ TEST_F(VoiceTransaction, AnEngineLoadingDuringBuildsNeverSeesAMix) {
     });
     for (int round = 0; round < 3; ++round) {
         EXPECT_EQ(RunTool(BuildChanged()).status, 0);
-        EXPECT_EQ(Build(small_, voice_).status, 0);
+        EXPECT_EQ(Build(small_, voice_, {"--no-trim", "--reconvert"}).status, 0);
     }
     done = true;
     engine.join();
@@ -414,7 +414,7 @@ TEST_F(VoiceTransaction, TheFileSizeLimitEndsWithAMessageAndChangesNothing) {
     // and stops the 58 KiB backup of the catalogue (a disk that fills while
     // it is written): the new clip must not stand under the old catalogue.
     for (const auto& [limit, command] : std::vector<std::pair<int, std::string>>{
-             {16, "build " + Quoted(changed_) + " -o " + Quoted(voice_) + " --trim"},
+             {16, "build " + Quoted(changed_) + " -o " + Quoted(voice_) + " --trim --reconvert"},
              {16, "add " + Quoted(voice_) + " " + Quoted(recordings_ / "goodbye.wav") + " --id 500 --name late"},
              {40, "add " + Quoted(voice_) + " " + Quoted(recordings_ / "goodbye.wav") +
                       " --id 1 --name clip1 --file many\\clip1.wav --replace"},
