@@ -169,8 +169,8 @@ int RunAdd(const AddOptions& options) {
         OptionsForAddedClip(options.conform, options.given, replacedLine, manifest.state.command);
     if (!text && replacedLine) text = replacedLine->text;
     if (options.text && !manifest.active)
-        std::cerr << Prefix(kCommand) << "warning: --text goes into the item's manifest line, and this add edits "
-                  << "no manifest\n";
+        std::cerr << Prefix(kCommand) << "warning: this add edits no manifest, so --text is kept only with the "
+                  << "clip in the build state (the manifest's line gives a build its words)\n";
     ConformResult conformed;
     try {
         ConformOptions unsynced = conform;  // the staged version is synced whole when published
