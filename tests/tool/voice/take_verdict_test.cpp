@@ -208,7 +208,8 @@ TEST_F(TakeVerdict, AddReplaceKeepsTheNewTakesFindingsAndDropsTheOldOnes) {
 
     // With the manifest left alone, the take's findings are kept all the same.
     const ToolRun alone = RunTool({"add", voice_.string(), "--id", "3", "--name", "quiet",
-                                   (dir_.path() / "takes" / "clipped.wav").string(), "--replace", "--no-manifest"});
+                                   (dir_.path() / "takes" / "clipped.wav").string(), "--replace", "--no-manifest",
+                                   "--no-trim", "--loudness", "off"});
     ASSERT_EQ(alone.status, 0) << alone.err;
     kinds = PlantedKinds();
     kinds[2] = {"clipping", "source-clipping"};  // no gain this time: the clip clips too
