@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <random>
 
 #include "media/loudness_meter.h"
 #include "media_checks.h"
 #include "temp_dir.h"
 #include "tool_runner.h"
+#include "wave_fixture.h"
 
 namespace adlib_test {
 namespace {
@@ -147,6 +151,80 @@ Measured MeasureDelivered(const std::string& clip) {
     adlib_tool::LoudnessMeter meter(16000);
     meter.Add(samples.data(), samples.size());
     return {meter.IntegratedLufs(), meter.TruePeakDb()};
+}
+
+// Speech-like bursts at about -20 dBFS after `roomSeconds` of white noise
+// at `roomDbfs` RMS, which goes on under them; 16 kHz 16-bit.
+std::string RoomToneTake(const TempDir& folder, double roomSeconds, double roomDbfs) {
+    std::mt19937 random(5);
+    std::normal_distribution<double> room(0.0, std::pow(10.0, roomDbfs / 20) * 32768);
+    std::vector<std::int16_t> samples;
+    const auto lead = static_cast<std::size_t>(roomSeconds * 16000);
+    for (std::size_t i = 0; i < lead + 2 * 16000; ++i) {
+        double value = room(random);
+        if (i >= lead) {
+            const double at = static_cast<double>((i - lead) % 4000) / 16000;
+            value += at < 0.18 ? 6000 * std::sin(M_PI * at / 0.18) * std::sin(2 * M_PI * 150 * i / 16000.0) : 0;
+        }
+        samples.push_back(static_cast<std::int16_t>(std::lround(value)));
+    }
+    WriteWave(folder, "room-tone.wav", CanonicalWave(PcmFormat(), BytesOf(samples)));
+    return (folder.path() / "room-tone.wav").string();
+}
+
+std::string FileBytes(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(Conform, TrimFollowsTheNoiseFloorAndAFixedThresholdStaysAvailable) {
+    TempDir folder;
+    const std::string take = RoomToneTake(folder, 3.0, -47);
+    const struct {
+        std::vector<std::string> options;
+        const char* said;           // how the trim line begins
+        double leadingAtLeastS;     // what went at the start, as delivered
+        double leadingAtMostS;
+    } cases[] = {
+        {{"--trim"}, "trim: cut 2.9", 2.9, 3.0},
+        {{"--trim", "--format", "alaw"}, "trim: cut 2.9", 2.9, 3.0},
+        {{"--trim", "--loudness", "-20"}, "trim: cut 2.9", 2.9, 3.0},
+        {{"--trim-below", "-50"}, "trim: cut 0.000 s at the start", 0, 0},  // the room's peaks pass -50 dBFS
+        {{"--trim-below", "-20"}, "trim: cut 2.9", 2.9, 3.1},
+    };
+    for (const auto& c : cases) {
+        std::string trace;
+        for (const std::string& option : c.options) trace += option + " ";
+        SCOPED_TRACE(trace);
+        const std::string output = (folder.path() / "out" / "clip.wav").string();
+        std::filesystem::create_directories(folder.path() / "out");
+        std::vector<std::string> arguments = {"conform", take, "-o", output, "--force"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const ToolRun run = RunTool(arguments);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::size_t line = run.out.find(c.said);
+        ASSERT_NE(line, std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("over the noise floor") != std::string::npos, c.options[0] == "--trim") << run.out;
+        EXPECT_NE(run.out.find("noise floor: -"), std::string::npos) << run.out;
+        const double kept = static_cast<double>(DeliverClip(output).samples.size()) / 16000;
+        EXPECT_GE(5.0 - kept, c.leadingAtLeastS) << run.out;  // 2 s of speech; little goes at the end
+        EXPECT_LE(5.0 - kept, c.leadingAtMostS + 0.5) << run.out;
+        // The spill of the signal is gone with the run.
+        EXPECT_EQ(FolderEntries(folder.path() / "out"), std::vector<std::string>{"clip.wav"});
+    }
+    // Where the floor is far below -50 dBFS the trim is the fixed one's, to
+    // the byte, dither included.
+    for (const std::vector<std::string>& more : {std::vector<std::string>{}, {"--dither"}, {"--format", "mulaw"}}) {
+        std::vector<std::string> floor = {"conform", Recording("speech-like-44k.wav"), "-o",
+                                          (folder.path() / "floor.wav").string(), "--force", "--trim"};
+        std::vector<std::string> fixed = {"conform", Recording("speech-like-44k.wav"), "-o",
+                                          (folder.path() / "fixed.wav").string(), "--force", "--trim-below", "-50"};
+        floor.insert(floor.end(), more.begin(), more.end());
+        fixed.insert(fixed.end(), more.begin(), more.end());
+        ASSERT_EQ(RunTool(floor).status, 0);
+        ASSERT_EQ(RunTool(fixed).status, 0);
+        EXPECT_EQ(FileBytes((folder.path() / "floor.wav").string()), FileBytes((folder.path() / "fixed.wav").string()));
+    }
 }
 
 TEST(Conform, LoudnessReachesTheTargetOrStopsAtTheTruePeakCeiling) {

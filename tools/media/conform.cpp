@@ -17,6 +17,7 @@
 #include "media/recording_reader.h"
 #include "media/resampler.h"
 #include "media/silence_trim.h"
+#include "media/spill_file.h"
 
 namespace adlib_tool {
 namespace {
@@ -58,14 +59,46 @@ void CopySamples(RecordingReader& reader, ClipSink& writer, TargetFormat format,
     }
 }
 
-// The noise floor of the recording as the clip is made of it (mixed and
-// resampled, before any gain): a pass of its own, for a --trim that
-// follows the floor.
-std::optional<NoiseFloor> MeasureFloor(RecordingReader& reader, const ConformOptions& options, const Plan& plan) {
+// The clip made from the spill of its signal, for a --trim that follows
+// the noise floor, which must be known before the first sample is cut.
+// False when the trim found only silence (nothing is written then).
+bool MakeFromSpill(SpillFile& spill, const ClipOutput& output, const ConformOptions& options, const Plan& plan,
+                   bool trim, double trimBelowDbfs, ConformResult& result) {
+    const std::unique_ptr<ClipSink> writer = OpenClipSink(output, plan.format, options.syncClip, options.keepExistingClip);
+    SilenceTrimmer trimmer(*writer, trim, plan.rate, BytesPerSample(plan.format), SilenceLevelOf(trimBelowDbfs));
+    StoredEncoder encode(plan.format, options.dither, 0.0);
+    std::vector<float> block(kBlockFrames);
+    spill.Rewind();
+    while (const std::size_t got = spill.Read(block.data(), block.size())) {
+        encode.Encode(block.data(), got, trimmer.needsLevels());
+        trimmer.Put(encode.bytes(), encode.levels(), got);
+    }
+    if (!trimmer.soundSeen()) return false;
+    result.trimThresholdDbfs = trimBelowDbfs;
+    result.trimmedLeading = trimmer.leadingCut();
+    result.trimmedTrailing = trimmer.trailingCut();
+    writer->Commit(trimmer.KeptBytes());
+    result.outputSamples = writer->dataBytes() / BytesPerSample(plan.format);
+    return true;
+}
+
+// --trim without --loudness: the recording is read once, into a spill and
+// its floor measured, and the clip made from the spill.
+void ConformTrimmedToFloor(RecordingReader& reader, const ClipOutput& output, const ConformOptions& options,
+                           const Plan& plan, ConformResult& result) {
+    const std::unique_ptr<SpillFile> spill = OpenSpill(output);
     NoiseFloorMeter floor(plan.rate);
-    ForEachMonoBlock(reader, options.channel, plan.rate,
-                     [&](const float* samples, std::size_t count) { floor.Add(samples, count); });
-    return floor.Measure();
+    const SourceScan scan = ForEachMonoBlock(reader, options.channel, plan.rate, [&](const float* samples, std::size_t count) {
+        spill->Write(samples, count);
+        floor.Add(samples, count);
+    });
+    NoteSource(scan, options, result);
+    result.noiseFloor = floor.Measure();
+    const double below = TrimThresholdDbfs(options, result.noiseFloor, 0.0);
+    if (MakeFromSpill(*spill, output, options, plan, true, below, result)) return;
+    // Nothing above the threshold (a pause, a room tone): kept whole.
+    MakeFromSpill(*spill, output, options, plan, false, below, result);
+    result.trimKeptWhole = true;
 }
 
 // A conform without --loudness. False when --trim found only silence
@@ -158,15 +191,11 @@ ConformResult ConformRecording(const RecordingInput& input, const ClipOutput& ou
         ConformToLoudness(*reader, output, options, plan, result);
         return result;
     }
-    double trimBelow = kTrimFloorDbfs;
-    if (options.trim) {
-        std::optional<NoiseFloor> floor;
-        if (!options.trimBelowDbfs) {
-            floor = MeasureFloor(*reader, options, plan);
-            reader = std::make_unique<RecordingReader>(input);
-        }
-        trimBelow = TrimThresholdDbfs(options, floor, 0.0);
+    if (options.trim && !options.trimBelowDbfs) {
+        ConformTrimmedToFloor(*reader, output, options, plan, result);
+        return result;
     }
+    const double trimBelow = TrimThresholdDbfs(options, std::nullopt, 0.0);
     if (ConformPlain(*reader, output, options, plan, options.trim, trimBelow, result)) return result;
     // --trim found nothing above its threshold (a pause, a room tone):
     // such a clip is meant as it is, so it is kept whole, from a fresh read.

@@ -47,11 +47,6 @@ struct Measured {
     double truePeak = 0;
 };
 
-std::string FolderOf(const std::string& output) {
-    const std::filesystem::path parent = std::filesystem::path(output).parent_path();
-    return parent.empty() ? std::string(".") : parent.string();
-}
-
 // What --trim keeps of the spill at this gain: from 50 ms before the first
 // sample at or above `below` as delivered to 50 ms after the last, as
 // SilenceTrimmer decides it while streaming. The encoder runs over every
@@ -148,8 +143,7 @@ void Record(const Measured& measured, ConformResult& result) {
 
 void ConformToLoudness(RecordingReader& reader, const ClipOutput& output, const ConformOptions& options,
                        const Plan& plan, ConformResult& result) {
-    const std::unique_ptr<SpillFile> spilled = output.memory ? std::make_unique<SpillFile>(output.name)
-                                                             : std::make_unique<SpillFile>(FolderOf(output.path), output.name);
+    const std::unique_ptr<SpillFile> spilled = OpenSpill(output);
     SpillFile& spill = *spilled;
     std::uint64_t total = 0;
 

@@ -1,6 +1,7 @@
 #include "media/conform_steps.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,12 @@ std::unique_ptr<ClipSink> OpenClipSink(const ClipOutput& output, TargetFormat fo
                                        bool keepExisting) {
     if (output.memory) return std::make_unique<MemoryClip>(*output.memory, format, output.name);
     return std::make_unique<ClipWriter>(output.path, format, synced, keepExisting);
+}
+
+std::unique_ptr<SpillFile> OpenSpill(const ClipOutput& output) {
+    if (output.memory) return std::make_unique<SpillFile>(output.name);
+    const std::filesystem::path parent = std::filesystem::path(output.path).parent_path();
+    return std::make_unique<SpillFile>(parent.empty() ? std::string(".") : parent.string(), output.name);
 }
 
 void NoteSource(const SourceScan& scan, const ConformOptions& options, ConformResult& result) {

@@ -11,6 +11,7 @@
 #include "media/conform.h"
 #include "media/recording_reader.h"
 #include "media/source_scan.h"
+#include "media/spill_file.h"
 
 namespace adlib_tool {
 
@@ -35,6 +36,10 @@ SourceScan ForEachMonoBlock(RecordingReader& reader, const ChannelChoice& channe
 // folder.
 std::unique_ptr<ClipSink> OpenClipSink(const ClipOutput& output, TargetFormat format, bool synced,
                                        bool keepExisting);
+
+// A spill for the clip's signal: beside the clip's file (so on its file
+// system), or in memory for a clip made in memory.
+std::unique_ptr<SpillFile> OpenSpill(const ClipOutput& output);
 
 // The recording's clipping and a quiet channel (when mixed) into the result.
 void NoteSource(const SourceScan& scan, const ConformOptions& options, ConformResult& result);
