@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "media_checks.h"
 #include "temp_dir.h"
@@ -103,6 +105,50 @@ TEST(ConformBuild, ShortSilentAndClippedPromptsBuildWithLoudnessAndSaySo) {
     const std::string html = ReadText(page);
     EXPECT_TRUE(Has(html, "\"lufsMethod\":\"short clip: measured ungated over 0.20 s\"")) << html.substr(0, 2000);
     EXPECT_TRUE(Has(html, "\"lufsMethod\":\"short clip: measured ungated over 0.30 s\""));
+}
+
+}  // namespace
+}  // namespace adlib_test
+
+namespace adlib_test {
+namespace {
+
+// A build with one worker decodes each recording a few blocks ahead on a
+// thread of its own; with several, each worker decodes inline. The clips
+// and the catalogue are the same bytes either way, for every kind of
+// recording and every step that reads it (a floor, a loudness pass, trim).
+TEST(ConformBuild, OneWorkerAndManyMakeTheSameBytes) {
+    TempDir folder;
+    const fs::path manifest = folder.path() / "voice.manifest";
+    std::ofstream list(manifest);
+    const char* recordings[] = {"speech-like-44k.wav", "sine-44k-stereo-24.wav", "sine-48k-float.wav",
+                                "sine-48k-24.flac",    "sine-22k-3ch-ext.wav",   "accepted-mulaw.wav",
+                                "sine-44k.ogg",        "clipped-44k.wav"};
+    int id = 1;
+    for (const char* recording : recordings) {
+        list << id << "\tclip" << id << "\t" << Recording(recording) << "\n";
+        ++id;
+    }
+    list.close();
+    const std::vector<std::vector<std::string>> optionSets = {
+        {}, {"--trim"}, {"--loudness", "-20"}, {"--format", "mulaw", "--trim", "--dither"}};
+    for (const std::vector<std::string>& options : optionSets) {
+        std::vector<std::vector<std::string>> voices;
+        for (const char* jobs : {"1", "4"}) {
+            const fs::path voice = folder.path() / ("voice-" + std::string(jobs));
+            fs::remove_all(voice);
+            std::vector<std::string> arguments = {"build", manifest.string(), "-o", voice.string(), "-j", jobs};
+            arguments.insert(arguments.end(), options.begin(), options.end());
+            const ToolRun run = RunTool(arguments);
+            ASSERT_EQ(run.status, 0) << run.err;
+            std::vector<std::string> files;
+            for (int i = 1; i < id; ++i) files.push_back(ReadText(voice / ("clip" + std::to_string(i) + ".wav")));
+            files.push_back(ReadText(voice / "audiocfg.dat"));
+            voices.push_back(files);
+        }
+        for (std::size_t i = 0; i < voices[0].size(); ++i)
+            EXPECT_TRUE(voices[0][i] == voices[1][i]) << "file " << i << " with " << options.size() << " options";
+    }
 }
 
 }  // namespace

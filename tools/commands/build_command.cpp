@@ -237,7 +237,10 @@ std::vector<ClipResult> ConvertClips(const BuildOptions& options, const BuildPla
     // whole, before it is published.
     ConformOptions unsynced = options.conform;
     unsynced.syncClip = !kStagingSyncsItsFiles;
-    std::vector<ClipResult> results = RunClipJobs(staged, unsynced, state, options.jobs.value_or(cores), progress);
+    const unsigned workers = options.jobs.value_or(cores);
+    // With a clip on every core, each worker decodes its own recording.
+    unsynced.readAhead = workers == 1;
+    std::vector<ClipResult> results = RunClipJobs(staged, unsynced, state, workers, progress);
     progress.end();
     for (std::size_t i = 0; i < results.size(); ++i) {
         if (results[i].outcome == ClipOutcome::Converted || results[i].outcome == ClipOutcome::UpToDate)

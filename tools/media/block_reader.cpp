@@ -26,14 +26,18 @@ void MixDown(const std::vector<float>& interleaved, std::size_t frames, unsigned
 
 }  // namespace
 
-MonoBlockReader::MonoBlockReader(RecordingReader& reader, const ChannelChoice& channel, std::size_t blockFrames)
+MonoBlockReader::MonoBlockReader(RecordingReader& reader, const ChannelChoice& channel, std::size_t blockFrames,
+                                 bool ahead)
     : reader_(reader),
       channel_(channel),
       blockFrames_(blockFrames),
       scan_(reader.info().channels),
-      thread_([this] { Run(); }) {}
+      interleaved_(reader.info().channels == 1 ? 0 : blockFrames * reader.info().channels) {
+    if (ahead) thread_ = std::thread([this] { Run(); });
+}
 
 MonoBlockReader::~MonoBlockReader() {
+    if (!thread_.joinable()) return;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
@@ -43,6 +47,11 @@ MonoBlockReader::~MonoBlockReader() {
 }
 
 bool MonoBlockReader::Next(std::vector<float>& block) {
+    if (!thread_.joinable()) {
+        if (ended_) return false;
+        ended_ = ReadBlock(block) == 0;
+        return !ended_;
+    }
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [this] { return !ready_.empty() || ended_; });
     if (ready_.empty()) {
@@ -58,9 +67,23 @@ bool MonoBlockReader::Next(std::vector<float>& block) {
     return true;
 }
 
+std::size_t MonoBlockReader::ReadBlock(std::vector<float>& block) {
+    std::size_t frames = 0;
+    if (reader_.info().channels == 1) {
+        block.resize(blockFrames_);
+        frames = reader_.ReadFloat(block.data(), blockFrames_);
+        block.resize(frames);
+        scan_.Add(block.data(), frames);
+    } else {
+        frames = reader_.ReadFloat(interleaved_.data(), blockFrames_);
+        scan_.Add(interleaved_.data(), frames);
+        MixDown(interleaved_, frames, reader_.info().channels, channel_, block);
+    }
+    if (frames == 0) scan_.Finish();
+    return frames;
+}
+
 void MonoBlockReader::Run() {
-    const unsigned channels = reader_.info().channels;
-    std::vector<float> interleaved(channels == 1 ? 0 : blockFrames_ * channels);
     try {
         for (;;) {
             std::vector<float> block;
@@ -73,20 +96,9 @@ void MonoBlockReader::Run() {
                     spare_.pop_back();
                 }
             }
-            std::size_t frames = 0;
-            if (channels == 1) {
-                block.resize(blockFrames_);
-                frames = reader_.ReadFloat(block.data(), blockFrames_);
-                block.resize(frames);
-                scan_.Add(block.data(), frames);
-            } else {
-                frames = reader_.ReadFloat(interleaved.data(), blockFrames_);
-                scan_.Add(interleaved.data(), frames);
-                MixDown(interleaved, frames, channels, channel_, block);
-            }
+            const std::size_t frames = ReadBlock(block);
             std::lock_guard<std::mutex> lock(mutex_);
             if (frames == 0) {
-                scan_.Finish();
                 ended_ = true;
                 changed_.notify_all();
                 return;

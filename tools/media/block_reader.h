@@ -1,6 +1,7 @@
 // Reads a recording and mixes it down to one channel on a thread of its
 // own, a few blocks ahead of the caller: decoding and file reading then
-// overlap the resampling instead of adding to it.
+// overlap the resampling instead of adding to it. Or, where the caller's
+// own threads keep every core busy, on the caller's thread as it asks.
 #ifndef ADLIB_TOOLS_MEDIA_BLOCK_READER_H
 #define ADLIB_TOOLS_MEDIA_BLOCK_READER_H
 
@@ -20,7 +21,9 @@ namespace adlib_tool {
 
 class MonoBlockReader {
 public:
-    MonoBlockReader(RecordingReader& reader, const ChannelChoice& channel, std::size_t blockFrames);
+    // `ahead` false reads each block when Next asks for it, on no thread
+    // of its own; the blocks are the same.
+    MonoBlockReader(RecordingReader& reader, const ChannelChoice& channel, std::size_t blockFrames, bool ahead = true);
     // Stops the thread, also when the caller gave up early.
     ~MonoBlockReader();
     MonoBlockReader(const MonoBlockReader&) = delete;
@@ -35,11 +38,15 @@ public:
 
 private:
     void Run();
+    // Reads and mixes the next block into `block`; the frames read, 0 at
+    // the end (where the scan is finished).
+    std::size_t ReadBlock(std::vector<float>& block);
 
     RecordingReader& reader_;
     ChannelChoice channel_;
     std::size_t blockFrames_;
     SourceScan scan_;
+    std::vector<float> interleaved_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<std::vector<float>> ready_;

@@ -88,7 +88,7 @@ void ConformTrimmedToFloor(RecordingReader& reader, const ClipOutput& output, co
                            const Plan& plan, ConformResult& result) {
     const std::unique_ptr<SpillFile> spill = OpenSpill(output);
     NoiseFloorMeter floor(plan.rate);
-    const SourceScan scan = ForEachMonoBlock(reader, options.channel, plan.rate, [&](const float* samples, std::size_t count) {
+    const SourceScan scan = ForEachMonoBlock(reader, options.channel, plan.rate, options.readAhead, [&](const float* samples, std::size_t count) {
         spill->Write(samples, count);
         floor.Add(samples, count);
     });
@@ -114,7 +114,7 @@ bool ConformPlain(RecordingReader& reader, const ClipOutput& output, const Confo
     } else {
         StoredEncoder encode(plan.format, options.dither, 0.0);
         const bool levels = trimmer.needsLevels();
-        scan = ForEachMonoBlock(reader, options.channel, plan.rate, [&](const float* samples, std::size_t count) {
+        scan = ForEachMonoBlock(reader, options.channel, plan.rate, options.readAhead, [&](const float* samples, std::size_t count) {
             floor.Add(samples, count);
             encode.Encode(samples, count, levels);
             trimmer.Put(encode.bytes(), encode.levels(), count);

@@ -61,6 +61,11 @@ struct ConformOptions {
     // --force replaces it"), checked as the clip takes its name: conform
     // without --force. Neither this nor syncClip changes the clip's bytes.
     bool keepExistingClip = false;
+    // Whether the recording is decoded on a thread of its own, a few blocks
+    // ahead of the resampling. False for a caller that runs a conform on
+    // every core at once (a build), where the thread would only add
+    // switches; the clip's bytes are the same either way.
+    bool readAhead = true;
 };
 
 // Everything a conform run learnt, for its report and for `build`'s state.

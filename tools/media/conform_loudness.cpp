@@ -169,7 +169,7 @@ void ConformToLoudness(RecordingReader& reader, const ClipOutput& output, const 
             DeliveredFeed feed(plan.format, measuringDelivered);
             StoredEncoder encode(plan.format, false, 0.0);
             const SourceScan scan =
-                ForEachMonoBlock(reader, options.channel, plan.rate, [&](const float* samples, std::size_t count) {
+                ForEachMonoBlock(reader, options.channel, plan.rate, options.readAhead, [&](const float* samples, std::size_t count) {
                     spill.Write(samples, count);
                     floor.Add(samples, count);
                     measuringStanding.Add(samples, count);

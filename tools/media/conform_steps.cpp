@@ -12,14 +12,14 @@
 
 namespace adlib_tool {
 
-SourceScan ForEachMonoBlock(RecordingReader& reader, const ChannelChoice& channel, unsigned rate,
+SourceScan ForEachMonoBlock(RecordingReader& reader, const ChannelChoice& channel, unsigned rate, bool readAhead,
                             const std::function<void(const float*, std::size_t)>& consume) {
     const RecordingInfo& info = reader.info();
     std::unique_ptr<Resampler> resampler;
     SourceScan scan;
     try {
         if (info.rate != rate) resampler = std::make_unique<Resampler>(info.rate, rate, info.frames);
-        MonoBlockReader blocks(reader, channel, kBlockFrames);
+        MonoBlockReader blocks(reader, channel, kBlockFrames, readAhead);
         std::vector<float> mono;
         while (blocks.Next(mono)) {
             if (!resampler) {

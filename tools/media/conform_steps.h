@@ -28,7 +28,8 @@ Plan Decide(const RecordingInfo& info, const ConformOptions& options);
 // Every block of the recording as one channel at the target rate. Returns
 // what the reading noticed; a recording with non-finite samples is refused
 // once all are counted.
-SourceScan ForEachMonoBlock(RecordingReader& reader, const ChannelChoice& channel, unsigned rate,
+// `readAhead` as ConformOptions::readAhead.
+SourceScan ForEachMonoBlock(RecordingReader& reader, const ChannelChoice& channel, unsigned rate, bool readAhead,
                             const std::function<void(const float*, std::size_t)>& consume);
 
 // A file (atomically replaced) or memory.
