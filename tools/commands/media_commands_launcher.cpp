@@ -14,6 +14,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "base/start_signals.h"
 #include "catalog/text_escape.h"
 #include "commands/commands.h"
 #include "commands/manual_page.h"
@@ -65,8 +66,11 @@ std::string ExecMediaPart(std::vector<std::string> arguments) {
     for (std::string& argument : arguments) pointers.push_back(argument.data());
     pointers.push_back(nullptr);
     std::cout.flush();
+    // Blocked across the hand-over, until the media part holds them.
+    BlockStopSignals();
     execv(part.c_str(), pointers.data());
     const int cause = errno;
+    UnblockStopSignals();
     return "cannot start the media part of adlib, " + EscapeBytes(part.string()) + ": " + std::strerror(cause) +
            "; install it beside adlib (package adlib-tools) to use this command";
 }

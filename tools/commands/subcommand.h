@@ -61,6 +61,11 @@ const std::vector<Subcommand>& SubcommandTable();
 // The table's entry named `name`, or null.
 const Subcommand* FindInTable(const std::string& name);
 
+// Whether the subcommand `name` ends cleanly on Ctrl-C or SIGTERM
+// (StopOnSignal): a signal that came while the tool started is its stop
+// (base/start_signals.h).
+bool StopsCleanly(const std::string& name);
+
 }  // namespace adlib_tool
 
 #endif

@@ -67,6 +67,8 @@ const std::vector<Subcommand>& SubcommandTable() {
     return table;
 }
 
+bool StopsCleanly(const std::string& name) { return name == "build" || name == "add" || name == "remove"; }
+
 const Subcommand* FindInTable(const std::string& name) {
     for (const Subcommand& entry : SubcommandTable())
         if (name == entry.name) return &entry;

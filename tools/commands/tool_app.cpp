@@ -15,6 +15,7 @@
 
 #include "base/replacing_file.h"
 #include "base/shown_text.h"
+#include "base/start_signals.h"
 #include "base/terminal.h"
 #include "catalog/catalog_loading.h"
 #include "catalog/text_escape.h"
@@ -123,8 +124,12 @@ int ParseAndRun(CLI::App& app, const std::vector<Registered>& registered, int ar
         return RefuseCommandLine(app, error, argc, argv);
     }
     for (const Registered& entry : registered)
-        if (app.got_subcommand(entry.command))
+        if (app.got_subcommand(entry.command)) {
+            // A stop signal held while the tool started is the command's
+            // to take where it stops cleanly; any other meets it now.
+            if (!StopsCleanly(entry.command->get_name())) ReleaseHeldStopSignals();
             return WithStandardOutputWritten(Handled(Prefix(entry.command->get_name().c_str()), entry.run));
+        }
     return kExitUsage;  // require_subcommand(1, 1) leaves no other way
 }
 

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <csignal>
 
+#include "base/start_signals.h"
+
 namespace adlib_tool {
 namespace {
 
@@ -26,6 +28,10 @@ StopOnSignal::StopOnSignal() {
     stopRequested = false;
     previousInterrupt = std::signal(SIGINT, OnStopSignal);
     previousTerminate = std::signal(SIGTERM, OnStopSignal);
+    if (IsHoldHandler(previousInterrupt)) previousInterrupt = SIG_DFL;
+    if (IsHoldHandler(previousTerminate)) previousTerminate = SIG_DFL;
+    // A signal that came while the tool started is this command's stop.
+    if (TakeHeldStopSignal() != 0) stopRequested = true;
 }
 
 StopOnSignal::~StopOnSignal() {
