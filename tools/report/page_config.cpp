@@ -33,7 +33,7 @@ Json PageConfig() {
         column("lufs", "loudness", "3.8em", "LUFS"),
         column("lead", "lead", "3em", "ms"),
         column("trail", "trail", "3em", "ms"),
-        column("status", "status", "minmax(5em, 1fr)"),
+        column("status", "status", "minmax(5em, 1.5fr)"),
         column("mark", "review", "minmax(5.5em, 1.5fr)"),
         column("wave", "wave", "56px"),
     });
@@ -45,7 +45,7 @@ Json PageConfig() {
                          {"approved", "#1e7d3a"}};
     // The page's own spectrogram: 512-sample Hann windows every 256
     // samples, 0 to 8 kHz, -100 to 0 dB of a full-scale sine.
-    config["spectrogram"] = {{"window", 512}, {"hop", 256}, {"maxHz", 8000}, {"floorDb", kSpectrogramFloorDb},
+    config["spectrogram"] = {{"window", 512}, {"hop", 256}, {"maxHz", adlib::kDeliveredRate / 2}, {"floorDb", kSpectrogramFloorDb},
                              {"ceilingDb", 0}};
     config["sampleRate"] = adlib::kDeliveredRate;
     config["speeds"] = Json::array({0.5, 1, 1.5});
