@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 
 #if !defined(_WIN32)
 #include <sys/wait.h>
@@ -54,6 +56,55 @@ TEST(ConformErrors, BadRecordingsAreRefusedByNameAndCauseLeavingNothing) {
         EXPECT_NE(run.err.find(refusal.cause), std::string::npos) << run.err;
         EXPECT_TRUE(FolderEntries(folder.path()).empty());
     }
+}
+
+// An Ogg stream cut short has no length for libsndfile to tell: the cut is
+// what is wrong, and where it is.
+TEST(ConformErrors, ATruncatedOggSaysWhereItIsCut) {
+    TempDir folder;
+    std::ifstream in(Recording("sine-44k.ogg"), std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t lastPage = whole.rfind("OggS");
+    ASSERT_NE(lastPage, std::string::npos);
+    const struct {
+        std::size_t keep;
+        std::string cause;
+    } cuts[] = {
+        {lastPage + 100, "truncated: its last Ogg page, at byte " + std::to_string(lastPage) +
+                             ", is cut short (the file ends 100 bytes into it)"},
+        {lastPage, "truncated: its Ogg stream ends at byte " + std::to_string(lastPage) +
+                       " without the page that ends the stream"},
+    };
+    for (const auto& cut : cuts) {
+        const std::filesystem::path cutFile = folder.path() / "cut.ogg";
+        std::ofstream(cutFile, std::ios::binary) << whole.substr(0, cut.keep);
+        const ToolRun run = RunTool({"conform", cutFile.string(), "-o", (folder.path() / "clip.wav").string()});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(cutFile.string() + ": " + cut.cause), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(folder.path() / "clip.wav"));
+    }
+}
+
+// A truncated MP3 is told in the tool's own words; the decoder's own note
+// on it ("Xing stream size off by ...") does not reach the terminal.
+TEST(ConformErrors, ATruncatedMp3IsToldInTheToolsWordsAlone) {
+    if (std::system("ffmpeg -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ffmpeg";
+    TempDir folder;
+    const std::filesystem::path whole = folder.path() / "whole.mp3";
+    ASSERT_EQ(std::system(("ffmpeg -loglevel error -y -f lavfi -i sine=frequency=440:duration=2 -ar 16000 "
+                           "-c:a libmp3lame -b:a 32k '" + whole.string() + "'").c_str()),
+              0);
+    std::ifstream in(whole, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::filesystem::path cut = folder.path() / "cut.mp3";
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    const ToolRun run = RunTool({"conform", cut.string(), "-o", (folder.path() / "clip.wav").string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(cut.string() + ": truncated: it ends after "), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("Xing"), std::string::npos) << run.err;
+    // Every line is the tool's own.
+    std::istringstream lines(run.err);
+    for (std::string line; std::getline(lines, line);) EXPECT_EQ(line.rfind("adlib conform: ", 0), 0u) << line;
 }
 
 TEST(ConformErrors, AnUnwritableFolderIsNamed) {

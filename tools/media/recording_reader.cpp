@@ -122,8 +122,13 @@ RecordingReader::RecordingReader(const RecordingInput& input) : path_(input.name
             static_cast<unsigned>(sfInfo.samplerate) > kHighestInputRate)
             Fail(path, RateText(static_cast<std::uint64_t>(sfInfo.samplerate)));
         if (sfInfo.channels <= 0) Fail(path, "states no channels");
-        if (sfInfo.frames <= 0 || sfInfo.frames == SF_COUNT_MAX)
+        if (sfInfo.frames <= 0 || sfInfo.frames == SF_COUNT_MAX) {
+            // An Ogg stream's length is in its last page: cut short, it
+            // has none, and the cut is the cause to tell.
+            if ((sfInfo.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG)
+                if (const std::string fault = OggEndFault(bytes); !fault.empty()) Fail(path, fault);
             Fail(path, sfInfo.frames == 0 ? "holds no audio (0 frames)" : "does not state its length");
+        }
         if (statement.dataKnown && statement.dataSize > statement.dataHeld)
             Fail(path, "truncated: its data chunk states " + std::to_string(statement.dataSize) +
                            " bytes but the file holds " + std::to_string(statement.dataHeld));
@@ -208,3 +213,28 @@ std::size_t RecordingReader::ReadStoredBytes(std::uint8_t* codes, std::size_t fr
 }
 
 }  // namespace adlib_tool
+
+#if defined(ADLIB_QUIET_MPG123)
+#include <dlfcn.h>
+#include <mpg123.h>
+
+// libsndfile decodes MP3 with libmpg123 and leaves the decoder's messages
+// on, so a note of its own ("Xing stream size off by more than 1%, fuzzy
+// seeking may be even more fuzzy than by design!") would reach the
+// terminal raw, beside what the tool says of the same file (a truncated
+// MP3 is told as such by RecordingReader). libsndfile gives no way to the
+// decoder's settings; the handle it asks for is made here instead: by
+// libmpg123's own function, then quiet. This definition stands in for
+// libmpg123's in the programs that link the media part, and calls it.
+extern "C" mpg123_handle* mpg123_new(const char* decoder, int* error) {
+    using New = mpg123_handle* (*)(const char*, int*);
+    static const New real = reinterpret_cast<New>(dlsym(RTLD_NEXT, "mpg123_new"));
+    if (real == nullptr) {
+        if (error) *error = MPG123_ERR;
+        return nullptr;
+    }
+    mpg123_handle* handle = real(decoder, error);
+    if (handle != nullptr) mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+    return handle;
+}
+#endif

@@ -52,11 +52,22 @@ void FlacError(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus status
 
 }  // namespace
 
-std::string OggPageFault(InputBytes& bytes) {
+namespace {
+
+// What a walk over every Ogg page finds.
+struct OggScan {
+    std::string fault;           // a damaged or missing page
+    std::uint64_t wholePages = 0;  // the bytes of the whole pages, from the start
+    std::uint64_t bytes = 0;       // of the file
+    bool endMarked = false;        // the last whole page ends its stream (EOS)
+};
+
+OggScan ScanOgg(InputBytes& bytes) {
+    OggScan scan;
     ogg_sync_state sync;
     ogg_sync_init(&sync);
     std::map<long, long> lastPage;  // page number by stream serial
-    std::string fault;
+    std::string& fault = scan.fault;
     std::uint64_t offset = 0;      // bytes handed to libogg so far
     std::uint64_t pageStart = 0;   // where the next page begins
     bool ended = false;
@@ -75,6 +86,7 @@ std::string OggPageFault(InputBytes& bytes) {
                 fault = "an Ogg page is missing before byte " + std::to_string(pageStart) + " (page " +
                         std::to_string(number) + " follows page " + std::to_string(found->second) + ")";
             lastPage[serial] = number;
+            scan.endMarked = ogg_page_eos(&page) != 0;
             pageStart += static_cast<std::uint64_t>(page.header_len + page.body_len);
             continue;
         }
@@ -85,7 +97,25 @@ std::string OggPageFault(InputBytes& bytes) {
         offset += read;
     }
     ogg_sync_clear(&sync);
-    return fault;
+    scan.wholePages = pageStart;
+    scan.bytes = offset;
+    return scan;
+}
+
+}  // namespace
+
+std::string OggPageFault(InputBytes& bytes) { return ScanOgg(bytes).fault; }
+
+std::string OggEndFault(InputBytes& bytes) {
+    const OggScan scan = ScanOgg(bytes);
+    if (!scan.fault.empty()) return scan.fault;
+    if (scan.wholePages < scan.bytes)
+        return "truncated: its last Ogg page, at byte " + std::to_string(scan.wholePages) +
+               ", is cut short (the file ends " + std::to_string(scan.bytes - scan.wholePages) + " bytes into it)";
+    if (!scan.endMarked)
+        return "truncated: its Ogg stream ends at byte " + std::to_string(scan.bytes) +
+               " without the page that ends the stream";
+    return {};
 }
 
 std::string FlacStreamFault(InputBytes& bytes, std::uint64_t statedFrames) {

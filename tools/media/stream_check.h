@@ -18,6 +18,12 @@ namespace adlib_tool {
 // Empty when the Ogg pages are whole and in sequence; else the cause.
 std::string OggPageFault(InputBytes& bytes);
 
+// Why an Ogg stream whose length libsndfile cannot tell has none: it is
+// cut short (its last page cut in the middle, or no page marks the end of
+// the stream), or a page is damaged or missing; empty when none of these
+// is found.
+std::string OggEndFault(InputBytes& bytes);
+
 // Empty when every FLAC frame decodes and the frames hold the
 // `statedFrames` that STREAMINFO states; else the cause.
 std::string FlacStreamFault(InputBytes& bytes, std::uint64_t statedFrames);
