@@ -39,10 +39,12 @@ private:
     std::map<fs::path::string_type, fs::path> folders_;
 };
 
-// Whether `folder` is a voice's: it holds a catalogue or the tool's folder.
+// Whether `folder` is a voice's: it holds a catalogue, or a build state
+// (a voice whose catalogue is gone keeps its tool's files).
 bool IsVoiceFolder(const fs::path& folder) {
     std::error_code error;
-    return fs::exists(folder / kCatalogFileName, error) || fs::is_directory(folder / kToolFolderName, error);
+    return fs::exists(fs::symlink_status(folder / kCatalogFileName, error)) ||
+           fs::exists(fs::symlink_status(folder / kBuildStateName, error));
 }
 
 }  // namespace

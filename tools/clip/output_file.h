@@ -42,8 +42,8 @@ std::string GuardedOutputFault(const std::filesystem::path& output, const std::v
 // The one rule for what a command writes: the output is none of
 // `guarded` (the files the command reads, the voice it was named), and
 // none of the own files of the voices around it. Every folder from the
-// output's real folder up that holds a catalogue (or the tool's folder)
-// is a voice: its catalogue (unless `withCatalogue` is false, for the
+// output's real folder up that holds a catalogue (or a build state) is a
+// voice: its catalogue (unless `withCatalogue` is false, for the
 // output's own folder only: make-catalog writes it), its backup and build
 // files and, with `withClips`, its clips are refused, and so is anything
 // inside its .adlib folder. Empty when the output may be written; else
