@@ -15,7 +15,12 @@ constexpr double kQuietestTarget = -70.0;
 constexpr double kLoudestTarget = 0.0;
 constexpr unsigned kLargestChannelNumber = 1024;
 
-const char* const kKeys[] = {"trim", "loudness", "channel", "format", "dither", "text"};
+const char* const kKeys[] = {"trim", "trim-below", "min-snr", "loudness", "channel", "format", "dither", "text"};
+
+// The ranges the command line allows for --trim-below and --min-snr.
+constexpr double kLowestTrimLevel = -90.0;
+constexpr double kHighestTrimLevel = 0.0;
+constexpr double kLargestMinSnr = 100.0;
 
 std::string Quoted(std::string_view text) { return "\"" + EscapeBytes(text) + "\""; }
 
@@ -67,7 +72,7 @@ std::uint16_t WaveTagOf(LineFormat format) {
 
 }  // namespace
 
-const char kSettingKeys[] = "trim, loudness, channel, format, dither and text";
+const char kSettingKeys[] = "trim, trim-below, min-snr, loudness, channel, format, dither and text";
 
 bool LooksLikeSetting(std::string_view column) {
     const std::size_t equals = column.find('=');
@@ -93,6 +98,25 @@ std::string ParseSettingColumn(std::string_view column, LineSettings& settings) 
         const std::optional<bool> on = OnOff(value);
         if (!on) return bad("on or off");
         slot = on;
+        return {};
+    }
+    if (key == "trim-below") {
+        if (settings.trimBelow) return twice();
+        if (value == "floor") {
+            settings.trimBelow = LineTrimBelow{true, 0};
+            return {};
+        }
+        const std::optional<double> dbfs = Lufs(value);
+        if (!dbfs || *dbfs < kLowestTrimLevel || *dbfs > kHighestTrimLevel)
+            return bad("floor or a level from -90 to 0 dBFS (e.g. -50)");
+        settings.trimBelow = LineTrimBelow{false, *dbfs};
+        return {};
+    }
+    if (key == "min-snr") {
+        if (settings.minSnr) return twice();
+        const std::optional<double> db = Lufs(value);
+        if (!db || *db < 0 || *db > kLargestMinSnr) return bad("a number of dB from 0 to 100 (e.g. 30)");
+        settings.minSnr = *db;
         return {};
     }
     if (key == "loudness") {
@@ -152,6 +176,9 @@ std::string LufsText(double lufs) {
 std::string SettingColumns(const LineSettings& settings) {
     std::string columns;
     if (settings.trim) columns += *settings.trim ? "\ttrim=on" : "\ttrim=off";
+    if (settings.trimBelow)
+        columns += "\ttrim-below=" + (settings.trimBelow->floor ? std::string("floor") : LufsText(settings.trimBelow->dbfs));
+    if (settings.minSnr) columns += "\tmin-snr=" + LufsText(*settings.minSnr);
     if (settings.loudness)
         columns += "\tloudness=" + (settings.loudness->off ? std::string("off") : LufsText(settings.loudness->lufs));
     if (settings.channel) {

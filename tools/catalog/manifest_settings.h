@@ -6,6 +6,9 @@
 // applies them to conform options.
 //
 //   trim=on|off            cut leading and trailing silence (--trim)
+//   trim-below=floor|DBFS  trim below the noise floor's level, or below a
+//                          fixed one (--trim-below; a level turns trim on)
+//   min-snr=DB             warn of speech less than DB above the floor (--min-snr)
 //   loudness=off|LUFS      gain to this loudness, or none (--loudness)
 //   channel=mix|left|right|N   the channel taken, N counted from 1 (--channel)
 //   format=pcm16|mulaw|alaw    the clip's format (--format)
@@ -40,9 +43,21 @@ struct LineLoudness {
     bool operator!=(const LineLoudness& other) const { return !(*this == other); }
 };
 
+// --trim's threshold: the noise floor's (floor), or a fixed level.
+struct LineTrimBelow {
+    bool floor = true;
+    double dbfs = 0;  // when not floor
+    bool operator==(const LineTrimBelow& other) const {
+        return floor == other.floor && (floor || dbfs == other.dbfs);
+    }
+    bool operator!=(const LineTrimBelow& other) const { return !(*this == other); }
+};
+
 // What a line sets; an empty optional leaves the command's choice.
 struct LineSettings {
     std::optional<bool> trim;
+    std::optional<LineTrimBelow> trimBelow;
+    std::optional<double> minSnr;  // dB
     std::optional<LineLoudness> loudness;
     std::optional<LineChannel> channel;
     std::optional<LineFormat> format;
@@ -52,8 +67,9 @@ struct LineSettings {
     // Whether two lines would make the same clip from the same recording:
     // every setting but the text alike.
     bool conformsLike(const LineSettings& other) const {
-        return trim == other.trim && loudness == other.loudness && channel == other.channel &&
-               format == other.format && dither == other.dither;
+        return trim == other.trim && trimBelow == other.trimBelow && minSnr == other.minSnr &&
+               loudness == other.loudness && channel == other.channel && format == other.format &&
+               dither == other.dither;
     }
     bool operator==(const LineSettings& other) const { return conformsLike(other) && text == other.text; }
 };
@@ -63,7 +79,8 @@ struct LineSettings {
 // text when it has none.
 std::string MergeSharedClip(LineSettings& first, const LineSettings& other);
 
-// "trim, loudness, channel, format, dither and text", for messages.
+// "trim, trim-below, min-snr, loudness, channel, format, dither and
+// text", for messages.
 extern const char kSettingKeys[];
 
 // Reads one column ("loudness=-20") into `settings`. Returns the fault, or

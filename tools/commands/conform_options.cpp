@@ -173,6 +173,12 @@ LineSettings GivenConformSettings(const CLI::App& command, const ConformOptions&
     const LineSettings parsed = CommandSettings(options);
     LineSettings settings;
     if (given("--trim") || given("--no-trim") || given("--trim-below")) settings.trim = parsed.trim;
+    // --trim alone asks for the floor's threshold; --trim-below for a level.
+    if (given("--trim-below"))
+        settings.trimBelow = parsed.trimBelow;
+    else if (given("--trim"))
+        settings.trimBelow = LineTrimBelow{true, 0};
+    if (given("--min-snr")) settings.minSnr = parsed.minSnr.value_or(kDefaultMinSnrDb);
     if (given("--loudness")) settings.loudness = parsed.loudness;
     if (given("--channel")) settings.channel = parsed.channel;
     if (given("--format")) settings.format = parsed.format;

@@ -26,6 +26,8 @@ const char* FormatOption(LineFormat format) {
 LineSettings KeptSettings(const LineSettings& given, const LineSettings& recorded) {
     LineSettings kept;
     if (!given.trim) kept.trim = recorded.trim;
+    if (!given.trimBelow && !given.trim) kept.trimBelow = recorded.trimBelow;
+    if (!given.minSnr) kept.minSnr = recorded.minSnr;
     if (!given.loudness) kept.loudness = recorded.loudness;
     if (!given.channel) kept.channel = recorded.channel;
     if (!given.format) kept.format = recorded.format;
@@ -52,6 +54,8 @@ ConformOptions OptionsForAddedClip(const ConformOptions& parsed, const LineSetti
     if (replacedLine) {
         const LineSettings line = KeptSettings(given, *replacedLine);
         if (line.trim) chosen.trim = line.trim;
+        if (line.trimBelow) chosen.trimBelow = line.trimBelow;
+        if (line.minSnr) chosen.minSnr = line.minSnr;
         if (line.loudness) chosen.loudness = line.loudness;
         if (line.channel) chosen.channel = line.channel;
         if (line.format) chosen.format = line.format;
@@ -62,7 +66,11 @@ ConformOptions OptionsForAddedClip(const ConformOptions& parsed, const LineSetti
 
 std::vector<std::string> SettingsAsOptions(const LineSettings& settings) {
     std::vector<std::string> options;
-    if (settings.trim.value_or(false)) options.push_back("--trim");
+    if (settings.trimBelow && !settings.trimBelow->floor && settings.trim.value_or(true))
+        options.push_back("--trim-below " + LufsText(settings.trimBelow->dbfs));
+    else if (settings.trim.value_or(false))
+        options.push_back("--trim");
+    if (settings.minSnr) options.push_back("--min-snr " + LufsText(*settings.minSnr));
     if (settings.loudness && !settings.loudness->off) options.push_back("--loudness " + LufsText(settings.loudness->lufs));
     if (settings.channel && !settings.channel->mix) {
         const unsigned index = settings.channel->index;
@@ -81,8 +89,8 @@ std::string InheritedOptionsLine(const std::string& voiceName, const LineSetting
     const std::vector<std::string> keptOptions = SettingsAsOptions(kept);
     if (keptOptions.empty()) return {};
     const std::string all = Joined(SettingsAsOptions(CommandSettings(used)));
-    if (SettingsAsOptions(given).empty() && !given.trim && !given.loudness && !given.channel && !given.format &&
-        !given.dither)
+    if (SettingsAsOptions(given).empty() && !given.trim && !given.trimBelow && !given.minSnr && !given.loudness &&
+        !given.channel && !given.format && !given.dither)
         return "options as " + voiceName + " was built: " + all;
     return "options: " + all + " (" + Joined(keptOptions) + " as " + voiceName + " was built)";
 }

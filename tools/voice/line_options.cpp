@@ -25,6 +25,15 @@ LineFormat LineOf(TargetFormat format) {
 
 ConformOptions WithLineSettings(ConformOptions command, const LineSettings& line) {
     if (line.trim) command.trim = *line.trim;
+    if (line.trimBelow) {
+        if (line.trimBelow->floor) {
+            command.trimBelowDbfs.reset();
+        } else {
+            command.trimBelowDbfs = line.trimBelow->dbfs;
+            if (!line.trim) command.trim = true;  // a level asks for the trim, as --trim-below does
+        }
+    }
+    if (line.minSnr) command.minSnrDb = *line.minSnr;
     if (line.dither) command.dither = *line.dither;
     if (line.loudness) {
         if (line.loudness->off)
@@ -43,6 +52,10 @@ ConformOptions WithLineSettings(ConformOptions command, const LineSettings& line
 LineSettings CommandSettings(const ConformOptions& command) {
     LineSettings settings;
     settings.trim = command.trim;
+    // Only where they differ from the defaults, so that the options of a
+    // voice built before they existed read as they were.
+    if (command.trimBelowDbfs) settings.trimBelow = LineTrimBelow{false, *command.trimBelowDbfs};
+    if (command.minSnrDb != kDefaultMinSnrDb) settings.minSnr = command.minSnrDb;
     settings.loudness = command.loudnessLufs ? LineLoudness{false, *command.loudnessLufs} : LineLoudness{true, 0};
     settings.channel = LineChannel{command.channel.mix, command.channel.mix ? 0 : command.channel.index};
     if (command.formatChosen) settings.format = LineOf(command.format);
@@ -54,6 +67,8 @@ LineSettings SettingsBetween(const ConformOptions& wanted, const LineSettings& c
     const LineSettings asked = CommandSettings(wanted);
     LineSettings line;
     if (asked.trim != command.trim) line.trim = asked.trim;
+    if (asked.trimBelow != command.trimBelow) line.trimBelow = asked.trimBelow.value_or(LineTrimBelow{true, 0});
+    if (asked.minSnr != command.minSnr) line.minSnr = asked.minSnr.value_or(kDefaultMinSnrDb);
     if (asked.dither != command.dither) line.dither = asked.dither;
     if (asked.loudness != command.loudness) line.loudness = asked.loudness;
     if (asked.channel != command.channel) line.channel = asked.channel;

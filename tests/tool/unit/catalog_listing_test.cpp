@@ -260,11 +260,11 @@ TEST(ListingParse, EachFaultOfAManifestLineIsOneMessage) {
         {"1\ta\tsrc\t.adlib\\a.wav",
          "the file name \".adlib\\a.wav\" lies in .adlib, the folder of the tool's own files"},
         // Settings, counted as the fields of the line.
-        {"1\ta\tsrc\ta.wav\tloud=1",
-         "field 5: unknown setting \"loud\" (the settings are trim, loudness, channel, format, dither and text)"},
+        {"1\ta\tsrc\ta.wav\tloud=1", "field 5: unknown setting \"loud\" (the settings are trim, trim-below, min-snr, "
+                                    "loudness, channel, format, dither and text)"},
         {"1\ta\tsrc\t\ttrim=on\t\ttrim=off", "field 7: the setting trim is given twice"},
         {"1\ta\tsrc\t\tloudness", "field 5: \"loudness\" is no setting: write key=value (the keys are trim, "
-                                  "loudness, channel, format, dither and text)"},
+                                  "trim-below, min-snr, loudness, channel, format, dither and text)"},
     });
 }
 

@@ -46,6 +46,11 @@ TEST(ManifestSettings, EachColumnSetsItsOneSetting) {
         {"format=pcm16", With([](LineSettings& s) { s.format = LineFormat::Pcm16; })},
         {"format=mulaw", With([](LineSettings& s) { s.format = LineFormat::MuLaw; })},
         {"format=alaw", With([](LineSettings& s) { s.format = LineFormat::ALaw; })},
+        {"trim-below=floor", With([](LineSettings& s) { s.trimBelow = LineTrimBelow{true, 0}; })},
+        {"trim-below=-45.5", With([](LineSettings& s) { s.trimBelow = LineTrimBelow{false, -45.5}; })},
+        {"trim-below=-90", With([](LineSettings& s) { s.trimBelow = LineTrimBelow{false, -90}; })},
+        {"min-snr=20", With([](LineSettings& s) { s.minSnr = 20; })},
+        {"min-snr=0", With([](LineSettings& s) { s.minSnr = 0; })},
         {"text=Please wait", With([](LineSettings& s) { s.text = "Please wait"; })},
         {"text=", With([](LineSettings& s) { s.text = ""; })},
         {"text=a=b\\x21\\\\", With([](LineSettings& s) { s.text = "a=b!\\\\"; })},  // the first '=' ends the key
@@ -64,7 +69,7 @@ struct BadColumn {
 };
 
 TEST(ManifestSettings, AFaultyColumnSaysWhatTheKeyTakesAndSetsNothing) {
-    const std::string keys = "trim, loudness, channel, format, dither and text";
+    const std::string keys = "trim, trim-below, min-snr, loudness, channel, format, dither and text";
     const std::string channels = "mix, left, right or a channel number from 1 (left) to 1024";
     const std::string lufs = "off or a number of LUFS (e.g. -20)";
     const std::string range = "a loudness from -70 to 0 LUFS (speech is often -23 to -16)";
@@ -88,6 +93,11 @@ TEST(ManifestSettings, AFaultyColumnSaysWhatTheKeyTakesAndSetsNothing) {
         {"channel=-1", "\"channel=-1\": channel takes " + channels},
         {"channel=Left", "\"channel=Left\": channel takes " + channels},
         {"format=ulaw", "\"format=ulaw\": format takes pcm16, mulaw or alaw"},
+        {"trim-below=-91", "\"trim-below=-91\": trim-below takes floor or a level from -90 to 0 dBFS (e.g. -50)"},
+        {"trim-below=1", "\"trim-below=1\": trim-below takes floor or a level from -90 to 0 dBFS (e.g. -50)"},
+        {"trim-below=Floor", "\"trim-below=Floor\": trim-below takes floor or a level from -90 to 0 dBFS (e.g. -50)"},
+        {"min-snr=-1", "\"min-snr=-1\": min-snr takes a number of dB from 0 to 100 (e.g. 30)"},
+        {"min-snr=30dB", "\"min-snr=30dB\": min-snr takes a number of dB from 0 to 100 (e.g. 30)"},
         {"text=a\\x00b", "the text holds \\x00, which no prompt's words hold"},
         {"format=\xC4", "\"format=\\xC4\": format takes pcm16, mulaw or alaw"},  // shown escaped
     };
@@ -100,7 +110,8 @@ TEST(ManifestSettings, AFaultyColumnSaysWhatTheKeyTakesAndSetsNothing) {
 }
 
 TEST(ManifestSettings, EachSettingIsGivenOnceALine) {
-    for (const std::string key : {"trim=on", "dither=off", "loudness=-20", "channel=2", "format=alaw", "text=hi"}) {
+    for (const std::string key : {"trim=on", "trim-below=floor", "min-snr=25", "dither=off", "loudness=-20",
+                                  "channel=2", "format=alaw", "text=hi"}) {
         SCOPED_TRACE(key);
         LineSettings settings;
         ASSERT_EQ(ParseSettingColumn(key, settings), "");
@@ -134,6 +145,11 @@ TEST(ManifestSettings, TheColumnsWrittenReadBackToTheSameSettings) {
         With([](LineSettings& s) { s.loudness = LineLoudness{false, -23.000000000000004}; }),
         With([](LineSettings& s) { s.channel = LineChannel{false, 1023}; }),
         With([](LineSettings& s) { s.text = ""; }),
+        With([](LineSettings& s) {
+            s.trimBelow = LineTrimBelow{false, -47.25};
+            s.minSnr = 22.5;
+        }),
+        With([](LineSettings& s) { s.trimBelow = LineTrimBelow{true, 0}; }),
     };
     for (const LineSettings& settings : cases) {
         const std::string columns = SettingColumns(settings);

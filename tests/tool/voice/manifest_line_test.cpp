@@ -82,7 +82,7 @@ TEST_F(VoiceManifestLines, BadSettingsAreFaultsOfTheirLines) {
           "3: field 5: \"loudness=loud\": loudness takes off or a number of LUFS",
           "4: field 5: \"channel=0\": channel takes mix, left, right or a channel number from 1",
           "5: field 5: \"format=mp3\": format takes pcm16, mulaw or alaw",
-          "6: field 5: unknown setting \"speed\" (the settings are trim, loudness, channel, format, dither and text)",
+          "6: field 5: unknown setting \"speed\" (the settings are trim, trim-below, min-snr, loudness, channel, format, dither and text)",
           "7: field 6: the setting trim is given twice", "8: field 5: \"loud\" is no setting: write key=value",
           "10: the file shared.wav is made with other settings on line 9",
           "11: field 5: the text holds \\x00"})

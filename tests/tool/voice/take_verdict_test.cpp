@@ -223,15 +223,29 @@ TEST_F(TakeVerdict, TheLinesSettingsDecideTheFindings) {
     std::vector<std::set<std::string>> kinds = PlantedKinds();
     kinds[3] = {};
     ExpectVerdicts(kinds);
+    // The voice keeps the limit it was built with, as its other options.
+    const ToolRun kept = Build(manifest_, voice_, {"--trim", "--loudness", "-20"});
+    EXPECT_TRUE(Has(kept.out, "nothing to convert")) << kept.out;
+    EXPECT_TRUE(Has(kept.out, "--min-snr 20 as ")) << kept.out;
+    ExpectVerdicts(kinds);
     // Back to the default: measured again, flagged again.
-    const ToolRun usual = Build(manifest_, voice_, {"--trim", "--loudness", "-20"});
-    EXPECT_TRUE(Has(usual.out, "converted 4 clips")) << usual.out;
+    const ToolRun usual = Build(manifest_, voice_, {"--trim", "--loudness", "-20", "--min-snr", "30", "--reconvert"});
+    EXPECT_TRUE(Has(usual.out, "converted 4 clips")) << usual.out << usual.err;
     ExpectVerdicts(PlantedKinds());
 
     // A fixed threshold under the room tone's peaks keeps it.
-    const ToolRun fixed = Build(manifest_, voice_, {"--trim-below", "-50", "--loudness", "-20"});
+    const ToolRun fixed = Build(manifest_, voice_, {"--trim-below", "-50", "--loudness", "-20", "--reconvert"});
     ASSERT_EQ(fixed.status, 0) << fixed.err;
     EXPECT_GT(DeliveredSamples(voice_, "@roomtone"), static_cast<long>(5 * kRate));
+    // A line of its own asks for the floor's threshold again, and its own limit.
+    std::string manifest = ReadText(manifest_);
+    const std::string roomLine = "4\troomtone\troomtone.wav\n";
+    manifest.replace(manifest.find(roomLine), roomLine.size(), "4\troomtone\troomtone.wav\t\ttrim-below=floor\tmin-snr=20\n");
+    WriteText(manifest_, manifest);
+    const ToolRun line = Build(manifest_, voice_, {});
+    ASSERT_EQ(line.status, 0) << line.err;
+    EXPECT_LT(DeliveredSamples(voice_, "@roomtone"), static_cast<long>(2.3 * kRate));
+    EXPECT_TRUE(Kinds(CheckJson()["items"][3]).empty());
 }
 
 }  // namespace
