@@ -86,10 +86,11 @@ ProcessorFeatures ReadProcessorFeatures() {
 #else
     const bool sse2 = __builtin_cpu_supports("sse2") != 0;
 #endif
-    return {sse2, __builtin_cpu_supports("avx2") != 0};
+    return {sse2, __builtin_cpu_supports("avx2") != 0,
+            __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0};
 }
 #else
-ProcessorFeatures ReadProcessorFeatures() { return {false, false}; }
+ProcessorFeatures ReadProcessorFeatures() { return {false, false, false}; }
 #endif
 
 namespace {
@@ -98,6 +99,7 @@ constexpr ExpansionPath kScalarPath{"scalar", ExpandALawBlockScalar, ExpandMuLaw
 #if ADLIB_G711_X86_PATHS
 constexpr ExpansionPath kSse2Path{"sse2", ExpandALawBlockSse2, ExpandMuLawBlockSse2};
 constexpr ExpansionPath kAvx2Path{"avx2", ExpandALawBlockAvx2, ExpandMuLawBlockAvx2};
+constexpr ExpansionPath kAvx512Path{"avx512", ExpandALawBlockAvx512, ExpandMuLawBlockAvx512};
 #endif
 #if ADLIB_G711_NEON_PATH
 constexpr ExpansionPath kNeonPath{"neon", ExpandALawBlockNeon, ExpandMuLawBlockNeon};
@@ -112,6 +114,7 @@ int ListExpansionPaths(ProcessorFeatures features, ExpansionPath* paths) {
     // Each listed only where it runs.
     if (features.sse2) paths[count++] = kSse2Path;
     if (features.avx2) paths[count++] = kAvx2Path;
+    if (features.avx512bw) paths[count++] = kAvx512Path;
 #else
     (void)features;
 #endif
@@ -123,6 +126,7 @@ int ListExpansionPaths(ProcessorFeatures features, ExpansionPath* paths) {
 
 const ExpansionPath& ChooseExpansionPath(ProcessorFeatures features) {
 #if ADLIB_G711_X86_PATHS
+    if (features.avx512bw) return kAvx512Path;
     if (features.avx2) return kAvx2Path;
     if (features.sse2) return kSse2Path;
     return kScalarPath;

@@ -31,18 +31,19 @@ namespace adlib {
 using BlockExpander = void (*)(const std::uint8_t* codes, std::int32_t n, void* out);
 
 struct ExpansionPath {
-    const char* name;  // "scalar", "sse2", "avx2", "neon"
+    const char* name;  // "scalar", "sse2", "avx2", "avx512", "neon"
     BlockExpander aLaw;
     BlockExpander muLaw;
 };
 
-constexpr int kMaxExpansionPaths = 3;
+constexpr int kMaxExpansionPaths = 4;
 
 // What the running processor executes of the instruction sets that the
 // vector paths need; both false off x86.
 struct ProcessorFeatures {
     bool sse2;
     bool avx2;
+    bool avx512bw = false;  // AVX-512 with its byte and word instructions
 };
 ProcessorFeatures ReadProcessorFeatures();
 
@@ -53,8 +54,8 @@ ProcessorFeatures ReadProcessorFeatures();
 int ListExpansionPaths(ProcessorFeatures features, ExpansionPath* paths);
 
 // The path that the block operations take on a processor with these
-// features: AVX2, else SSE2, else the portable rule on x86; NEON on 64-bit
-// ARM; the portable rule elsewhere.
+// features: AVX-512, else AVX2, else SSE2, else the portable rule on x86;
+// NEON on 64-bit ARM; the portable rule elsewhere.
 const ExpansionPath& ChooseExpansionPath(ProcessorFeatures features);
 
 // The portable rule, one 256-entry table per law.
@@ -68,6 +69,9 @@ void ExpandMuLawBlockSse2(const std::uint8_t* codes, std::int32_t n, void* out);
 // Only on processors with AVX2 (ReadProcessorFeatures).
 void ExpandALawBlockAvx2(const std::uint8_t* codes, std::int32_t n, void* out);
 void ExpandMuLawBlockAvx2(const std::uint8_t* codes, std::int32_t n, void* out);
+// Only on processors with AVX-512BW (ReadProcessorFeatures).
+void ExpandALawBlockAvx512(const std::uint8_t* codes, std::int32_t n, void* out);
+void ExpandMuLawBlockAvx512(const std::uint8_t* codes, std::int32_t n, void* out);
 #endif
 
 #if ADLIB_G711_NEON_PATH

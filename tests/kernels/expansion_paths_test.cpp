@@ -154,7 +154,7 @@ TEST_P(ExpansionPathTest, LargeBlocks) {
 
 INSTANTIATE_TEST_SUITE_P(
     AllPaths, ExpansionPathTest,
-    ::testing::Combine(::testing::Values("scalar", "sse2", "avx2", "neon", "dispatched"),
+    ::testing::Combine(::testing::Values("scalar", "sse2", "avx2", "avx512", "neon", "dispatched"),
                        ::testing::Values(Law::kALaw, Law::kMuLaw)),
     [](const ::testing::TestParamInfo<ExpansionPathTest::ParamType>& info) {
         return std::get<0>(info.param) + (std::get<1>(info.param) == Law::kALaw ? "_ALaw" : "_MuLaw");
@@ -173,10 +173,10 @@ TEST(ExpansionPaths, EveryX86ProcessorWithSse2GetsItsVectorPaths) {
     ASSERT_TRUE(features.sse2) << "this processor reports no SSE2: only the portable rule is tried";
     ExpansionPath listed[kMaxExpansionPaths];
     const int count = ListExpansionPaths(ReadProcessorFeatures(), listed);
-    ASSERT_EQ(count, features.avx2 ? 3 : 2);
+    ASSERT_EQ(count, 2 + (features.avx2 ? 1 : 0) + (features.avx512bw ? 1 : 0));
     EXPECT_STREQ(listed[0].name, "scalar");
     EXPECT_STREQ(listed[1].name, "sse2");
-    EXPECT_STREQ(listed[count - 1].name, features.avx2 ? "avx2" : "sse2");
+    EXPECT_STREQ(listed[count - 1].name, features.avx512bw ? "avx512" : features.avx2 ? "avx2" : "sse2");
     EXPECT_STREQ(ChooseExpansionPath(features).name, listed[count - 1].name);
 }
 
@@ -188,9 +188,10 @@ TEST(ExpansionPaths, ListAndChoiceFollowTheProcessor) {
         ProcessorFeatures features;
         std::vector<std::string> listed;  // the last one is the choice
     };
-    const Case cases[] = {{{true, true}, {"scalar", "sse2", "avx2"}},
-                          {{true, false}, {"scalar", "sse2"}},
-                          {{false, false}, {"scalar"}}};
+    const Case cases[] = {{{true, true, true}, {"scalar", "sse2", "avx2", "avx512"}},
+                          {{true, true, false}, {"scalar", "sse2", "avx2"}},
+                          {{true, false, false}, {"scalar", "sse2"}},
+                          {{false, false, false}, {"scalar"}}};
     for (const Case& c : cases) {
         ExpansionPath listed[kMaxExpansionPaths];
         const int count = ListExpansionPaths(c.features, listed);

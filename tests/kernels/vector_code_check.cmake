@@ -1,13 +1,13 @@
 # Holds the shipped 32-bit x86 library to its rule for vector code: SSE2 is
-# not part of every 32-bit processor, so no instruction on an xmm or ymm
-# register may stand outside the SSE2 and AVX2 expansion files, which run
+# not part of every 32-bit processor, so no instruction on an xmm, ymm or
+# zmm register may stand outside the vector expansion files, which run
 # only where the processor reports their instruction set. A flag such as
 # -msse2 on the whole library, or one of those files handing the linker its
 # own vector copy of an inline function, would break that without any
 # other test noticing on a machine that has SSE2.
 #   cmake -DOBJDUMP=... -DNM=... -DLIBRARY=libadlib.so "-DOBJECTS=a.o;b.o" -P vector_code_check.cmake
-# OBJECTS: the library's object files; those of g711_sse2 and g711_avx2
-# are picked out by name.
+# OBJECTS: the library's object files; those of g711_sse2, g711_avx2 and
+# g711_avx512 are picked out by name.
 cmake_minimum_required(VERSION 3.16)
 
 function(run_and_read output)
@@ -19,18 +19,18 @@ function(run_and_read output)
   set(${output} "${text}" PARENT_SCOPE)
 endfunction()
 
-# The functions that the two vector files define. Weak definitions (inline
+# The functions that the vector files define. Weak definitions (inline
 # functions that any file may supply) must not be among them: the linker
 # might keep that copy for the whole library.
 set(vector_objects "")
 foreach(object IN LISTS OBJECTS)
-  if(object MATCHES "g711_(sse2|avx2)[^/]*$")
+  if(object MATCHES "g711_(sse2|avx2|avx512)[^/]*$")
     list(APPEND vector_objects "${object}")
   endif()
 endforeach()
 list(LENGTH vector_objects found)
-if(NOT found EQUAL 2)
-  message(FATAL_ERROR "expected the objects of g711_sse2 and g711_avx2, found: '${vector_objects}'")
+if(NOT found EQUAL 3)
+  message(FATAL_ERROR "expected the objects of g711_sse2, g711_avx2 and g711_avx512, found: '${vector_objects}'")
 endif()
 set(vector_functions "")
 foreach(object IN LISTS vector_objects)
@@ -73,6 +73,6 @@ endif()
 list(REMOVE_DUPLICATES offenders)
 if(offenders)
   string(REPLACE ";" "\n  " shown "${offenders}")
-  message(FATAL_ERROR "vector instructions outside the SSE2 and AVX2 files of ${LIBRARY}:\n  ${shown}")
+  message(FATAL_ERROR "vector instructions outside the vector expansion files of ${LIBRARY}:\n  ${shown}")
 endif()
-message(STATUS "${checked} functions; vector registers only in the SSE2 and AVX2 files")
+message(STATUS "${checked} functions; vector registers only in the vector expansion files")
