@@ -1,5 +1,7 @@
 #include "base/wave_header.h"
 
+#include "rules/wave_rules.h"
+
 namespace adlib_tool {
 namespace {
 
@@ -27,6 +29,6 @@ std::string WaveHeader(std::uint16_t formatTag, std::uint32_t sampleRate, std::u
     return header;
 }
 
-std::string CanonicalWavHeader(std::uint32_t dataBytes) { return WaveHeader(kWaveTagPcm, 16000, 16, dataBytes); }
+std::string CanonicalWavHeader(std::uint32_t dataBytes) { return WaveHeader(kWaveTagPcm, adlib::kDeliveredRate, 16, dataBytes); }
 
 }  // namespace adlib_tool

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "base/number_text.h"
+#include "rules/wave_rules.h"
 
 namespace adlib_tool {
 namespace {
@@ -112,7 +113,7 @@ std::string DecibelText(double dbfs) {
 namespace adlib_tool {
 
 std::optional<NoiseFloor> MeasureNoiseFloor(adlib::Samples samples) {
-    NoiseFloorMeter meter(16000);
+    NoiseFloorMeter meter(adlib::kDeliveredRate);
     float block[1024];
     for (std::size_t at = 0; at < samples.size; at += 1024) {
         const std::size_t count = std::min<std::size_t>(1024, samples.size - at);

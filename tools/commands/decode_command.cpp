@@ -15,6 +15,7 @@
 #include "clip/wav_output.h"
 #include "commands/command_line.h"
 #include "commands/subcommand.h"
+#include "rules/wave_rules.h"
 
 namespace adlib_tool {
 namespace {
@@ -82,7 +83,7 @@ void WritePad(PcmOutput& out, const DecodeOptions& options, std::uint32_t pcmLen
 int Finish(PcmOutput& out, const DecodeOptions& options, std::uint32_t pcmLength) {
     if (!out.finish()) FailUnwritable(out);
     if (options.output != "-") {
-        const std::string seconds = FixedDecimals(pcmLength / 32000.0, 3);
+        const std::string seconds = FixedDecimals(static_cast<double>(pcmLength) / adlib::kDeliveredBytesPerSecond, 3);
         std::cout << "wrote " << options.output << ": " << (options.raw ? "raw PCM" : "WAV") << ", 16 kHz mono 16-bit, "
                   << pcmLength << " bytes of PCM (" << seconds << " s)\n";
     }

@@ -33,7 +33,7 @@ void PrintClip(const std::string& reference, const ClipTarget& target, const Loa
     std::cout << "\n"
               << "  format      " << AcceptedFormatName(clip.formatTag()) << "\n"
               << "  pcmLength   " << clip.pcmLength() << " bytes\n"
-              << "  duration    " << FixedDecimals(clip.pcmLength() / 32000.0, 3) << " s at 16 kHz\n"
+              << "  duration    " << FixedDecimals(static_cast<double>(clip.pcmLength()) / adlib::kDeliveredBytesPerSecond, 3) << " s at 16 kHz\n"
               << "  peak        " << DecibelText(levels.peakDbfs) << "\n"
               << "  rms         " << DecibelText(levels.rmsDbfs) << "\n"
               << "  silence     " << FixedDecimals(levels.leadingSilenceMs, 0) << " ms leading, "

@@ -30,6 +30,7 @@
 #include "clip/wav_output.h"
 #include "commands/command_line.h"
 #include "commands/subcommand.h"
+#include "rules/wave_rules.h"
 
 namespace adlib_tool {
 namespace {
@@ -157,7 +158,7 @@ int RunSay(const SayOptions& options) {
         Fail(EscapeBytes(failure));
     if (options.output == "-") return kExitOk;  // standard output holds the WAV alone
     const std::uint64_t pcmBytes = written >= 44 ? written - 44 : 0;
-    const std::string seconds = FixedDecimals(static_cast<double>(pcmBytes) / 32000.0, 3);
+    const std::string seconds = FixedDecimals(static_cast<double>(pcmBytes) / adlib::kDeliveredBytesPerSecond, 3);
     const std::size_t clips = options.references.size();
     std::cout << "wrote " << EscapeBytes(options.output) << ": " << clips << (clips == 1 ? " clip" : " clips")
               << " joined with " << gapSamples / 16.0 << " ms gaps, WAV 16 kHz mono 16-bit, " << pcmBytes

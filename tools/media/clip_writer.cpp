@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "base/wave_header.h"
+#include "rules/wave_rules.h"
 
 #if defined(_WIN32)
 #include <io.h>
@@ -35,11 +36,11 @@ ReplaceOptions ClipOptions(bool synced, bool keepExisting) {
 
 std::string ClipHeader(TargetFormat format, std::uint32_t dataBytes) {
     switch (format) {
-        case TargetFormat::ALaw: return WaveHeader(kWaveTagALaw, 8000, 8, dataBytes);
-        case TargetFormat::MuLaw: return WaveHeader(kWaveTagMuLaw, 8000, 8, dataBytes);
+        case TargetFormat::ALaw: return WaveHeader(kWaveTagALaw, adlib::kG711Rate, 8, dataBytes);
+        case TargetFormat::MuLaw: return WaveHeader(kWaveTagMuLaw, adlib::kG711Rate, 8, dataBytes);
         case TargetFormat::Pcm16: break;
     }
-    return WaveHeader(kWaveTagPcm, 16000, 16, dataBytes);
+    return WaveHeader(kWaveTagPcm, adlib::kDeliveredRate, 16, dataBytes);
 }
 
 ClipWriter::ClipWriter(const std::string& output, TargetFormat format, bool synced, bool keepExisting)

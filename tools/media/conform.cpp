@@ -154,10 +154,10 @@ Plan Decide(const RecordingInfo& info, const ConformOptions& options) {
     TargetFormat format = options.format;
     if (!options.formatChosen) {
         format = TargetFormat::Pcm16;
-        if (info.rate == 8000 && info.channels == 1 && info.stored == StoredSamples::ALaw) format = TargetFormat::ALaw;
-        if (info.rate == 8000 && info.channels == 1 && info.stored == StoredSamples::MuLaw) format = TargetFormat::MuLaw;
+        if (info.rate == adlib::kG711Rate && info.channels == 1 && info.stored == StoredSamples::ALaw) format = TargetFormat::ALaw;
+        if (info.rate == adlib::kG711Rate && info.channels == 1 && info.stored == StoredSamples::MuLaw) format = TargetFormat::MuLaw;
     }
-    const unsigned rate = IsG711(format) ? 8000 : 16000;
+    const unsigned rate = IsG711(format) ? adlib::kG711Rate : adlib::kDeliveredRate;
     const bool copy = !options.trim && !options.loudnessLufs && info.channels == 1 && info.rate == rate &&
                       info.stored == StoredFor(format);
     return Plan{format, rate, copy};

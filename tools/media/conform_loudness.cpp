@@ -18,6 +18,7 @@
 #include "media/loudness_meter.h"
 #include "media/silence_trim.h"
 #include "media/spill_file.h"
+#include "rules/wave_rules.h"
 
 namespace adlib_tool {
 namespace {
@@ -31,7 +32,7 @@ constexpr double kHeldTolerance = 0.05;                // dB below the ceiling t
 // quantisation move the loudness and the peak a little from what a gain
 // predicts). One or two attempts are usual.
 constexpr int kGainAttempts = 6;
-constexpr unsigned kDeliveredRate = 16000;
+constexpr unsigned kDeliveredRate = adlib::kDeliveredRate;
 // The largest float that rounds to a 16-bit value without clipping.
 constexpr float kLargestUnclipped = 32767.5f / 32768.0f;
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "media/loudness_meter.h"
+#include "rules/wave_rules.h"
 
 namespace adlib_tool {
 namespace {
@@ -46,7 +47,7 @@ double TruePeakDb(const std::int16_t* samples, std::size_t count, int peak) {
         end = to;
     }
     stretches.insert(stretches.end(), kContext, 0);
-    LoudnessMeter meter(16000, true);
+    LoudnessMeter meter(adlib::kDeliveredRate, true);
     meter.Add(stretches.data(), stretches.size());
     return meter.TruePeakDb();
 }
