@@ -73,6 +73,17 @@ ClipField Count(const char* key, Number FileStamp::*member, FileStamp ClipState:
             }};
 }
 
+// A field of a stamp kept only when it is known (not 0).
+ClipField OptionalStampCount(const char* key, std::int64_t FileStamp::*member, FileStamp ClipState::*stamp) {
+    return {key, false,
+            [member, stamp](const ClipState& clip) {
+                return clip.*stamp.*member ? std::to_string(clip.*stamp.*member) : std::string();
+            },
+            [member, stamp](const std::string& value, ClipState& clip) {
+                return ParseNumber(value, clip.*stamp.*member);
+            }};
+}
+
 // A count of the clip's own, kept only when it is not 0.
 ClipField OptionalCount(const char* key, std::uint64_t ClipState::*member) {
     return {key, false,
@@ -250,6 +261,7 @@ const std::vector<ClipField>& ClipFields() {
         Text("outputHash", true, &ClipState::outputHash),
         Text("text", false, &ClipState::text),
         OptionalCount("sourceClippedRuns", &ClipState::sourceClippedRuns),
+        OptionalStampCount("sourceChanged", &FileStamp::changed, &ClipState::sourceStamp),
         Recording(
             "findings", [](const RecordingVerdict& recording) { return FindingsText(recording.findings); },
             [](const std::string& value, RecordingVerdict& recording) { return ReadFindings(value, recording.findings); },
@@ -388,7 +400,8 @@ std::optional<FileStamp> StampOf(const fs::path& file) {
     struct stat status;
     if (::stat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
     return FileStamp{static_cast<std::uint64_t>(status.st_size),
-                     static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
+                     static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec,
+                     static_cast<std::int64_t>(status.st_ctim.tv_sec) * 1000000000 + status.st_ctim.tv_nsec};
 #else
     std::error_code error;
     const auto size = fs::file_size(file, error);

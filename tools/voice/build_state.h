@@ -35,9 +35,14 @@
 namespace adlib_tool {
 
 // Size and time of last change of a file, as compared between builds.
+// `changed` is the time of its last change of any kind (ctime, which no
+// one can set back, as `touch -r` sets the other): kept for recordings
+// only, and compared on its own (VoiceBuild's Matches), since a clip's
+// moves each time a new version of the voice links it.
 struct FileStamp {
     std::uint64_t size = 0;
-    std::int64_t time = 0;  // the file system's clock ticks; compared, never shown
+    std::int64_t time = 0;     // the file system's clock ticks; compared, never shown
+    std::int64_t changed = 0;  // the same clock; 0 where not known
     bool operator==(const FileStamp& other) const { return size == other.size && time == other.time; }
 };
 std::optional<FileStamp> StampOf(const std::filesystem::path& file);
@@ -89,6 +94,7 @@ struct ClipState {
     std::optional<CheckedClip> checked;  // none until a build's check has seen the clip
     bool operator==(const ClipState& other) const {
         return fileName == other.fileName && source == other.source && sourceStamp == other.sourceStamp &&
+               sourceStamp.changed == other.sourceStamp.changed &&
                sourceHash == other.sourceHash && options == other.options && outputStamp == other.outputStamp &&
                outputHash == other.outputHash && text == other.text && sourceClippedRuns == other.sourceClippedRuns &&
                recording == other.recording && checked == other.checked;

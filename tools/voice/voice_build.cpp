@@ -22,14 +22,17 @@ namespace {
 // when its time moved (a copy, a checkout, a touch), its content does. A
 // recorded time that is not older than the state itself proves nothing:
 // the file may have been written again within the same tick of the file
-// system's clock, so its content decides. On a match `now` is the file's
-// current stamp.
+// system's clock, so its content decides. With `byChange` (a recording),
+// a change time that moved since it was recorded (an edit whose time was
+// set back with `touch -r`, but also a chmod or a new link) has the content
+// decide too. On a match `now` is the file's current stamp.
 bool Matches(const std::filesystem::path& file, const FileStamp& recorded, const std::string& recordedHash,
-             const std::optional<std::int64_t>& stateTime, FileStamp& now) {
+             const std::optional<std::int64_t>& stateTime, bool byChange, FileStamp& now) {
     const std::optional<FileStamp> stamp = StampOf(file);
     if (!stamp || stamp->size != recorded.size) return false;
     now = *stamp;
-    if (stamp->time == recorded.time && stateTime && recorded.time < *stateTime) return true;
+    const bool sameChange = !byChange || recorded.changed == 0 || stamp->changed == recorded.changed;
+    if (stamp->time == recorded.time && stateTime && recorded.time < *stateTime && sameChange) return true;
     const std::optional<std::string> hash = HashFile(file);
     return hash && *hash == recordedHash;
 }
@@ -47,8 +50,10 @@ std::optional<ClipState> StillCurrent(const ClipJob& job, const std::string& opt
     // Made by a build that kept no findings about its recording: measured again.
     if (!state.recording) return std::nullopt;
     FileStamp sourceNow, outputNow;
-    if (!Matches(job.source, state.sourceStamp, state.sourceHash, previous.writtenTime, sourceNow)) return std::nullopt;
-    if (!Matches(job.output, state.outputStamp, state.outputHash, previous.writtenTime, outputNow)) return std::nullopt;
+    if (!Matches(job.source, state.sourceStamp, state.sourceHash, previous.writtenTime, true, sourceNow))
+        return std::nullopt;
+    if (!Matches(job.output, state.outputStamp, state.outputHash, previous.writtenTime, false, outputNow))
+        return std::nullopt;
     state.sourceStamp = sourceNow;
     state.outputStamp = outputNow;
     state.fileName = job.fileName;

@@ -159,6 +159,21 @@ TEST_F(VoiceBuildOfRecordings, SameSizeChangesOfARecordingOrAClipAreConvertedAga
     EXPECT_TRUE(Has(run.err, "converted prompts\\sorry.wav")) << run.err;
     EXPECT_NE(ReadFileBytes(voice_ / "prompts" / "sorry.wav"), sorry);
 
+    // The same with its time of last change put back (`touch -r`): the
+    // change time, which no one can set back, shows the edit.
+    const fs::path welcome = recordings_ / "welcome.wav";
+    const auto before = fs::last_write_time(welcome);
+    ChangeInPlace(welcome);
+    fs::last_write_time(welcome, before);
+    run = Build(manifest_, voice_);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Has(run.out, "converted 1 clip in")) << run.out;
+    EXPECT_TRUE(Has(run.err, "converted welcome.wav")) << run.err;
+    // A change time that moved alone (a chmod) converts nothing.
+    fs::permissions(welcome, fs::perms::owner_exec, fs::perm_options::add);
+    run = Build(manifest_, voice_);
+    EXPECT_TRUE(Has(run.out, "nothing to convert")) << run.out << run.err;
+
     // A clip written over with other audio of its size is made again from
     // its recording.
     ChangeInPlace(voice_ / "goodbye.wav");
