@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The browser tests of `adlib report`: builds the tool (or takes one built
+# The browser tests of `adlib report` and `adlib studio`: builds the tool (or takes one built
 # already), installs playwright-core from the npm registry with `npm ci`
 # (tests/browser/package-lock.json; no browser is downloaded) and runs the
 # tests in Debian's headless Chromium with node's test runner. Reports and
@@ -35,8 +35,12 @@ if ! "$tool" report --help >/dev/null 2>&1 || "$tool" report --help | grep -q "n
   echo "test-browser: this build of adlib has no report command (needs libebur128 and FFTW)" >&2
   exit 1
 fi
+if "$tool" studio --help | grep -q "not in this build"; then
+  echo "test-browser: this build of adlib has no studio command (needs cpp-httplib)" >&2
+  exit 1
+fi
 
 (cd tests/browser && npm ci --no-audit --no-fund --prefer-offline --loglevel=error)
 mkdir -p "$build/browser"
 cd tests/browser
-ADLIB_TOOL=$tool ADLIB_BROWSER_OUT=$build/browser node --test page_units.test.mjs report.test.mjs review.test.mjs verdict.test.mjs
+ADLIB_TOOL=$tool ADLIB_BROWSER_OUT=$build/browser node --test page_units.test.mjs report.test.mjs review.test.mjs verdict.test.mjs studio.test.mjs

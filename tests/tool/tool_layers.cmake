@@ -1,6 +1,7 @@
 # The folders of tools/ are layers, each including only the ones below it:
 #
 #   commands/  on top of all the others
+#   studio/    voice/, media/, clip/, catalog/, base/
 #   report/    voice/, media/, clip/, catalog/, base/
 #   voice/     media/, clip/, catalog/, base/
 #   media/     base/ alone: the media libraries never see the catalogue
@@ -26,8 +27,9 @@ set(layers
   "media|base"
   "voice|base|catalog|clip|media"
   "report|base|catalog|clip|media|voice"
-  "commands|base|catalog|clip|media|voice|report|commands")
-set(folders base catalog clip media voice report commands)
+  "studio|base|catalog|clip|media|voice"
+  "commands|base|catalog|clip|media|voice|report|studio|commands")
+set(folders base catalog clip media voice report studio commands)
 
 set(wrong "")
 foreach(layer IN LISTS layers)

@@ -68,4 +68,13 @@ std::vector<LevelFlag> LevelFlags(const ClipMeasures& measures) {
     return flags;
 }
 
+std::optional<LevelFlag> LoudnessFlag(double lufs, double median) {
+    if (!std::isfinite(lufs) || std::fabs(lufs - median) <= kLoudnessSpreadLu) return std::nullopt;
+    const double off = lufs - median;
+    return LevelFlag{"loudness", FixedDecimals(lufs, 1) + " LUFS, " + FixedDecimals(std::fabs(off), 1) + " LU " +
+                                     (off < 0 ? "below" : "above") + " the voice's median of " +
+                                     FixedDecimals(median, 1) + " LUFS (more than " +
+                                     FixedDecimals(kLoudnessSpreadLu, 0) + " LU)"};
+}
+
 }  // namespace adlib_tool

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,14 @@ struct LevelFlag {
 };
 
 std::vector<LevelFlag> LevelFlags(const ClipMeasures& measures);
+
+constexpr double kLoudnessSpreadLu = 3;  // further from the voice's median is flagged
+
+// A clip's integrated loudness against the median of its voice's clips
+// (both LUFS): the "loudness" flag where they are further apart than
+// kLoudnessSpreadLu; none for a silent clip. The report and the studio
+// give it alike.
+std::optional<LevelFlag> LoudnessFlag(double lufs, double median);
 
 }  // namespace adlib_tool
 

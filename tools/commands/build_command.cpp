@@ -25,6 +25,7 @@
 #include "catalog/clip_file_name.h"
 #include "catalog/shadowing.h"
 #include "clip/item_status.h"
+#include "commands/build_command.h"
 #include "commands/check_command.h"
 #include "commands/command_line.h"
 #include "commands/conform_options.h"
@@ -55,19 +56,6 @@ constexpr const char* kCommand = "build";
 // for one without its trailing backslash, whatever the argument ends in).
 // The plan holds each completed path to its limit.
 constexpr std::size_t kMaxDirectory = adlib::kMaxDirectoryLength;
-
-struct BuildOptions {
-    std::string manifest;
-    std::string voiceDirectory;
-    std::optional<unsigned> jobs;  // default: the number of cores
-    ConformOptions conform;
-    bool strict = false;  // the closing check exits 1 on a warning, too
-    bool discardEdits = false;   // write over a catalogue edited since the last build
-    bool allowShadowed = false;  // build items that an earlier id or name hides
-    bool verbose = false;        // list routine notes (short clips measured ungated) one by one
-    LineSettings given;          // the conform options the command line gave
-    bool reconvert = false;      // go ahead with options other than the voice was built with
-};
 
 // Each clip's conversion takes buffers of a few hundred KiB (the decoder's,
 // the resampler's, the blocks) and gives them back at its end. By default
@@ -315,6 +303,8 @@ std::string CheckStagedVersion(const BuildOptions& options, VoiceTransaction& ch
     return report;
 }
 
+}  // namespace
+
 int RunBuild(BuildOptions options) {
     const auto started = std::chrono::steady_clock::now();
     KeepBuffersForTheNextClip();
@@ -375,8 +365,6 @@ int RunBuild(BuildOptions options) {
               << report;
     return kExitOk;
 }
-
-}  // namespace
 
 CommandRun SetUpBuild(CLI::App& buildCommand) {
     auto build = std::make_shared<BuildOptions>();

@@ -18,6 +18,7 @@ CommandRun HandOverToMediaPart(CLI::App& command);
 // its run fails naming what this build lacks (not_in_this_build.cpp).
 CommandRun LacksMediaLibraries(CLI::App& command);
 CommandRun LacksFftw(CLI::App& command);
+CommandRun LacksHttpLibrary(CLI::App& command);
 
 // In `adlib`: when the command line names a media command (or `help` of
 // one), runs it in the media part and gives its exit status if that could

@@ -1,5 +1,5 @@
 // A build without the media libraries (the cross builds), or without FFTW
-// for report, still knows those commands, so that a user learns why one
+// for report or cpp-httplib for studio, still knows those commands, so that a user learns why one
 // does not run rather than being told that it does not exist.
 #include <string>
 
@@ -27,5 +27,9 @@ CommandRun LacksMediaLibraries(CLI::App& command) {
 }
 
 CommandRun LacksFftw(CLI::App& command) { return NotInThisBuild(command, "FFTW (fftw3)", "it is"); }
+
+CommandRun LacksHttpLibrary(CLI::App& command) {
+    return NotInThisBuild(command, "the HTTP server library (cpp-httplib)", "it is");
+}
 
 }  // namespace adlib_tool

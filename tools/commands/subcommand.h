@@ -45,8 +45,9 @@ using CommandRun = std::function<int()>;
 using SetUp = CommandRun (*)(CLI::App& command);
 
 // What a subcommand needs beyond the library: the media libraries run in
-// the media part (adlib-media); report needs FFTW there besides.
-enum class Needs { Library, Media, MediaAndFftw };
+// the media part (adlib-media); report needs FFTW there besides, and
+// studio an HTTP server library (cpp-httplib).
+enum class Needs { Library, Media, MediaAndFftw, MediaAndHttp };
 
 struct Subcommand {
     const char* name;

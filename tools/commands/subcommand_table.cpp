@@ -4,7 +4,8 @@
 //                  to its media part, or, built without the media
 //                  libraries, says that it lacks them;
 //   adlib-media    runs the media commands (ADLIB_MEDIA_PART); report says
-//                  that it lacks FFTW where the build has none.
+//                  that it lacks FFTW where the build has none, studio
+//                  that it lacks cpp-httplib.
 // A subcommand is one line here and one file of its own, which defines the
 // line's set-up function.
 #include <CLI/CLI.hpp>
@@ -15,7 +16,7 @@
 namespace adlib_tool {
 
 // Each line: the name, the summary, what it needs beyond the library
-// (Library, Media or MediaAndFftw), and its set-up function.
+// (Library, Media, MediaAndFftw or MediaAndHttp), and its set-up function.
 #define ADLIB_SUBCOMMANDS(LINE)                                                                                       \
     LINE("list", "show the catalogue of DIR in file order", Library, SetUpList)                                       \
     LINE("resolve", "show the file name each reference resolves to and the path opened", Library, SetUpResolve)       \
@@ -34,6 +35,8 @@ namespace adlib_tool {
     LINE("build", "build a voice from a manifest of recordings", Media, SetUpBuild)                                   \
     LINE("add", "conform one recording into a voice and add its record", Media, SetUpAdd)                             \
     LINE("remove", "remove records from a voice's catalogue", Media, SetUpRemove)                                     \
+    LINE("studio", "record a manifest's prompts in the browser, judge each take at once, and build the voice",        \
+         MediaAndHttp, SetUpStudio)                                                                                   \
     /* the last: it explains every other one */                                                                       \
     LINE("help", "show the help of adlib, or of one subcommand", Library, SetUpHelp)
 
@@ -46,14 +49,21 @@ namespace adlib_tool {
 #else
 #define ADLIB_SET_UP_MediaAndFftw(setUp) LacksFftw
 #endif
+#if defined(ADLIB_HAVE_HTTPLIB)
+#define ADLIB_SET_UP_MediaAndHttp(setUp) setUp
+#else
+#define ADLIB_SET_UP_MediaAndHttp(setUp) LacksHttpLibrary
+#endif
 #elif defined(ADLIB_HAVE_MEDIA_PART)
 #define ADLIB_SET_UP_Library(setUp) setUp
 #define ADLIB_SET_UP_Media(setUp) HandOverToMediaPart
 #define ADLIB_SET_UP_MediaAndFftw(setUp) HandOverToMediaPart
+#define ADLIB_SET_UP_MediaAndHttp(setUp) HandOverToMediaPart
 #else
 #define ADLIB_SET_UP_Library(setUp) setUp
 #define ADLIB_SET_UP_Media(setUp) LacksMediaLibraries
 #define ADLIB_SET_UP_MediaAndFftw(setUp) LacksMediaLibraries
+#define ADLIB_SET_UP_MediaAndHttp(setUp) LacksMediaLibraries
 #endif
 
 // Every set-up is declared, though a program defines only those it runs.

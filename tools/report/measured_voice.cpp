@@ -11,18 +11,6 @@
 #include "voice/recording_lookup.h"
 
 namespace adlib_tool {
-namespace {
-
-std::optional<LevelFlag> LoudnessFlag(double lufs, double median) {
-    if (!std::isfinite(lufs) || std::fabs(lufs - median) <= kLoudnessSpreadLu) return std::nullopt;
-    const double off = lufs - median;
-    return LevelFlag{"loudness", FixedDecimals(lufs, 1) + " LUFS, " + FixedDecimals(std::fabs(off), 1) + " LU " +
-                                     (off < 0 ? "below" : "above") + " the voice's median of " +
-                                     FixedDecimals(median, 1) + " LUFS (more than " +
-                                     FixedDecimals(kLoudnessSpreadLu, 0) + " LU)"};
-}
-
-}  // namespace
 
 Json ReportNumber(double value) {
     if (!std::isfinite(value)) return nullptr;

@@ -18,8 +18,6 @@
 
 namespace adlib_tool {
 
-constexpr double kLoudnessSpreadLu = 3;  // further from the voice's median is flagged
-
 struct MeasuredVoice {
     VoiceFindings voice;
     std::vector<ClipFacts> facts;       // by item index

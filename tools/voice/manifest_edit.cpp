@@ -265,6 +265,43 @@ void PlanAddedLine(ManifestEdit& edit, const std::vector<AudioItemRecord>& repla
     edit.placed.push_back({old.empty() ? edit.lines.size() : old.front(), line});
 }
 
+std::string BeginManifestFileEdit(const fs::path& manifest, ManifestEdit& edit) {
+    edit = ManifestEdit{};
+    edit.manifest = manifest;
+    std::ifstream in(manifest, std::ios::binary);
+    if (!in) return manifest.string() + ": cannot read the manifest";
+    edit.before.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in && !in.eof()) return manifest.string() + ": cannot read the manifest";
+    edit.listing = ParseListing(edit.before, ListingKind::Manifest);
+    edit.lines = LinesOf(edit.before);
+    edit.dropped.assign(edit.lines.size(), false);
+    edit.active = true;
+    return {};
+}
+
+std::string PlanSourceChange(ManifestEdit& edit, std::size_t line, const AudioItemRecord& record, const fs::path& source) {
+    const auto item = std::find_if(edit.listing.items.begin(), edit.listing.items.end(),
+                                   [line](const ListedItem& listed) { return listed.line == line; });
+    if (item == edit.listing.items.end() || item->record.id != record.id ||
+        adlib::FieldText(item->record.name) != adlib::FieldText(record.name) || line > edit.lines.size())
+        return edit.manifest.string() + ":" + std::to_string(line) + ": the line no longer holds id " +
+               std::to_string(record.id) + ", name \"" + EscapeBytes(std::string(adlib::FieldText(record.name))) +
+               "\" (the manifest changed since it was read)";
+    std::string text = edit.lines[line - 1];
+    text.resize(text.size() - EndingOf(text).size());
+    if (line == 1 && text.compare(0, 3, kByteOrderMark) == 0) text.erase(0, 3);
+    // The third field is the recording; every other byte stays.
+    const std::size_t first = text.find('\t');
+    const std::size_t second = first == std::string::npos ? first : text.find('\t', first + 1);
+    if (second == std::string::npos) return edit.manifest.string() + ":" + std::to_string(line) + ": no recording field";
+    const std::size_t third = text.find('\t', second + 1);
+    const std::string named = EscapeBytes(SourceAsNamed(edit.manifest.parent_path(), source).generic_string());
+    text = text.substr(0, second + 1) + named + (third == std::string::npos ? std::string() : text.substr(third));
+    edit.dropped[line - 1] = true;
+    edit.placed.push_back({line - 1, text});
+    return {};
+}
+
 void PlanRemovedLines(ManifestEdit& edit, const std::vector<AudioItemRecord>& removed) {
     if (!edit.active) return;
     edit.removedItems = CatalogItems(removed);
@@ -309,6 +346,9 @@ std::string CommitManifestEdit(const ManifestEdit& edit, std::vector<std::string
     } else {
         report.push_back(edit.manifest.string() + " has no line of these items; left as it was");
     }
+    // A manifest edited without a voice behind it (the studio's) has no
+    // state to bring along.
+    if (edit.voice.empty()) return {};
     BuildState state = edit.state;
     if (state.catalog) FollowInRecord(edit, *state.catalog);
     KeepAddedClip(edit, state);

@@ -74,6 +74,18 @@ void PlanAddedLine(ManifestEdit& edit, const std::vector<AudioItemRecord>& repla
                    const std::filesystem::path& clip, const ConformOptions& options, TargetFormat written,
                    const std::optional<std::string>& text = std::nullopt);
 
+// The studio: the manifest itself, edited without a voice behind it
+// (so no build state follows the edit). Returns a message when it cannot
+// be read; nothing is written.
+std::string BeginManifestFileEdit(const std::filesystem::path& manifest, ManifestEdit& edit);
+
+// The studio's choice of a take: line `line` (counted from 1) names
+// `source` as its recording, named as ManifestLine names it; its other
+// fields stay byte for byte. Returns a message when that line holds no
+// item with `record`'s id and name (the manifest changed meanwhile).
+std::string PlanSourceChange(ManifestEdit& edit, std::size_t line, const AudioItemRecord& record,
+                             const std::filesystem::path& source);
+
 // `remove`: the lines of `removed` go.
 void PlanRemovedLines(ManifestEdit& edit, const std::vector<AudioItemRecord>& removed);
 

@@ -4,6 +4,7 @@
 // whose build state names a manifest beside it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -269,6 +270,46 @@ TEST(ManifestLineText, NamesTheFileOnlyWhereItIsNotTheNamePlusWav) {
     const fs::path outside = dir.path() / "elsewhere" / "new.flac";
     EXPECT_EQ(ManifestLine(MakeRecord(5, "new", "new.wav"), folder, outside, {}),
               "5\tnew\t" + outside.generic_string());
+}
+
+// The studio's choice of a take: the line names the take as its
+// recording, every other byte of the line and of the file as it was, and a
+// manifest without a voice behind it.
+TEST_F(ManifestEditPlan, ASourceChangeRewritesOnlyTheRecordingField) {
+    struct Case {
+        const char* what;
+        std::string before;
+        std::size_t line;
+        std::string after;
+    };
+    const std::string take = "TAKES/hello/hello-take-2.wav";
+    const std::vector<Case> cases = {
+        {"a plain line", "1\thello\told.wav\n2\tbye\tbye.wav\n", 1, "1\thello\t" + take + "\n2\tbye\tbye.wav\n"},
+        {"a file name and settings kept", "# c\r\n1\thello\told.wav\thi.wav\ttrim=on\ttext=a\\x09b\r\n", 2,
+         "# c\r\n1\thello\t" + take + "\thi.wav\ttrim=on\ttext=a\\x09b\r\n"},
+        {"the last line without its ending", "1\thello\told.wav", 1, "1\thello\t" + take},
+        {"a byte-order mark kept", std::string(kBom) + "1\thello\told.wav\n", 1, std::string(kBom) + "1\thello\t" + take + "\n"},
+    };
+    const fs::path recording = manifest_.parent_path() / take;
+    for (const Case& c : cases) {
+        WriteText(manifest_, c.before);
+        ManifestEdit edit;
+        ASSERT_EQ(BeginManifestFileEdit(manifest_, edit), "") << c.what;
+        const Listing listing = ParseListing(c.before, ListingKind::Manifest);
+        const ListedItem& item = *std::find_if(listing.items.begin(), listing.items.end(),
+                                               [&](const ListedItem& listed) { return listed.line == c.line; });
+        ASSERT_EQ(PlanSourceChange(edit, c.line, item.record, recording), "") << c.what;
+        Commit(edit);
+        EXPECT_EQ(ReadText(manifest_), c.after) << c.what;
+        EXPECT_EQ(ReadText(manifest_.string() + ".bak"), c.before) << c.what;
+    }
+
+    // A manifest changed meanwhile: the line holds another item, nothing is written.
+    WriteText(manifest_, "1\thello\told.wav\n");
+    ManifestEdit edit;
+    ASSERT_EQ(BeginManifestFileEdit(manifest_, edit), "");
+    const std::string changed = PlanSourceChange(edit, 1, MakeRecord(7, "other", "other.wav"), recording);
+    EXPECT_NE(changed.find("no longer holds id 7"), std::string::npos) << changed;
 }
 
 }  // namespace

@@ -1,0 +1,32 @@
+// One studio per takes folder and per voice: each holds an advisory lock
+// (flock) on a file of its own for as long as it runs, which the system
+// drops when the process ends however it ends. The voice's build lock is
+// another: the build takes that one while it works.
+#ifndef ADLIB_TOOLS_STUDIO_STUDIO_LOCK_H
+#define ADLIB_TOOLS_STUDIO_STUDIO_LOCK_H
+
+#include <filesystem>
+#include <string>
+
+namespace adlib_tool {
+
+class StudioLock {
+public:
+    // `file` is created when missing; `what` names what it guards, for
+    // the message when another studio holds it.
+    StudioLock(const std::filesystem::path& file, const std::string& what);
+    ~StudioLock();
+    StudioLock(const StudioLock&) = delete;
+    StudioLock& operator=(const StudioLock&) = delete;
+
+    // Empty when the lock is held; else why not.
+    const std::string& failure() const { return failure_; }
+
+private:
+    int descriptor_ = -1;
+    std::string failure_;
+};
+
+}  // namespace adlib_tool
+
+#endif

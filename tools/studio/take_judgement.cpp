@@ -1,0 +1,159 @@
+#include "studio/take_judgement.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <system_error>
+
+#include "base/noise_floor.h"
+#include "base/number_text.h"
+#include "base/replacing_file.h"
+#include "base/wave_header.h"
+#include "clip/loaded_clip.h"
+#include "media/conform_report.h"
+#include "media/loudness_meter.h"
+#include "studio/take_files.h"
+
+namespace adlib_tool {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kMinusInfinity = -std::numeric_limits<double>::infinity();
+
+
+// The delivered PCM of a conformed clip (a WAVE file's bytes in memory).
+// A 16-bit PCM clip passes through the library byte for byte; a G.711
+// one is expanded by the library itself, from a scratch file.
+std::vector<std::int16_t> Delivered(const std::vector<std::uint8_t>& clip, TargetFormat format,
+                                    const fs::path& scratch, std::string& failure) {
+    std::vector<std::int16_t> samples;
+    if (format == TargetFormat::Pcm16) {
+        if (clip.size() < 44) return samples;
+        samples.resize((clip.size() - 44) / 2);
+        std::memcpy(samples.data(), clip.data() + 44, samples.size() * 2);
+        return samples;
+    }
+    if (std::string written = ReplaceFileWith(scratch, std::string_view(reinterpret_cast<const char*>(clip.data()),
+                                                                          clip.size()));
+        !written.empty()) {
+        failure = written;
+        return samples;
+    }
+    LoadedClip loaded;
+    if (loaded.loadFile(scratch.string(), scratch) == adlib::Result::ok) {
+        const adlib::Samples delivered = loaded.samples();
+        samples.assign(delivered.data, delivered.data + delivered.size);
+    } else {
+        failure = "the library refused the conformed take";
+    }
+    std::error_code error;
+    fs::remove(scratch, error);
+    return samples;
+}
+
+struct Conformed {
+    ConformResult result;
+    std::vector<std::int16_t> samples;
+};
+
+Conformed ConformTake(const fs::path& take, const ConformOptions& options, const fs::path& scratch,
+                      std::string& failure) {
+    Conformed conformed;
+    std::vector<std::uint8_t> clip;
+    try {
+        ConformOptions inMemory = options;
+        inMemory.syncClip = false;
+        conformed.result = Conform(RecordingInput::File(take.string()), ClipOutput::Memory(take.string(), clip), inMemory);
+    } catch (const std::exception& error) {
+        failure = error.what();
+        return conformed;
+    }
+    conformed.samples = Delivered(clip, conformed.result.outputFormat, scratch, failure);
+    return conformed;
+}
+
+}  // namespace
+
+TakeJudgement JudgeTake(const fs::path& take, const std::vector<float>& roomTone, const ConformOptions& options,
+                        const fs::path& scratch) {
+    TakeJudgement judgement;
+    std::string failure;
+    const Conformed conformed = ConformTake(take, options, scratch, failure);
+    if (!failure.empty()) {
+        judgement.failure = failure;
+        return judgement;
+    }
+    const ConformResult& result = conformed.result;
+    judgement.seconds = result.inputRate ? static_cast<double>(result.inputFrames) / result.inputRate : 0;
+    judgement.deliveredSeconds = static_cast<double>(conformed.samples.size()) / 16000.0;
+
+    // The delivered clip, as check and the report measure it.
+    const adlib::Samples delivered{conformed.samples.data(), conformed.samples.size()};
+    const ClipMeasures measures = MeasureClip(delivered);
+    LoudnessMeter meter(16000);
+    meter.Add(conformed.samples.data(), conformed.samples.size());
+    const Loudness loudness = meter.Measure();
+    judgement.lufs = loudness.lufs;
+    judgement.ungated = loudness.method == LoudnessMethod::Ungated;
+    judgement.truePeak = meter.TruePeakDb();
+    judgement.targetLufs = options.loudnessLufs;
+    judgement.gainDb = result.gainDb;
+    const TakeSamples raw = ReadTake(take);
+    if (raw.failure.empty() && raw.rate > 0) {
+        LoudnessMeter recorded(raw.rate, false);
+        recorded.Add(raw.samples.data(), raw.samples.size());
+        judgement.recordedLufs = recorded.Measure().lufs;
+    } else {
+        judgement.recordedLufs = result.loudnessBefore.value_or(kMinusInfinity);
+    }
+
+    // The room tone recorded before the take is the room itself: its floor
+    // stands in for the one conform estimates from the take's quietest
+    // frames, against the take's own speech level.
+    ConformResult judged = result;
+    if (!roomTone.empty() && raw.failure.empty() && raw.rate > 0) {
+        NoiseFloorMeter room(raw.rate), speech(raw.rate);
+        room.Add(roomTone.data(), roomTone.size());
+        speech.Add(raw.samples.data(), raw.samples.size());
+        const std::optional<NoiseFloor> roomFloor = room.Measure();
+        const std::optional<NoiseFloor> takeLevels = speech.Measure();
+        if (roomFloor && takeLevels)
+            judged.noiseFloor = NoiseFloor{roomFloor->floorDbfs, takeLevels->speechDbfs};
+        judgement.roomTone = roomFloor.has_value();
+    }
+    // A steady take (a tone, hum alone) shows no floor, as a build keeps none.
+    if (judged.noiseFloor && !judged.noiseFloor->steady()) {
+        judgement.floorDbfs = ClipFloorDbfs(judged);
+        judgement.snrDb = judged.noiseFloor->snrDb();
+    }
+
+    // What conform finds about the recording, in the words a build keeps
+    // with the clip (a clipped take stays clipped whatever gain it gets),
+    // then check's flags of the delivered clip: build shows both.
+    for (const RecordingFinding& finding : RecordingFindings(judged, options))
+        judgement.flags.push_back({finding.kind, finding.text});
+    for (LevelFlag& flag : LevelFlags(measures)) judgement.flags.push_back(std::move(flag));
+    const bool ceilingSaid = std::any_of(judgement.flags.begin(), judgement.flags.end(),
+                                         [](const LevelFlag& flag) { return flag.kind == "over-peak-ceiling"; });
+    if (!ceilingSaid && std::isfinite(judgement.truePeak) && judgement.truePeak > kTruePeakCeilingDb)
+        judgement.flags.push_back({"true-peak", "true peak of " + FixedDecimals(judgement.truePeak, 1) + " dBTP (over " +
+                                                    FixedDecimals(kTruePeakCeilingDb, 0) + " dBTP)"});
+    // What conform did (format, trim, gain), as conform reports it.
+    for (const std::string& line : ConformReportLines(judged, options))
+        if (line.rfind("warning: ", 0) != 0) judgement.notes.push_back(line);
+    return judgement;
+}
+
+std::string DeliveredWave(const fs::path& take, const ConformOptions& options, const fs::path& scratch,
+                          std::string& failure) {
+    const Conformed conformed = ConformTake(take, options, scratch, failure);
+    if (!failure.empty()) return {};
+    std::string wave = CanonicalWavHeader(static_cast<std::uint32_t>(conformed.samples.size() * 2));
+    wave.append(reinterpret_cast<const char*>(conformed.samples.data()), conformed.samples.size() * 2);
+    return wave;
+}
+
+}  // namespace adlib_tool

@@ -1,0 +1,52 @@
+// A take judged as soon as it is saved: conformed as the build will
+// conform it (the line's settings over the command's options), delivered
+// as the engine will get it, and measured there with check's level flags
+// and the report's loudness and true peak; the recording's own warnings
+// in conform's words; the room tone recorded before it gives the noise
+// floor and the speech-to-noise ratio, in the words of conform's "noise"
+// finding.
+#ifndef ADLIB_TOOLS_STUDIO_TAKE_JUDGEMENT_H
+#define ADLIB_TOOLS_STUDIO_TAKE_JUDGEMENT_H
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "clip/clip_flags.h"
+#include "media/conform.h"
+
+namespace adlib_tool {
+
+struct TakeJudgement {
+    std::string failure;  // the take could not be conformed; nothing else is set
+    double seconds = 0;           // as recorded
+    double deliveredSeconds = 0;  // as the engine gets it
+    double recordedLufs = 0;      // as recorded; -inf when silent
+    double lufs = 0;              // as delivered; -inf when silent
+    bool ungated = false;         // a short clip, measured ungated (kept out of the running median)
+    double truePeak = 0;          // dBTP as delivered
+    std::optional<double> floorDbfs;  // the noise floor at the clip's level, as a build keeps it
+    std::optional<double> snrDb;      // the speech's level above that floor
+    bool roomTone = false;            // the floor is the room tone's, not conform's estimate
+    std::optional<double> targetLufs;
+    std::optional<double> gainDb;     // what conform applied for the target
+    std::vector<LevelFlag> flags;     // everything found, in the words the other commands use
+    std::vector<std::string> notes;   // what conform notes besides warnings
+};
+
+// The room tone is mono float at the take's rate (empty when none was
+// recorded). `scratch` as for DeliveredWave.
+TakeJudgement JudgeTake(const std::filesystem::path& take, const std::vector<float>& roomTone,
+                        const ConformOptions& options, const std::filesystem::path& scratch);
+
+// The take as the engine will deliver it: 16 kHz 16-bit PCM as a WAVE
+// file's bytes. `scratch` is a file the studio may write and remove, used
+// where the clip's format needs the library to expand it.
+std::string DeliveredWave(const std::filesystem::path& take, const ConformOptions& options,
+                          const std::filesystem::path& scratch, std::string& failure);
+
+}  // namespace adlib_tool
+
+#endif
