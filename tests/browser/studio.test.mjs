@@ -217,6 +217,13 @@ test('two prompts recorded by keyboard alone: the takes are the fed sound, the c
   assert.ok(await page.isVisible('#help'));
   await page.screenshot({ path: join(out, 'studio-keys.png') });
   await page.keyboard.press('Escape');
+  // Backspace asks before it discards; n keeps the take.
+  await page.keyboard.press('Backspace');
+  assert.ok(await page.isVisible('#confirm'));
+  assert.match(await page.textContent('#confirm-text'), /Discard take 1 of thanks/);
+  await page.keyboard.press('n');
+  assert.ok(!(await page.isVisible('#confirm')));
+  assert.equal(await page.$$eval('#takes button', (buttons) => buttons.length), 1);
   await page.keyboard.press('1');  // the first (only) take of the list, chosen
   await page.waitForFunction(() => /2 of 2 prompts recorded, 2 chosen, [12] flagged/.test(document.querySelector('#progress').textContent))
     .catch(async (error) => { throw new Error(error.message + ': ' + await page.textContent('#progress') + ' / ' + await page.textContent('#warnings') + ' / ' + await page.textContent('#announce')); });

@@ -275,6 +275,33 @@ TEST_F(StudioServerTest, SavesEachTakeUnderANewNumberAtItsOwnRateAndNeverWritesO
         EXPECT_NEAR(take["snrDb"].get<double>(), -9.0 + 66.0, 0.2) << "the tone's level above it";
         EXPECT_EQ(take["roomTone"], true);
     }
+    // Heard as recorded (the file itself) and as the engine gets it (16 kHz
+    // 16-bit PCM, here one second).
+    const Answer raw = Ask(studio.port, "GET /listen?token=" + studio.token + "&prompt=0&take=2&as=raw", {Host(studio)});
+    EXPECT_EQ(raw.body, ReadText(takes / "hello" / "hello-take-2.wav"));
+    const Answer delivered =
+        Ask(studio.port, "GET /listen?token=" + studio.token + "&prompt=0&take=2&as=delivered", {Host(studio)});
+    ASSERT_EQ(delivered.body.size(), 44u + 16000 * 2) << delivered.body.substr(0, 200);
+    std::uint32_t deliveredRate;
+    std::memcpy(&deliveredRate, delivered.body.data() + 24, 4);
+    EXPECT_EQ(deliveredRate, 16000u);
+
+    // Choosing a take names it in the manifest; the chosen take cannot be
+    // discarded, another can, and its file stays.
+    const std::string length0 = "Content-Length: 0";
+    ASSERT_EQ(Ask(studio.port, "POST /choose?token=" + studio.token + "&prompt=0&take=2", {Host(studio), length0}).status, 200);
+    EXPECT_EQ(ReadText(manifest), "1\thello\tTAKES/hello/hello-take-2.wav\t\ttext=hello\n2\tbye\tbye.wav\n");
+    EXPECT_EQ(ReadText(manifest.string() + ".bak"), "1\thello\thello.wav\t\ttext=hello\n2\tbye\tbye.wav\n");
+    const Answer chosen = Ask(studio.port, "POST /discard?token=" + studio.token + "&prompt=0&take=2", {Host(studio), length0});
+    EXPECT_EQ(chosen.status, 409) << chosen.body;
+    const Answer discarded = Ask(studio.port, "POST /discard?token=" + studio.token + "&prompt=0&take=1", {Host(studio), length0});
+    ASSERT_EQ(discarded.status, 200) << discarded.body;
+    const auto after = nlohmann::json::parse(discarded.body);
+    ASSERT_EQ(after["prompts"][0]["takes"].size(), 1u);
+    EXPECT_EQ(after["prompts"][0]["takes"][0]["number"], 2);
+    EXPECT_EQ(after["prompts"][0]["chosen"], 2);
+    EXPECT_TRUE(fs::exists(takes / "hello" / "hello-take-1.wav"));
+
     // A take whose samples are not numbers is refused before it has a name.
     std::vector<float> broken = body;
     broken[2000] = std::numeric_limits<float>::quiet_NaN();
