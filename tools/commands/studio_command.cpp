@@ -46,6 +46,7 @@ struct StudioOptions {
     std::string rerecord;
     ConformOptions conform;
     LineSettings given;  // the conform options the command line gave
+    bool reconvert = false;  // Build goes ahead with options other than the voice was built with
 };
 
 // The build as "Build" runs it: all that it prints is the page's to show.
@@ -161,6 +162,7 @@ int RunStudio(const StudioOptions& options) {
         build.voiceDirectory = options.voice;
         build.conform = options.conform;
         build.given = options.given;
+        build.reconvert = options.reconvert;
         setup.build = [build] { return BuildFromStudio(build); };
     }
     const std::string token = setup.token;
@@ -205,6 +207,8 @@ CommandRun SetUpStudio(CLI::App& studioCommand) {
                         "a review's re-record list (VOICE-rerecord.tsv): its lines first, with their notes")
         ->type_name("FILE.tsv");
     AddConformOptions(*command, studio->conform);
+    command->add_flag("--reconvert", studio->reconvert,
+                      "let Build convert clips with options other than those the voice was built with");
     command->footer(
         "Serves one page on 127.0.0.1 and prints its address, with a token that every request must\n"
         "carry. The page records each prompt (the manifest's lines, with their text=) from the\n"
