@@ -22,6 +22,7 @@
 #include "studio/prompt_list.h"
 #include "studio/studio_lock.h"
 #include "studio/studio_server.h"
+#include "studio/studio_state.h"
 #include "studio/studio_token.h"
 #include "voice/build_options.h"
 #include "voice/build_state.h"
@@ -127,6 +128,11 @@ int RunStudio(const StudioOptions& options) {
     if (error) Fail(takes.string() + ": cannot create the takes folder: " + error.message());
     takes = fs::canonical(takes, error);
     if (error) Fail(takes.string() + ": " + error.message());
+
+    // The state is the studio's own file: a link there would have it
+    // replace whatever the link points at.
+    if (fs::is_symlink(fs::symlink_status(takes / kStudioStateName, error)))
+        Fail((takes / kStudioStateName).string() + ": a link; the studio keeps its state only in a file of its own");
 
     // One studio per takes folder and per voice, for as long as it runs.
     const StudioLock takesLock(takes / ".adlib-studio-lock", takes.string());

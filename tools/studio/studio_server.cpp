@@ -268,6 +268,7 @@ struct StudioServer::Impl {
         const unsigned number = NextNumber(*prompt);
         const fs::path file = FileOf(*prompt, number);
         TakeWriter writer(file, static_cast<unsigned>(*rate), frames);
+        if (!writer.failure().empty()) return Refuse(response, 500, writer.failure() + "; nothing was saved");
         std::vector<float> roomTone;
         roomTone.reserve(static_cast<std::size_t>(*room));
         std::string roomBytes;
@@ -296,6 +297,7 @@ struct StudioServer::Impl {
             return used == length || writer.Write(data + used, length - used);
         });
         if (!finite) return Refuse(response, 400, "the take holds samples that are not numbers");
+        if (!writer.failure().empty()) return Refuse(response, 500, writer.failure() + "; nothing was saved");
         if (!whole) return Refuse(response, 400, "the take did not arrive whole; nothing was saved");
         if (std::string failure = writer.Commit(); !failure.empty()) return Refuse(response, 500, failure);
         roomTone.resize(roomBytes.size() / 4);

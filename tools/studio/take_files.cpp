@@ -73,6 +73,12 @@ std::vector<unsigned> TakeNumbersOnDisk(const fs::path& takes, const std::string
 
 TakeWriter::TakeWriter(const fs::path& file, unsigned rate, std::uint64_t frames) : expected_(frames * 4) {
     std::error_code error;
+    // A prompt's folder is the studio's own: a link there would put the
+    // take wherever it points.
+    if (fs::is_symlink(fs::symlink_status(file.parent_path(), error))) {
+        failure_ = file.parent_path().string() + ": a link; the studio writes takes only into folders of its own";
+        return;
+    }
     fs::create_directories(file.parent_path(), error);
     if (error) {
         failure_ = file.parent_path().string() + ": cannot create the folder: " + error.message();

@@ -36,6 +36,11 @@ std::vector<std::int16_t> Delivered(const std::vector<std::uint8_t>& clip, Targe
         std::memcpy(samples.data(), clip.data() + 44, samples.size() * 2);
         return samples;
     }
+    std::error_code error;
+    if (fs::is_symlink(fs::symlink_status(scratch, error))) {
+        failure = scratch.string() + ": a link; the studio writes only files of its own";
+        return samples;
+    }
     if (std::string written = ReplaceFileWith(scratch, std::string_view(reinterpret_cast<const char*>(clip.data()),
                                                                           clip.size()));
         !written.empty()) {
@@ -49,7 +54,6 @@ std::vector<std::int16_t> Delivered(const std::vector<std::uint8_t>& clip, Targe
     } else {
         failure = "the library refused the conformed take";
     }
-    std::error_code error;
     fs::remove(scratch, error);
     return samples;
 }

@@ -311,6 +311,21 @@ TEST_F(StudioServerTest, SavesEachTakeUnderANewNumberAtItsOwnRateAndNeverWritesO
     EXPECT_FALSE(fs::exists(takes / "hello" / "hello-take-3.wav"));
 }
 
+TEST_F(StudioServerTest, WritesNoTakeThroughALinkInItsFolder) {
+    const fs::path elsewhere = dir.path() / "elsewhere";
+    fs::create_directories(elsewhere);
+    fs::create_directories(takes);
+    fs::create_directory_symlink(elsewhere, takes / "hello");
+    Studio studio(manifest);
+    ASSERT_NE(studio.port, 0);
+    const std::vector<float> tone = Tone(8000, 0.4f);
+    const Answer answer = Ask(studio.port, TakeRequest(studio, "prompt=0&rate=16000&room=0"),
+                              {Host(studio), "Content-Length: " + std::to_string(tone.size() * 4)}, Floats(tone));
+    EXPECT_EQ(answer.status, 500);
+    EXPECT_NE(answer.body.find("a link"), std::string::npos) << answer.body;
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+}
+
 TEST_F(StudioServerTest, AKillDuringAnUploadLeavesEveryEarlierTakeAndTheStateWhole) {
     std::map<std::string, std::string> saved;
     {
