@@ -92,6 +92,8 @@ test('each take\'s findings are its status, reasons, flags, filter and export, a
   assert.match(summary, /2 \u00d7 recording clipped/);
   assert.match(summary, /2 \u00d7 noise floor less than 30 dB below the speech/);
   assert.match(summary, /0 ok/);
+  await page.evaluate(() => { document.querySelector('.summary details').open = true; });
+  await page.screenshot({ path: join(out, 'verdict-summary.png') });
 
   // "flagged" keeps every take; "ok" none.
   for (const [status, count] of [['flagged', 4], ['ok', 0], ['warning', 4]]) {
