@@ -23,8 +23,10 @@ struct FindingFigure {
 
 struct RecordingFinding {
     // What was found, one word for filters and counts: "source-clipping",
-    // "large-gain", "quiet-channel", "trim-no-sound", "silent", "noise"
-    // (and the text check's own kinds).
+    // "large-gain", "quiet-channel", "over-peak-ceiling", "trim-no-sound",
+    // "silent", "noise" (conform's); "unmeasured" (a check that cannot
+    // vouch for the clip, see voice/recording_lookup.h); and the text
+    // check's own kinds.
     std::string kind;
     std::string text;  // as the builder reads it: "noise floor at -47.2 dBFS, 24.8 dB below the speech"
     std::vector<FindingFigure> figures;
