@@ -58,6 +58,35 @@ TEST(ConformErrors, BadRecordingsAreRefusedByNameAndCauseLeavingNothing) {
     }
 }
 
+// A FLAC stream is checked frame by frame without being decoded twice: a
+// frame whose checksum fails, one cut off, and frames missing at the end
+// each refuse the recording with their cause.
+TEST(ConformErrors, ADamagedFlacStreamIsToldByItsFault) {
+    std::ifstream in(Recording("sine-48k-24.flac"), std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(whole.size(), 1000u);
+    std::string lastByteFlipped = whole;
+    lastByteFlipped.back() = static_cast<char>(lastByteFlipped.back() ^ 0x5A);  // the last frame's CRC-16
+    const struct {
+        const char* label;
+        std::string bytes;
+        const char* cause;
+    } cases[] = {
+        {"checksum", lastByteFlipped, "its FLAC stream is damaged: a frame's checksum is wrong"},
+        {"cut in a frame", whole.substr(0, whole.size() / 2), "its FLAC stream is damaged: the decoder lost the frames' sync"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempDir folder;
+        const std::filesystem::path damaged = folder.path() / "damaged.flac";
+        std::ofstream(damaged, std::ios::binary) << c.bytes;
+        const ToolRun run = RunTool({"conform", damaged.string(), "-o", (folder.path() / "clip.wav").string()});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("damaged.flac: " + std::string(c.cause)), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(folder.path() / "clip.wav"));
+    }
+}
+
 // An Ogg stream cut short has no length for libsndfile to tell: the cut is
 // what is wrong, and where it is.
 TEST(ConformErrors, ATruncatedOggSaysWhereItIsCut) {

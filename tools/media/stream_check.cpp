@@ -27,13 +27,11 @@ FLAC__StreamDecoderReadStatus FlacRead(const FLAC__StreamDecoder*, FLAC__byte bu
     return got == 0 ? FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM : FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
 }
 
-FLAC__StreamDecoderWriteStatus FlacWrite(const FLAC__StreamDecoder*, const FLAC__Frame* frame, const FLAC__int32* const[],
-                                         void* data) {
-    auto& check = *static_cast<FlacCheck*>(data);
-    check.frames += frame->header.blocksize;
-    // Past the stated length the answer is known: no need to decode more.
-    return check.frames > check.stated ? FLAC__STREAM_DECODER_WRITE_STATUS_ABORT
-                                       : FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+// The decoder needs a write callback, though frames are only skipped: a
+// skipped frame is never written.
+FLAC__StreamDecoderWriteStatus FlacWrite(const FLAC__StreamDecoder*, const FLAC__Frame*, const FLAC__int32* const[],
+                                         void*) {
+    return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
 }
 
 const char* FlacErrorText(FLAC__StreamDecoderErrorStatus status) {
@@ -102,6 +100,22 @@ OggScan ScanOgg(InputBytes& bytes) {
     return scan;
 }
 
+// Walks every frame without restoring its samples: the frame's header,
+// subframes and checksum are read and tested as in a full decode (errors
+// reach FlacError), and its block size counted. False where the decoder
+// stopped on a fault of its own.
+bool SkipEveryFrame(FLAC__StreamDecoder* decoder, FlacCheck& check) {
+    if (!FLAC__stream_decoder_process_until_end_of_metadata(decoder)) return false;
+    for (;;) {
+        if (FLAC__stream_decoder_get_state(decoder) == FLAC__STREAM_DECODER_END_OF_STREAM) return true;
+        if (!FLAC__stream_decoder_skip_single_frame(decoder)) return false;
+        if (FLAC__stream_decoder_get_state(decoder) == FLAC__STREAM_DECODER_END_OF_STREAM) return true;
+        check.frames += FLAC__stream_decoder_get_blocksize(decoder);
+        // Past the stated length the answer is known: no need to read more.
+        if (check.frames > check.stated) return true;
+    }
+}
+
 }  // namespace
 
 std::string OggPageFault(InputBytes& bytes) { return ScanOgg(bytes).fault; }
@@ -129,8 +143,7 @@ std::string FlacStreamFault(InputBytes& bytes, std::uint64_t statedFrames) {
     if (FLAC__stream_decoder_init_stream(decoder, FlacRead, nullptr, nullptr, nullptr, nullptr, FlacWrite, nullptr,
                                          FlacError, &check) != FLAC__STREAM_DECODER_INIT_STATUS_OK) {
         fault = "cannot set up the FLAC check";
-    } else if (!FLAC__stream_decoder_process_until_end_of_stream(decoder) && check.error.empty() &&
-               check.frames <= statedFrames) {
+    } else if (!SkipEveryFrame(decoder, check) && check.error.empty() && check.frames <= statedFrames) {
         fault = std::string("its FLAC stream cannot be decoded (") +
                 FLAC__StreamDecoderStateString[FLAC__stream_decoder_get_state(decoder)] + ")";
     } else if (!check.error.empty()) {

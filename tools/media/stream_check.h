@@ -4,7 +4,8 @@
 // gap is gone), and it takes a FLAC file's STREAMINFO sample count as the
 // end even when frames follow. Both are found here with the format's own
 // library: every Ogg page's checksum and sequence (libogg), every FLAC
-// frame decoded and counted (libFLAC).
+// frame read, its checksum tested and its samples counted (libFLAC), but
+// not decoded: libsndfile decodes the samples once, for the clip.
 #ifndef ADLIB_TOOLS_MEDIA_STREAM_CHECK_H
 #define ADLIB_TOOLS_MEDIA_STREAM_CHECK_H
 
@@ -24,8 +25,8 @@ std::string OggPageFault(InputBytes& bytes);
 // is found.
 std::string OggEndFault(InputBytes& bytes);
 
-// Empty when every FLAC frame decodes and the frames hold the
-// `statedFrames` that STREAMINFO states; else the cause.
+// Empty when every FLAC frame reads whole with its checksum right and the
+// frames hold the `statedFrames` that STREAMINFO states; else the cause.
 std::string FlacStreamFault(InputBytes& bytes, std::uint64_t statedFrames);
 
 }  // namespace adlib_tool
