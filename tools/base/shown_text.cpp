@@ -48,6 +48,10 @@ std::size_t PrintableSequence(std::string_view text, std::size_t at) {
 class ShowingBuffer : public std::streambuf {
 public:
     explicit ShowingBuffer(std::streambuf* out) : out_(out) {}
+    // Static objects go before the standard streams are flushed at exit:
+    // std::cerr gets its own buffer back first, so that the flush never
+    // reaches this one.
+    ~ShowingBuffer() override;
 
     void WriteRaw(std::string_view bytes) {
         Drain();
@@ -95,6 +99,12 @@ private:
 };
 
 ShowingBuffer* installed = nullptr;
+
+ShowingBuffer::~ShowingBuffer() {
+    Drain();
+    if (std::cerr.rdbuf() == this) std::cerr.rdbuf(out_);
+    if (installed == this) installed = nullptr;
+}
 
 }  // namespace
 
