@@ -132,12 +132,14 @@ struct StudioServer::Impl {
             const PromptState none;
             const PromptState& kept = found == state.prompts.end() ? none : found->second;
             Json takes = Json::array();
-            bool anyFlagged = false;
+            // A prompt counts as flagged by its chosen take, or by its last
+            // one while none is chosen.
+            bool flaggedTake = false;
             for (const TakeRecord& take : kept.takes) {
                 if (take.discarded) continue;
                 const TakeJudgement& judged = take.judgement;
                 const std::vector<LevelFlag> flags = FlagsOf(take, median);
-                if (!kept.chosen || *kept.chosen == take.number) anyFlagged = anyFlagged || !flags.empty();
+                if (!kept.chosen || *kept.chosen == take.number) flaggedTake = !flags.empty();
                 takes.push_back({{"number", take.number},
                                  {"seconds", judged.seconds},
                                  {"deliveredSeconds", judged.deliveredSeconds},
@@ -155,7 +157,7 @@ struct StudioServer::Impl {
             }
             if (!takes.empty()) ++recorded;
             if (kept.chosen) ++chosen;
-            if (!takes.empty() && anyFlagged) ++flagged;
+            if (!takes.empty() && flaggedTake) ++flagged;
             prompts.push_back({{"index", i},
                                {"line", prompt.line},
                                {"id", prompt.record.id},
@@ -301,7 +303,7 @@ struct StudioServer::Impl {
         if (!whole) return Refuse(response, 400, "the take did not arrive whole; nothing was saved");
         if (std::string failure = writer.Commit(); !failure.empty()) return Refuse(response, 500, failure);
         roomTone.resize(roomBytes.size() / 4);
-        std::memcpy(roomTone.data(), roomBytes.data(), roomTone.size() * 4);
+        if (!roomTone.empty()) std::memcpy(roomTone.data(), roomBytes.data(), roomTone.size() * 4);
 
         TakeRecord take;
         take.number = number;
