@@ -15,7 +15,7 @@ namespace {
 // Codes read and expanded at a time: enough that each read costs little
 // beside the expansion, few enough that the scratch block and the output
 // it fills stay in the processor's caches while they are written.
-constexpr std::uint32_t kCodesPerRead = 64 * 1024;
+constexpr std::uint32_t kCodesPerRead = 256 * 1024;
 
 // Reads up to `codeCount` codes (1 or more) from the clip's stream and
 // expands them into `target` as one block: the output is that of a single

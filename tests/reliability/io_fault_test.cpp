@@ -310,7 +310,7 @@ std::vector<WaveFixture> HostCallFixtures() {
     std::vector<WaveFixture> fixtures = WaveFixtures();
     fixtures.push_back({"alaw behind a large chunk", adlib_test::ALawFormat(),
                         {adlib_test::OtherChunk("JUNK", PatternBytes(10000, 14))}, PatternBytes(9, 15), 12});
-    fixtures.push_back({"long mulaw", adlib_test::MuLawFormat(), {}, PatternBytes(150000, 16), 65536});
+    fixtures.push_back({"long mulaw", adlib_test::MuLawFormat(), {}, PatternBytes(300000, 16), 262144});
     return fixtures;
 }
 
