@@ -116,7 +116,9 @@ CommandRun SetUpReport(CLI::App& reportCommand) {
         "waveform, and in its detail view a spectrogram and a player. Flags: clipping, loudness\n"
         "more than 3 LU from the voice's median, silence over 500 ms at either end, clips under\n"
         "100 ms. The page opens from disk and makes no network request. An existing REPORT.html\n"
-        "(or REPORT-audio/) is kept unless --force, so a rerun over an earlier report passes it.\n"
+        "(or REPORT-audio/) is kept unless --force, so a rerun over an earlier report passes it;\n"
+        "REPORT-audio/ is the report's own: never the voice or inside it, never a link, never a\n"
+        "folder that no report made, and its files are never written through a link.\n"
         "Exit status 0 when the report is written, whatever it found; 1 when it cannot be.\n\n"
         "Example:\n  adlib report examples/voice -o voice.html");
     return [options] { return RunReport(*options); };
