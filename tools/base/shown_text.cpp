@@ -129,12 +129,9 @@ std::string ShownText(std::string_view text) {
 
 void ShowStandardErrorAsText() {
     if (installed) return;
-    // Kept for the whole run and past it: std::cerr is written to until the
-    // very end, and a shared library's stream set-up (cpp-httplib's) flushes
-    // it once this program's own statics are gone, so the buffer is never
-    // destroyed.
-    static ShowingBuffer* const buffer = new ShowingBuffer(std::cerr.rdbuf());
-    installed = buffer;
+    // Kept for the whole run: std::cerr is written to until the very end.
+    static ShowingBuffer buffer(std::cerr.rdbuf());
+    installed = &buffer;
     std::cerr.rdbuf(installed);
 }
 
