@@ -10,6 +10,7 @@ const char kCatalogFileName[] = "audiocfg.dat";
 const char kToolFolderName[] = ".adlib";
 const char kCatalogBackupName[] = ".adlib/audiocfg.dat.bak";
 const char kBuildStateName[] = ".adlib/build-state";
+const char kManifestWriteName[] = ".adlib/manifest-write";
 const char kBuildLockName[] = ".adlib-build-lock";
 const char kOlderBuildStateName[] = ".adlib-build-state";
 const char kOlderCatalogBackupName[] = "audiocfg.dat.bak";

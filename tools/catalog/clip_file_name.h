@@ -17,6 +17,7 @@ extern const char kCatalogFileName[];   // audiocfg.dat
 extern const char kToolFolderName[];    // .adlib
 extern const char kCatalogBackupName[]; // .adlib/audiocfg.dat.bak
 extern const char kBuildStateName[];    // .adlib/build-state
+extern const char kManifestWriteName[]; // .adlib/manifest-write
 extern const char kBuildLockName[];     // .adlib-build-lock
 // Where builds before the .adlib folder kept their state: read once, then
 // replaced by kBuildStateName.

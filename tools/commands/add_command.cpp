@@ -193,18 +193,18 @@ int RunAdd(const AddOptions& options) {
     }
     if (!placed) records.push_back(added);
     manifest.addedRecording = VerdictOf(conformed, conform);
-    PlanAddedLine(manifest, gone, added, clip, conform, conformed.outputFormat, text);
+    PlanAddedLine(manifest, gone, added, staged, conform, conformed.outputFormat, text);
 
-    if (Done written = transaction.WriteCatalog(edit, records); !written.ok()) Fail(written.message() + "; nothing added");
-    Result<Warnings> published = transaction.Publish();
+    if (Done written = transaction.WriteEdit(edit, records, manifest); !written.ok())
+        Fail(written.message() + "; nothing added");
+    Result<Published> published = transaction.Publish();
     if (!published.ok()) failed(published.failure());
-    for (const std::string& warning : published.value())
+    for (const std::string& warning : published.value().warnings)
         std::cerr << Prefix(kCommand) << "warning: " << warning << "\n";
-    if (std::string dropped = DroppedBytesWarning(edit); !dropped.empty())
-        std::cerr << Prefix(kCommand) << dropped << "\n";
-    std::vector<std::string> edited;
-    if (std::string failure = CommitManifestEdit(manifest, edited); !failure.empty())
-        Fail(failure + "; the catalogue holds the new item, so the next build stops until the manifest has it");
+    if (!published.value().manifestFailure.empty())
+        Fail(published.value().manifestFailure +
+             "; the catalogue holds the new item, and the next build, add or remove edits the manifest before "
+             "anything else");
 
     for (std::size_t i : clashes) std::cout << "replaced item " << i << " (" << RecordText(old[i]) << ")\n";
     std::cout << (conformed.copiedSampleExact ? "copied " : "conformed ") << EscapeBytes(options.source) << " to "
@@ -214,7 +214,7 @@ int RunAdd(const AddOptions& options) {
               << edit.catalogFile.string() << " holds " << Counted(records.size(), "item", "items");
     if (edit.existed) std::cout << " (the old file is " << kCatalogBackupName << ")";
     std::cout << "\n";
-    ShowManifestEdit(edited, Prefix(kCommand));
+    if (!published.value().manifestTold.empty()) std::cout << published.value().manifestTold << "\n";
     // The voice as check sees it now, the added take's findings among its
     // items', so that the last line counts them. The add itself is done.
     RunCheck(CheckOptions{options.voiceDirectory, "text", false});

@@ -82,12 +82,24 @@ CommandFailure InterruptedBefore(const std::string& voice) {
                                            " left as it was"};
 }
 
-// The manifest read and every line checked against the files on disk:
-// each fault is told, and with any nothing is built.
-BuildPlan PlanFromManifest(const BuildOptions& options) {
+// A manifest read and every line checked against the files on disk, with
+// the warnings to tell once the build goes ahead.
+struct PlannedManifest {
+    std::string text;
+    BuildPlan plan;
+    std::vector<std::string> warnings;  // whole lines, after the command's prefix
+};
+
+std::string ManifestText(const BuildOptions& options) {
     std::string text;
     if (const std::string why = ReadInputFile(options.manifest, kTextInputLimit, "manifest", text); !why.empty())
         Fail(options.manifest + ": cannot read the manifest: " + why);
+    return text;
+}
+
+// Plans the build of the manifest's `text`: each fault is told, and with
+// any nothing is built.
+PlannedManifest PlanFromManifest(const BuildOptions& options, std::string text) {
     if (options.voiceDirectory.size() > kMaxDirectory || options.voiceDirectory.empty())
         Fail(options.voiceDirectory + ": the voice's directory name has " +
              std::to_string(options.voiceDirectory.size()) + " bytes; the library takes 1 to " +
@@ -104,8 +116,10 @@ BuildPlan PlanFromManifest(const BuildOptions& options) {
         voice = fs::weakly_canonical(fs::absolute(options.voiceDirectory), error).lexically_normal();
         if (!voice.has_filename()) voice = voice.parent_path();
     }
-    BuildPlan plan = PlanBuild(listing, fs::absolute(options.manifest), manifestFolder, options.voiceDirectory,
-                               voice, errors);
+    PlannedManifest planned{std::move(text), PlanBuild(listing, fs::absolute(options.manifest), manifestFolder,
+                                                       options.voiceDirectory, voice, errors),
+                            {}};
+    const BuildPlan& plan = planned.plan;
     if (StopOnSignal::requested()) throw InterruptedBefore(options.voiceDirectory);
     // An item behind an earlier one with its id or name is never reached.
     for (const Shadowing& shadowing : FindShadowed(plan.records)) {
@@ -114,8 +128,8 @@ BuildPlan PlanFromManifest(const BuildOptions& options) {
                                     std::to_string(listing.items[shadowing.shadowedBy].line) +
                                     (shadowing.byName ? " (letter case aside)" : "") + "; lookups find only that item";
         if (options.allowShadowed)
-            std::cerr << Prefix(kCommand) << options.manifest << ":" << listing.items[shadowing.index].line
-                      << ": warning: " << message << "\n";
+            planned.warnings.push_back(options.manifest + ":" + std::to_string(listing.items[shadowing.index].line) +
+                                       ": warning: " + message);
         else
             errors.push_back({listing.items[shadowing.index].line, message + ", so this one can never be played "
                                                                         "(--allow-shadowed builds it anyway)"});
@@ -132,9 +146,20 @@ BuildPlan PlanFromManifest(const BuildOptions& options) {
     }
     if (plan.records.empty()) Fail(options.manifest + ": the manifest lists no clips");
     for (const ListingError& warning : listing.warnings)
-        std::cerr << Prefix(kCommand) << options.manifest << ":" << warning.line << ": warning: " << warning.message
-                  << "\n";
-    return plan;
+        planned.warnings.push_back(options.manifest + ":" + std::to_string(warning.line) + ": warning: " +
+                                   warning.message);
+    return planned;
+}
+
+// The manifest as it stands once the voice is locked, so that an add or a
+// remove that finished while this build started is built, not undone. The
+// plan made before the lock (which refused a faulty manifest before any
+// folder was made) stands when the manifest is the same.
+PlannedManifest PlanUnderLock(const BuildOptions& options, PlannedManifest planned) {
+    std::string now = ManifestText(options);
+    if (now != planned.text) planned = PlanFromManifest(options, std::move(now));
+    for (const std::string& warning : planned.warnings) std::cerr << Prefix(kCommand) << warning << "\n";
+    return planned;
 }
 
 // Nothing to convert and the same catalogue: the voice stays as it is and
@@ -313,10 +338,12 @@ int RunBuild(BuildOptions options) {
     StopOnSignal stop;
     stop.KeepUntilExit();
     FailWritesPastFileSizeLimit();
-    const BuildPlan plan = PlanFromManifest(options);
+    PlannedManifest planned = PlanFromManifest(options, ManifestText(options));
     // The voice's parent holds the lock and the staging folder.
     VoiceTransaction change;
     if (Done locked = change.Lock(options.voiceDirectory, VoiceMustExist::No); !locked.ok()) Fail(locked.message());
+    planned = PlanUnderLock(options, std::move(planned));
+    const BuildPlan& plan = planned.plan;
     const fs::path voice = change.voice();
     const fs::path catalogFile = voice / kCatalogFileName;
     const std::string catalogBytes = CatalogFileBytes(plan.records);
@@ -351,9 +378,9 @@ int RunBuild(BuildOptions options) {
     if (const std::optional<FileStamp> written = StampOf(change.staged(kBuildStateName))) state.writtenTime = written->time;
     CheckMemory memory(state, plan.records);
     const std::string report = CheckStagedVersion(options, change, plan, state, stopped, memory);
-    Result<Warnings> published = change.Publish();
+    Result<Published> published = change.Publish();
     if (!published.ok()) throw stopped.after(published.failure());
-    for (const std::string& warning : published.value())
+    for (const std::string& warning : published.value().warnings)
         std::cerr << Prefix(kCommand) << "warning: " << warning << "\n";
     // What the check found, for the next build; the state is the tool's
     // own file, replaced atomically on its own.

@@ -205,22 +205,22 @@ int RunRemove(const RemoveOptions& options) {
     // The new catalogue, and the deletions, go into the next version of the
     // voice, which takes its place in one step.
     if (Done staged = transaction.Stage(); !staged.ok()) failed(staged.failure());
-    if (Done written = transaction.WriteCatalog(edit, kept); !written.ok()) Fail(written.message() + "; nothing removed");
+    if (Done written = transaction.WriteEdit(edit, kept, manifest); !written.ok())
+        Fail(written.message() + "; nothing removed");
     std::vector<std::string> deletions;
     if (options.deleteFiles) deletions = DeleteClips(edit, transaction, gone, kept);
-    Result<Warnings> published = transaction.Publish();
+    Result<Published> published = transaction.Publish();
     if (!published.ok()) failed(published.failure());
-    for (const std::string& warning : published.value())
+    for (const std::string& warning : published.value().warnings)
         std::cerr << Prefix(kCommand) << "warning: " << warning << "\n";
-    if (std::string dropped = DroppedBytesWarning(edit); !dropped.empty())
-        std::cerr << Prefix(kCommand) << dropped << "\n";
-    std::vector<std::string> edited;
-    if (std::string failure = CommitManifestEdit(manifest, edited); !failure.empty())
-        Fail(failure + "; the catalogue is without the items, so the next build stops until the manifest is too");
+    if (!published.value().manifestFailure.empty())
+        Fail(published.value().manifestFailure +
+             "; the catalogue is without the items, and the next build, add or remove edits the manifest before "
+             "anything else");
     for (std::size_t i : removed) std::cout << "removed item " << i << " (" << RecordText(old[i]) << ")\n";
     std::cout << edit.catalogFile.string() << " holds " << Counted(kept.size(), "item", "items")
               << " (the old file is " << kCatalogBackupName << ")\n";
-    ShowManifestEdit(edited, Prefix(kCommand));
+    if (!published.value().manifestTold.empty()) std::cout << published.value().manifestTold << "\n";
     for (const std::string& line : deletions) std::cout << line << "\n";
     return kExitOk;
 }

@@ -32,10 +32,10 @@ std::string DroppedBytesWarning(const CatalogEdit& edit) {
     if (!edit.existed) return {};
     const std::size_t counted = 2 + edit.image.records.size() * sizeof(AudioItemRecord);
     if (edit.image.bytes.size() > counted)
-        return "warning: the " + Counted(edit.image.bytes.size() - counted, "byte", "bytes") +
+        return "the " + Counted(edit.image.bytes.size() - counted, "byte", "bytes") +
                " behind the counted records are not carried over (they stay in " + kCatalogBackupName + ")";
     if (edit.image.statedCount > edit.image.records.size())
-        return "warning: the file states " + Counted(edit.image.statedCount, "item", "items") + " but holds only " +
+        return "the file states " + Counted(edit.image.statedCount, "item", "items") + " but holds only " +
                Counted(edit.image.records.size(), "whole record", "whole records") + "; the count is corrected";
     return {};
 }

@@ -28,6 +28,7 @@ std::string OpenCatalogForEdit(const std::string& voiceDirectory, bool mayBeNew,
 
 // What a rewrite loses of the old file (bytes behind the records the
 // library counts, or a count that promised more): a warning, or empty.
+// Published with the edit (VoiceTransaction::WriteEdit).
 std::string DroppedBytesWarning(const CatalogEdit& edit);
 
 // Keeps the old file as .adlib/audiocfg.dat.bak, then writes `records`. Returns a

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iostream>
 #include <iterator>
 #include <system_error>
 
@@ -124,15 +123,6 @@ void KeepAddedClip(const ManifestEdit& edit, BuildState& state) {
 }
 
 }  // namespace
-
-void ShowManifestEdit(const std::vector<std::string>& report, const std::string& prefix) {
-    for (const std::string& line : report) {
-        if (line.rfind("warning:", 0) == 0)
-            std::cerr << prefix << line << "\n";
-        else
-            std::cout << line << "\n";
-    }
-}
 
 std::string BeginManifestEdit(const fs::path& voice, bool skip, ManifestEdit& edit, const fs::path& source,
                               const fs::path& named) {
@@ -308,59 +298,58 @@ void PlanRemovedLines(ManifestEdit& edit, const std::vector<AudioItemRecord>& re
     for (std::size_t index : LinesMaking(edit, edit.removedItems)) edit.dropped[index] = true;
 }
 
-std::string CommitManifestEdit(const ManifestEdit& edit, std::vector<std::string>& report) {
-    if (!edit.active) {
-        BuildState state = edit.state;
-        KeepAddedClip(edit, state);
-        if (!(state == edit.state))
-            if (std::string failure = SaveBuildState(edit.voice, state); !failure.empty())
-                report.push_back("warning: " + failure + "; check cannot tell what the add found in the recording");
-        return {};
-    }
-    const std::string after = Composed(edit);
-    std::error_code error;
-    // A manifest reached through a link is edited where it lies.
-    fs::path real = fs::canonical(edit.manifest, error);
-    if (error) real = edit.manifest;
-    fs::path backup = real;
-    backup += ".bak";
-    if (after != edit.before) {
-        if (std::string failure = WriteFileReplacing(backup, edit.before); !failure.empty())
-            return failure + " (the manifest's backup); " + edit.manifest.string() + " left as it was";
-        if (std::string failure = WriteFileReplacing(real, after); !failure.empty())
-            return failure + "; " + edit.manifest.string() + " left as it was";
-        std::vector<std::size_t> removed, replaced;
-        for (std::size_t i = 0; i < edit.lines.size(); ++i) {
-            if (!edit.dropped[i]) continue;
-            const bool put = std::any_of(edit.placed.begin(), edit.placed.end(),
-                                         [i](const auto& placed) { return placed.first == i; });
-            (put ? replaced : removed).push_back(i);
-        }
-        std::string done;
-        if (!replaced.empty()) done += "replaced " + LineNumbers(replaced);
-        if (!removed.empty()) done += std::string(done.empty() ? "" : ", ") + "removed " + LineNumbers(removed);
-        for (const auto& put : edit.placed)
-            if (put.first == edit.lines.size()) done += std::string(done.empty() ? "" : ", ") + "appended a line";
-        report.push_back("edited " + edit.manifest.string() + ": " + done + " (the old one is " +
-                         backup.filename().string() + ")");
-    } else {
-        report.push_back(edit.manifest.string() + " has no line of these items; left as it was");
-    }
-    // A manifest edited without a voice behind it (the studio's) has no
-    // state to bring along.
-    if (edit.voice.empty()) return {};
+ManifestCommit ComposeManifestCommit(const ManifestEdit& edit) {
+    ManifestCommit commit;
     BuildState state = edit.state;
-    if (state.catalog) FollowInRecord(edit, *state.catalog);
-    KeepAddedClip(edit, state);
-    // The manifest the next edit may take: this one as it now is (a new
-    // file once replaced), wherever it was named.
-    const fs::path relative = edit.manifest.lexically_relative(fs::absolute(edit.voice).lexically_normal());
-    state.manifest = relative.empty() ? edit.manifest.string() : relative.generic_string();
-    state.manifestFile = IdentityOf(edit.manifest);
-    if (!(state == edit.state)) {
-        if (std::string failure = SaveBuildState(edit.voice, state); !failure.empty())
-            report.push_back("warning: " + failure + "; the next build may ask for --discard-edits");
+    if (edit.active) {
+        const std::string after = Composed(edit);
+        std::error_code error;
+        // A manifest reached through a link is edited where it lies.
+        fs::path real = fs::canonical(edit.manifest, error);
+        if (error) real = edit.manifest;
+        fs::path backup = real;
+        backup += ".bak";
+        if (after != edit.before) {
+            commit.write = ManifestWrite{real, edit.before, after};
+            std::vector<std::size_t> removed, replaced;
+            for (std::size_t i = 0; i < edit.lines.size(); ++i) {
+                if (!edit.dropped[i]) continue;
+                const bool put = std::any_of(edit.placed.begin(), edit.placed.end(),
+                                             [i](const auto& placed) { return placed.first == i; });
+                (put ? replaced : removed).push_back(i);
+            }
+            std::string done;
+            if (!replaced.empty()) done += "replaced " + LineNumbers(replaced);
+            if (!removed.empty()) done += std::string(done.empty() ? "" : ", ") + "removed " + LineNumbers(removed);
+            for (const auto& put : edit.placed)
+                if (put.first == edit.lines.size()) done += std::string(done.empty() ? "" : ", ") + "appended a line";
+            commit.told = "edited " + edit.manifest.string() + ": " + done + " (the old one is " +
+                          backup.filename().string() + ")";
+        } else {
+            commit.told = edit.manifest.string() + " has no line of these items; left as it was";
+        }
+        // A manifest edited without a voice behind it (the studio's) has no
+        // state to bring along.
+        if (edit.voice.empty()) return commit;
+        if (state.catalog) FollowInRecord(edit, *state.catalog);
+        // The manifest the next edit may take: this one, wherever it was
+        // named, and the file it is now; once its write replaces it
+        // (another file), CompleteManifestWrite keeps the new one.
+        const fs::path relative = edit.manifest.lexically_relative(fs::absolute(edit.voice).lexically_normal());
+        state.manifest = relative.empty() ? edit.manifest.string() : relative.generic_string();
+        state.manifestFile = IdentityOf(edit.manifest);
     }
+    KeepAddedClip(edit, state);
+    if (!(state == edit.state)) commit.state = state;
+    return commit;
+}
+
+std::string CommitManifestEdit(const ManifestEdit& edit, std::vector<std::string>& report) {
+    const ManifestCommit commit = ComposeManifestCommit(edit);
+    if (commit.write)
+        if (Done written = WriteManifest(*commit.write); !written.ok())
+            return written.message() + "; " + edit.manifest.string() + " left as it was";
+    if (!commit.told.empty()) report.push_back(commit.told);
     return {};
 }
 

@@ -7,8 +7,9 @@
 // is recorded as current for the line written.
 //
 // The steps fit a command that writes only after all its checks: begin
-// (read the state and the manifest), plan the lines, write the catalogue,
-// then commit.
+// (read the state and the manifest), plan the lines, then compose what the
+// commit writes, which the voice's transaction stages with the catalogue
+// (VoiceTransaction::WriteEdit).
 #ifndef ADLIB_TOOLS_VOICE_MANIFEST_EDIT_H
 #define ADLIB_TOOLS_VOICE_MANIFEST_EDIT_H
 
@@ -21,6 +22,7 @@
 #include "catalog/catalog_listing.h"
 #include "media/conform.h"
 #include "voice/build_state.h"
+#include "voice/manifest_write.h"
 
 namespace adlib_tool {
 
@@ -65,7 +67,8 @@ std::string BeginManifestEdit(const std::filesystem::path& voice, bool skip, Man
 std::optional<LineSettings> ReplacedLineSettings(const ManifestEdit& edit,
                                                  const std::vector<AudioItemRecord>& replaced);
 
-// `add`: a line for `added`, whose clip `clip` was made from the source
+// `add`: a line for `added`, whose clip `clip` (as written, in the staged
+// version) was made from the source
 // named at the beginning with `options` (which gave it the format
 // `written`), saying `text` (none: no text=), in place of the first line of
 // `replaced` (the items it replaces); their other lines go. Appended when
@@ -89,15 +92,23 @@ std::string PlanSourceChange(ManifestEdit& edit, std::size_t line, const AudioIt
 // `remove`: the lines of `removed` go.
 void PlanRemovedLines(ManifestEdit& edit, const std::vector<AudioItemRecord>& removed);
 
-// After the catalogue (and `add`'s clip) is in place: writes MANIFEST.bak
-// and the manifest and brings the state along: its record of the
-// catalogue, and the added clip as current. Returns a message
-// on failure; `report` gets the lines that say what was written.
-std::string CommitManifestEdit(const ManifestEdit& edit, std::vector<std::string>& report);
+// What committing the edit writes, once the catalogue is staged: the
+// manifest's new text (none when it stays as it is), the state that
+// follows the edit (its record of the catalogue, the added clip as
+// current, stamped at `addedClipFile`), and the line that tells it. The
+// state goes into the staged version with the catalogue; the manifest is
+// written once that version is in place (manifest_write.h).
+struct ManifestCommit {
+    std::optional<ManifestWrite> write;
+    std::optional<BuildState> state;  // when the edit changes the state
+    std::string told;                 // "edited MANIFEST: ...", or why it is left as it was; empty when inactive
+};
+ManifestCommit ComposeManifestCommit(const ManifestEdit& edit);
 
-// Prints the report's lines: warnings on standard error behind `prefix`,
-// the others on standard output.
-void ShowManifestEdit(const std::vector<std::string>& report, const std::string& prefix);
+// A manifest edited without a voice behind it (`voice` empty): MANIFEST.bak
+// and the manifest written at once. Returns a message on failure; `report`
+// gets the line that tells the edit.
+std::string CommitManifestEdit(const ManifestEdit& edit, std::vector<std::string>& report);
 
 // The manifest line of an item, without its line ending: id, name, the
 // source (relative to `manifestFolder` when it lies below it, else

@@ -4,6 +4,7 @@
 
 #include "base/replacing_file.h"
 #include "catalog/clip_file_name.h"
+#include "voice/manifest_write.h"
 #include "voice/stop_signal.h"
 #include "voice/voice_guard.h"
 #include "voice/voice_paths.h"
@@ -72,7 +73,9 @@ Done VoiceTransaction::Lock(const std::string& voiceDirectory, VoiceMustExist mu
     if (std::string failure = RecoverInterruptedPublication(voice_); !failure.empty()) return Failed(failure);
     std::error_code error;
     if (!mayBeNew && !fs::is_directory(voice_, error)) return Failed(voiceDirectory + ": no such folder");
-    return FromMessage(VoiceWriteRefusal(voice_));
+    if (Done refused = FromMessage(VoiceWriteRefusal(voice_)); !refused.ok()) return refused;
+    if (Result<bool> owed = CompleteManifestWrite(voice_); !owed.ok()) return owed.failure();
+    return {};
 }
 
 Done VoiceTransaction::Stage() {
@@ -107,6 +110,21 @@ Done VoiceTransaction::WriteCatalog(const CatalogEdit& edit, const std::vector<A
     return FromMessage(CommitCatalog(inStaging, records));
 }
 
+Done VoiceTransaction::WriteEdit(const CatalogEdit& edit, const std::vector<AudioItemRecord>& records,
+                                 const ManifestEdit& manifest) {
+    if (Done written = WriteCatalog(edit, records); !written.ok()) return written;
+    const ManifestCommit commit = ComposeManifestCommit(manifest);
+    if (commit.state)
+        if (Done saved = SaveState(*commit.state); !saved.ok()) return saved;
+    if (commit.write) {
+        if (Done staged = StageManifestWrite(staging(), *commit.write); !staged.ok()) return staged;
+        manifestOwed_ = true;
+    }
+    manifestTold_ = commit.told;
+    droppedBytes_ = DroppedBytesWarning(edit);
+    return {};
+}
+
 Done VoiceTransaction::WriteCatalogBytes(const std::string& bytes) {
     return FromMessage(WriteFileReplacing(staging() / kCatalogFileName, bytes));
 }
@@ -126,16 +144,21 @@ Result<FolderCheck> VoiceTransaction::Check(CheckMemory& memory, const BuildStat
     return check;
 }
 
-Result<Warnings> VoiceTransaction::Publish() {
+Result<Published> VoiceTransaction::Publish() {
     if (StopOnSignal::requested()) return Interrupted();
     if (std::string failure = SyncStaging(staging()); !failure.empty()) return Failed(failure);
     if (StopOnSignal::requested()) return Interrupted();
-    const Publication published = PublishStaging(voice_, staging());
-    if (!published.failure.empty()) return Failed(published.failure);
+    const Publication publication = PublishStaging(voice_, staging());
+    if (!publication.failure.empty()) return Failed(publication.failure);
     published_ = true;
-    Warnings warnings;
-    if (!published.warning.empty()) warnings.push_back(published.warning);
-    return warnings;
+    Published published;
+    if (!publication.warning.empty()) published.warnings.push_back(publication.warning);
+    if (!droppedBytes_.empty()) published.warnings.push_back(droppedBytes_);
+    if (manifestOwed_)
+        if (Result<bool> written = CompleteManifestWrite(voice_); !written.ok())
+            published.manifestFailure = written.message();
+    if (published.manifestFailure.empty()) published.manifestTold = manifestTold_;
+    return published;
 }
 
 void VoiceTransaction::Discard() {

@@ -12,7 +12,9 @@
 //                                    the next version, the voice's files linked
 //                                    in (a build keeps the clips an interrupted
 //                                    build already made there)
-//   write into change.staged(path), change.WriteCatalog(...), SaveState(...)
+//   write into change.staged(path), then
+//   change.WriteCatalog(...) and SaveState(...)     (build)
+//   change.WriteEdit(catalogue, records, manifest)  (add, remove)
 //   change.Check(memory, state, visit)      the closing check of the staged version;
 //                                    returns its findings, prints nothing
 //   change.Publish()                 synced whole, then swapped into place
@@ -41,8 +43,23 @@
 #include "voice/catalog_edit.h"
 #include "voice/check_from_inside.h"
 #include "voice/check_memory.h"
+#include "voice/manifest_edit.h"
 
 namespace adlib_tool {
+
+// What a publication did besides putting the new version in place.
+struct Published {
+    // What a fallback or the clean-up could not do; the new version is in
+    // place all the same.
+    Warnings warnings;
+    // The line that tells the manifest's edit (ManifestCommit::told);
+    // empty without one.
+    std::string manifestTold;
+    // Set when the manifest's write failed after the swap: the voice is
+    // new and its record of the write stays, so that the next writer of
+    // the voice makes it before anything else.
+    std::string manifestFailure;
+};
 
 // Whether Lock makes the voice's parent folders (build: the voice may be
 // new) or needs the voice to be there (add and remove: its folder).
@@ -56,8 +73,9 @@ public:
     VoiceTransaction& operator=(const VoiceTransaction&) = delete;
 
     // Finds the voice's real folder (links resolved) and takes its lock,
-    // then puts back what a publication cut short left and makes sure the
-    // voice may be changed as it stands (VoiceWriteRefusal). With
+    // then puts back what a publication cut short left, makes the write a
+    // stopped add or remove still owed the voice's manifest, and makes sure
+    // the voice may be changed as it stands (VoiceWriteRefusal). With
     // VoiceMustExist::No the voice's parent folders are made; with Yes a
     // voice that is no folder fails.
     Done Lock(const std::string& voiceDirectory, VoiceMustExist mustExist);
@@ -81,6 +99,12 @@ public:
 
     // Writes the backup and the new catalogue into the staged version.
     Done WriteCatalog(const CatalogEdit& edit, const std::vector<AudioItemRecord>& records);
+    // Add and remove: the catalogue's edit as WriteCatalog writes it, and
+    // with it what `manifest`'s commit writes: the state that follows the
+    // edit, and the write the manifest is owed (manifest_write.h), which
+    // Publish makes once the version is in place. What the rewrite drops
+    // of the old catalogue (DroppedBytesWarning) is published as a warning.
+    Done WriteEdit(const CatalogEdit& edit, const std::vector<AudioItemRecord>& records, const ManifestEdit& manifest);
     // Writes the staged version's audiocfg.dat as `bytes`.
     Done WriteCatalogBytes(const std::string& bytes);
     // Writes the staged version's build state.
@@ -92,10 +116,9 @@ public:
     // after them. Nothing is printed.
     Result<FolderCheck> Check(CheckMemory& memory, const BuildState& state, const ClipVisitor& visit = {});
 
-    // Makes the staged version durable and swaps it into place. The
-    // warnings say what a fallback or the clean-up could not do; the new
-    // version is in place all the same.
-    Result<Warnings> Publish();
+    // Makes the staged version durable and swaps it into place, then makes
+    // the write its manifest is owed. On failure the voice is as it was.
+    Result<Published> Publish();
 
     // Removes the staged version now (it is not published).
     void Discard();
@@ -106,6 +129,9 @@ private:
     bool staged_ = false;
     bool published_ = false;
     bool keepUnpublished_ = false;  // a build's: its clips wait there for the next one
+    bool manifestOwed_ = false;     // the staged version holds a manifest write
+    std::string manifestTold_;
+    std::string droppedBytes_;  // what the catalogue's rewrite drops, for the warnings
 };
 
 }  // namespace adlib_tool

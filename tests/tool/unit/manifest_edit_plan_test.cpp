@@ -17,6 +17,7 @@
 #include "voice/file_hash.h"
 #include "voice/line_options.h"
 #include "voice/manifest_edit.h"
+#include "voice/manifest_write.h"
 
 namespace adlib_tool {
 namespace {
@@ -49,13 +50,19 @@ protected:
         ASSERT_EQ(SaveBuildState(voice_, state), "");
     }
 
-    // Commits the planned edit; returns its report, one line each.
+    // Commits the planned edit as a transaction does, with the voice in
+    // place of its staged version; returns the line that tells it.
     std::string Commit(const ManifestEdit& edit) {
-        std::vector<std::string> report;
-        EXPECT_EQ(CommitManifestEdit(edit, report), "");
-        std::string text;
-        for (const std::string& line : report) text += line + "\n";
-        return text;
+        const ManifestCommit commit = ComposeManifestCommit(edit);
+        if (commit.state) {
+            EXPECT_EQ(SaveBuildState(voice_, *commit.state), "");
+        }
+        if (commit.write) {
+            EXPECT_TRUE(StageManifestWrite(voice_, *commit.write).ok());
+            const Result<bool> written = CompleteManifestWrite(voice_);
+            EXPECT_TRUE(written.ok()) << written.message();
+        }
+        return commit.told.empty() ? std::string() : commit.told + "\n";
     }
 
     std::string Edited(const std::string& done) const {
