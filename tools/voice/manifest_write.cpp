@@ -92,7 +92,7 @@ Result<bool> CompleteManifestWrite(const fs::path& voice) {
                       " has changed since; make it agree with the catalogue, then remove " + record.string());
     if (*now == write->before) {
         // Still the file the edit read, as the state says.
-        if (state.manifestFile && IdentityOf(write->manifest) != state.manifestFile)
+        if (state.manifestFile && !(IdentityOf(write->manifest) == state.manifestFile))
             return Failed(named + " waits to be made, but " + EscapeBytes(write->manifest.string()) +
                           " is another file now; make it agree with the catalogue, then remove " + record.string());
         if (Done written = WriteManifest(*write); !written.ok()) return written.failure();

@@ -227,7 +227,11 @@ TEST_F(VoiceTransaction, KilledAddsAndRemovesLeaveTheOldVoiceOrTheWholeNewOne) {
                 std::chrono::duration<double>(std::uniform_real_distribution<double>(0.0, 1.3 * seconds)(random)));
             ::kill(run.pid, SIGKILL);
             Wait(run);
-            const Tree now = TreeOf(voice_);
+            // Killed after its swap, the edit leaves the new version with the
+            // record of the manifest's write it still owed, which the next
+            // writer makes.
+            Tree now = TreeOf(voice_);
+            now.erase(".adlib/manifest-write");
             EXPECT_TRUE(now == old_ || now == after) << edit[0] << " round " << round << Differences(now, old_);
         }
         // The next run of the edit sweeps what the killed one left.
