@@ -50,9 +50,15 @@ protected:
         ASSERT_EQ(SaveBuildState(voice_, state), "");
     }
 
-    // Commits the planned edit as a transaction does, with the voice in
-    // place of its staged version; returns the line that tells it.
+    // Commits the planned edit as a voice's transaction does, with the
+    // voice in place of its staged version; returns the line that tells it.
     std::string Commit(const ManifestEdit& edit) {
+        if (edit.voice.empty()) {
+            // A manifest edited alone (the studio's) is written at once.
+            std::vector<std::string> report;
+            EXPECT_EQ(CommitManifestEdit(edit, report), "");
+            return report.empty() ? std::string() : report[0] + "\n";
+        }
         const ManifestCommit commit = ComposeManifestCommit(edit);
         if (commit.state) {
             EXPECT_EQ(SaveBuildState(voice_, *commit.state), "");
