@@ -92,6 +92,7 @@ std::string RemoveFolder(const fs::path& folder) {
             if (std::string failure = RemoveFolder(path); !failure.empty()) return failure;
             continue;
         }
+        if (IsMountPoint(path)) return MountRefusal(path, "it was not removed");
         fs::remove(path, error);
         if (error) return Shown(path) + ": cannot remove: " + error.message();
     }
@@ -134,19 +135,20 @@ bool IsMountPoint(const fs::path& folder) {
         (extended.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT))
         return (extended.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
 #endif
-    // Elsewhere: a folder on another device than its parent's.
+    // Elsewhere: on another device than the folder that holds it.
     struct stat self, parent;
-    if (::lstat(folder.c_str(), &self) != 0 || !S_ISDIR(self.st_mode)) return false;
-    if (::stat((folder / "..").c_str(), &parent) != 0) return false;
-    return self.st_dev != parent.st_dev || self.st_ino == parent.st_ino;
+    if (::lstat(folder.c_str(), &self) != 0 || S_ISLNK(self.st_mode)) return false;
+    if (::stat((S_ISDIR(self.st_mode) ? folder / ".." : folder.parent_path()).c_str(), &parent) != 0) return false;
+    return self.st_dev != parent.st_dev || (S_ISDIR(self.st_mode) && self.st_ino == parent.st_ino);
 #endif
 }
 
 fs::path MountPointInside(const fs::path& folder) {
+    // A file can be bound over a file, too.
     std::error_code error;
     fs::recursive_directory_iterator entry(folder, error), end;
     for (; !error && entry != end; entry.increment(error)) {
-        if (!fs::is_directory(entry->symlink_status())) continue;
+        if (fs::is_symlink(entry->symlink_status())) continue;
         if (IsMountPoint(entry->path())) return entry->path();
     }
     return {};

@@ -29,12 +29,13 @@ bool IsOwnPathOfVoice(const std::filesystem::path& relative);
 // where it is not (a read-only folder of a version being made or removed).
 void AllowWritingInto(const std::filesystem::path& folder);
 
-// Whether the folder `folder` is the root of a mount: another file system,
-// or a bind mount of a folder of the same one (where the system tells).
+// Whether `folder` (a folder, or a file bound over a file) is the root of
+// a mount: another file system, or a bind mount of the same one (where the
+// system tells).
 bool IsMountPoint(const std::filesystem::path& folder);
 
-// The first mount point inside `folder` (not `folder` itself); empty when
-// there is none.
+// The first mount point inside `folder` (not `folder` itself), a folder
+// or a file; empty when there is none.
 std::filesystem::path MountPointInside(const std::filesystem::path& folder);
 
 // Removes `path` and, where it is a folder, everything in it, without ever

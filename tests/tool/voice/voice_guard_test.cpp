@@ -251,7 +251,7 @@ public:
         for (auto at = under.rbegin(); at != under.rend(); ++at) Shell("umount " + Quoted(*at) + " 2>/dev/null");
     }
     bool Bind(const fs::path& from, const fs::path& to) {
-        fs::create_directories(to);
+        if (!fs::exists(to)) fs::create_directories(to);
         if (Shell("mount --bind " + Quoted(from) + " " + Quoted(to) + " 2>/dev/null") != 0) return false;
         mounted_.push_back(to);
         return true;
@@ -288,6 +288,17 @@ TEST_F(VoiceGuard, NothingMountedInsideAVoiceIsEmptied) {
     }
     mounts.Unmount(voice_ / "shared");
     fs::remove(voice_ / "shared");
+    // A file bound over a clip's place.
+    WriteText(voice_ / "bound.txt", "");
+    ASSERT_TRUE(mounts.Bind(outside / "precious.txt", voice_ / "bound.txt"));
+    for (const std::vector<std::string>& writer : Writers()) {
+        const ToolRun run = RunTool(writer);
+        EXPECT_EQ(run.status, 1) << writer[0] << "\n" << run.err;
+        EXPECT_TRUE(Has(run.err, (fs::canonical(voice_) / "bound.txt").string() + " is a mount point: ")) << run.err;
+        EXPECT_TRUE(TreeOf(outside) == outsideTree) << writer[0];
+    }
+    mounts.Unmount(voice_ / "bound.txt");
+    fs::remove(voice_ / "bound.txt");
 
     // In the staging folder an interrupted run left, and as that folder.
     const fs::path staging = dir_.path() / ".voice.adlib-staging";
