@@ -86,8 +86,9 @@ ProcessorFeatures ReadProcessorFeatures() {
 #else
     const bool sse2 = __builtin_cpu_supports("sse2") != 0;
 #endif
-    return {sse2, __builtin_cpu_supports("avx2") != 0,
-            __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0};
+    // AVX-512BW is only ever found with the foundation it extends, and the
+    // runtime reports it only where the system saves the wide registers.
+    return {sse2, __builtin_cpu_supports("avx2") != 0, __builtin_cpu_supports("avx512bw") != 0};
 }
 #else
 ProcessorFeatures ReadProcessorFeatures() { return {false, false, false}; }
