@@ -53,6 +53,13 @@ Json FlagsJson(const std::vector<LevelFlag>& flags) {
     return list;
 }
 
+Json WordsJson(const std::vector<TakeWord>& words) {
+    Json list = Json::array();
+    for (const TakeWord& word : words)
+        list.push_back({{"word", word.word}, {"start", word.start}, {"end", word.end}});
+    return list;
+}
+
 Json FigureJson(double value) { return std::isfinite(value) ? Json(std::round(value * 10) / 10) : Json(nullptr); }
 Json FigureJson(const std::optional<double>& value) { return value ? FigureJson(*value) : Json(nullptr); }
 
@@ -149,6 +156,8 @@ struct StudioServer::Impl {
                                  {"floorDbfs", FigureJson(judged.floorDbfs)},
                                  {"snrDb", FigureJson(judged.snrDb)},
                                  {"roomTone", judged.roomTone},
+                                 {"textCheck", judged.textCheck},
+                                 {"words", WordsJson(judged.words)},
                                  {"targetLufs", FigureJson(judged.targetLufs)},
                                  {"gainDb", FigureJson(judged.gainDb)},
                                  {"flags", FlagsJson(flags)},
@@ -182,7 +191,6 @@ struct StudioServer::Impl {
                                    {"recorded", recorded},
                                    {"chosen", chosen},
                                    {"flagged", flagged}}},
-                     {"textCheck", "text not checked"},
                      {"warnings", warnings},
                      {"longestTakeSeconds", kLongestTakeSeconds},
                      {"longestRoomToneSeconds", kLongestRoomToneSeconds}};

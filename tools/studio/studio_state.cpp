@@ -34,7 +34,13 @@ std::optional<double> OptionalOf(const Json& json) {
 Json JudgementJson(const TakeJudgement& judgement) {
     Json flags = Json::array();
     for (const LevelFlag& flag : judgement.flags) flags.push_back({{"kind", flag.kind}, {"text", flag.text}});
+    Json words = Json::array();
+    for (const TakeWord& word : judgement.words)
+        words.push_back({{"word", word.word}, {"start", word.start}, {"end", word.end}});
     return {{"failure", judgement.failure},
+            {"textCheck", judgement.textCheck},
+            {"words", words},
+            {"trimmedSeconds", judgement.trimmedSeconds},
             {"seconds", judgement.seconds},
             {"deliveredSeconds", judgement.deliveredSeconds},
             {"recordedLufs", Figure(judgement.recordedLufs)},
@@ -53,6 +59,10 @@ Json JudgementJson(const TakeJudgement& judgement) {
 TakeJudgement JudgementOf(const Json& json) {
     TakeJudgement judgement;
     judgement.failure = json.value("failure", "");
+    judgement.textCheck = json.value("textCheck", judgement.textCheck);
+    judgement.trimmedSeconds = json.value("trimmedSeconds", 0.0);
+    for (const Json& word : json.value("words", Json::array()))
+        judgement.words.push_back({word.value("word", ""), word.value("start", 0.0), word.value("end", 0.0)});
     judgement.seconds = json.value("seconds", 0.0);
     judgement.deliveredSeconds = json.value("deliveredSeconds", 0.0);
     judgement.recordedLufs = FigureOf(json.value("recordedLufs", Json()));

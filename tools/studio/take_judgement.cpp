@@ -93,6 +93,7 @@ TakeJudgement JudgeTake(const fs::path& take, const std::vector<float>& roomTone
     const ConformResult& result = conformed.result;
     judgement.seconds = result.inputRate ? static_cast<double>(result.inputFrames) / result.inputRate : 0;
     judgement.deliveredSeconds = static_cast<double>(conformed.samples.size()) / 16000.0;
+    if (result.outputRate) judgement.trimmedSeconds = static_cast<double>(result.trimmedLeading) / result.outputRate;
 
     // The delivered clip, as check and the report measure it.
     const adlib::Samples delivered{conformed.samples.data(), conformed.samples.size()};

@@ -19,6 +19,14 @@
 
 namespace adlib_tool {
 
+// A word of the prompt's text where the text check found it, in seconds
+// of the take as recorded.
+struct TakeWord {
+    std::string word;
+    double start = 0;
+    double end = 0;
+};
+
 struct TakeJudgement {
     std::string failure;  // the take could not be conformed; nothing else is set
     double seconds = 0;           // as recorded
@@ -32,6 +40,9 @@ struct TakeJudgement {
     bool roomTone = false;            // the floor is the room tone's, not conform's estimate
     std::optional<double> targetLufs;
     std::optional<double> gainDb;     // what conform applied for the target
+    std::string textCheck = "text not checked";  // what the text check says of the take
+    std::vector<TakeWord> words;      // the text's words as aligned to the take
+    double trimmedSeconds = 0;        // cut from the take's start by --trim (delivered time + this = recorded time)
     std::vector<LevelFlag> flags;     // everything found, in the words the other commands use
     std::vector<std::string> notes;   // what conform notes besides warnings
 };

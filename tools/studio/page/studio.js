@@ -208,8 +208,42 @@
     fact("noise floor", t.floorDbfs === null ? "not measured" : figure(t.floorDbfs, "dBFS") +
       (t.roomTone ? " in the room tone" : " between the words (no room tone)"));
     fact("speech to noise", t.snrDb === null ? "not measured" : t.snrDb.toFixed(1) + " dB");
-    $("text-check").textContent = state.textCheck;
+    renderTextCheck(t);
     drawWaveform(p, t);
+  }
+
+  // What the text check says, and the text's words where it found them.
+  function renderTextCheck(t) {
+    var line = $("text-check");
+    line.textContent = t.textCheck || "text not checked";
+    if (!t.words.length) return;
+    var words = document.createElement("span");
+    words.className = "words";
+    t.words.forEach(function (w) {
+      var span = document.createElement("span");
+      span.className = "word";
+      span.textContent = w.word;
+      span.title = w.start.toFixed(2) + "–" + w.end.toFixed(2) + " s";
+      words.appendChild(span);
+    });
+    line.appendChild(document.createTextNode(" "));
+    line.appendChild(words);
+  }
+
+  // The aligned words along the waveform's foot, at their times in the
+  // take as recorded.
+  function drawWords(context, t, seconds, width, height) {
+    if (!t.words.length || !seconds) return;
+    context.font = "12px system-ui, sans-serif";
+    context.textBaseline = "bottom";
+    t.words.forEach(function (w) {
+      var x0 = (w.start + t.trimmedSeconds) / seconds * width;
+      var x1 = (w.end + t.trimmedSeconds) / seconds * width;
+      context.fillStyle = "rgba(11, 87, 208, 0.12)";
+      context.fillRect(x0, 0, Math.max(1, x1 - x0), height);
+      context.fillStyle = "#0b57d0";
+      context.fillText(w.word, x0 + 2, height - 2);
+    });
   }
 
   function drawWaveform(p, t) {
@@ -246,6 +280,7 @@
       context.fillStyle = clipped ? "#b3261e" : "#2f7d4f";
       context.fillRect(x, middle - high * middle, 1, Math.max(1, (high - low) * middle));
     }
+    drawWords(context, t, samples.length / known.rate, width, height);
   }
 
   function focusPrompt() { $("prompt-title").focus(); }
