@@ -433,3 +433,26 @@ test('on paper numbers stay on one line and every column is printed, the text to
   assert.deepEqual(problems, []);
   await context.close();
 });
+
+test('the spectrogram\'s frequency labels stand clear of any mark that would read as a minus', async () => {
+  const context = await newContext({ width: 1024, height: 800 });
+  const { page, problems } = await open(join(out, 'day-report.html'), context);
+  await page.click('#rows .row[data-index="0"]');
+  await page.waitForSelector('#detail:not([hidden])');
+  // Left of each label's start, on its rule's row, no bright mark (a tick
+  // there read "6 kHz" as "-6 kHz").
+  const bright = await page.$eval('#detail-spectrogram', (canvas) => {
+    const g = canvas.getContext('2d');
+    const found = [];
+    for (const khz of [2, 4, 6]) {
+      const y = Math.round(canvas.height * (1 - khz / 8));
+      const ratio = window.devicePixelRatio || 1;
+      const { data } = g.getImageData(0, y - 1, Math.floor(4 * ratio), 3);
+      for (let i = 0; i < data.length; i += 4) if (data[i] > 200 && data[i + 1] > 200 && data[i + 2] > 200) { found.push(khz); break; }
+    }
+    return found;
+  });
+  assert.deepEqual(bright, []);
+  assert.deepEqual(problems, []);
+  await context.close();
+});
