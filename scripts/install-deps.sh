@@ -13,7 +13,8 @@ packages_for() {
   case $1 in
     build)    echo cmake g++ pkg-config libcli11-dev nlohmann-json3-dev \
                    libsndfile1-dev libsoxr-dev libebur128-dev libxxhash-dev libfftw3-dev \
-                   libogg-dev libflac-dev libmpg123-dev libcpp-httplib-dev scdoc ;;
+                   libogg-dev libflac-dev libmpg123-dev libcpp-httplib-dev scdoc \
+                   libpocketsphinx-dev pocketsphinx-en-us ;;
     suite)    echo libgtest-dev libgmock-dev googletest libbenchmark-dev clang abigail-tools \
                    libclang-rt-14-dev gcovr valgrind sox ffmpeg espeak-ng flac \
                    vorbis-tools time man-db ;;

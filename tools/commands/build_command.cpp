@@ -36,6 +36,7 @@
 #include "voice/build_plan.h"
 #include "voice/build_progress.h"
 #include "voice/build_state.h"
+#include "voice/build_text_checks.h"
 #include "voice/catalog_edits.h"
 #include "voice/check_memory.h"
 #include "voice/findings_text.h"
@@ -56,6 +57,22 @@ constexpr const char* kCommand = "build";
 // for one without its trailing backslash, whatever the argument ends in).
 // The plan holds each completed path to its limit.
 constexpr std::size_t kMaxDirectory = adlib::kMaxDirectoryLength;
+
+// The text check of the takes (whether each says its text), kept in
+// `state`; the closing check counts what it found.
+BuildTextChecks CheckTexts(const BuildOptions& options, const BuildPlan& plan, const fs::path& folder,
+                           BuildState& state) {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return CheckBuildTexts(plan, folder, state, options.jobs.value_or(cores), !options.noTextCheck);
+}
+
+// How many takes it checked, or that this build cannot check them.
+void TellTextChecks(const BuildTextChecks& run) {
+    if (run.checked)
+        std::cout << "checked the texts of " << Counted(run.checked, "take", "takes") << " in "
+                  << FixedDecimals(run.seconds, 2) << " s\n";
+    if (!run.withoutRecogniser.empty()) std::cout << run.withoutRecogniser << "\n";
+}
 
 // Each clip's conversion takes buffers of a few hundred KiB (the decoder's,
 // the resampler's, the blocks) and gives them back at its end. By default
@@ -148,6 +165,10 @@ PlannedManifest PlanFromManifest(const BuildOptions& options, std::string text) 
     for (const ListingError& warning : listing.warnings)
         planned.warnings.push_back(options.manifest + ":" + std::to_string(warning.line) + ": warning: " +
                                    warning.message);
+    if (!options.noTextCheck)
+        for (const ListingError& note : UnknownWordNotes(listing))
+            planned.warnings.push_back(options.manifest + ":" + std::to_string(note.line) + ": warning: " +
+                                       note.message);
     return planned;
 }
 
@@ -181,6 +202,7 @@ int CheckUnchangedVoice(const BuildOptions& options, VoiceTransaction& change, c
     for (std::size_t i = 0; i < plan.jobs.size(); ++i)
         updated.clips[VoiceFileKey(plan.jobs[i].fileName)] = *current[i];
     updated.catalog = CatalogItems(plan.records);
+    TellTextChecks(CheckTexts(options, plan, change.voice(), updated));
     const int checked = RunCheck(CheckOptions{options.voiceDirectory, "text", options.strict}, memory.known(),
                                  memory.seen(), updated);
     memory.Record(updated);
@@ -361,6 +383,12 @@ int RunBuild(BuildOptions options) {
         Fail(staged.message() + "; " + voice.string() + " left as it was");
     }
     const std::vector<ClipResult> results = ConvertClips(options, plan, change, state);
+    // The takes' texts once every clip is made (a failed one stops the
+    // build anyway), before the state that keeps them is saved.
+    const ClipCounts made = CountClips(results);
+    BuildTextChecks texts;
+    if (!made.failed && !made.notStarted && !StopOnSignal::requested())
+        texts = CheckTexts(options, plan, change.staging(), state);
     const Done saved = change.SaveState(state);
     const Stopping stopped{change, CountClips(results), saved.message()};
     if (StopOnSignal::requested()) throw stopped.interrupted();
@@ -369,6 +397,7 @@ int RunBuild(BuildOptions options) {
                       " failed; ");
     if (!saved.ok()) Fail(saved.message() + "; " + voice.string() + " left as it was");
     SayConverted(stopped.counts, results.size(), started);
+    TellTextChecks(texts);
     if (!catalogUnchanged)
         if (Done written = change.WriteCatalogBytes(catalogBytes); !written.ok()) throw stopped.after(written.failure());
 
@@ -415,6 +444,8 @@ CommandRun SetUpBuild(CLI::App& buildCommand) {
                       "(by hand, make-catalog, add or remove with --no-manifest)");
     command->add_flag("--allow-shadowed", build->allowShadowed,
                       "build items whose id or name an earlier line already has (lookups never reach them)");
+    command->add_flag("--no-text-check", build->noTextCheck,
+                      "do not check that each take says its text= (the speech recogniser's check)");
     command->add_flag("--reconvert", build->reconvert,
                       "go ahead when the options differ from those the voice was built with, converting\n"
                       "the clips they change (without it such a build stops before it converts anything)");

@@ -22,6 +22,7 @@ struct BuildOptions {
     bool verbose = false;        // list routine notes (short clips measured ungated) one by one
     LineSettings given;          // the conform options the command line gave
     bool reconvert = false;      // go ahead with options other than the voice was built with
+    bool noTextCheck = false;    // leave the takes' texts unchecked
 };
 
 // Builds the voice; returns the closing check's exit status, or throws a

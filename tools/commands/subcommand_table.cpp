@@ -37,6 +37,7 @@ namespace adlib_tool {
     LINE("remove", "remove records from a voice's catalogue", Media, SetUpRemove)                                     \
     LINE("studio", "record a manifest's prompts in the browser, judge each take at once, and build the voice",        \
          MediaAndHttp, SetUpStudio)                                                                                   \
+    LINE("verify", "tell whether each take of a voice says its text, word by word", Media, SetUpVerify)               \
     /* the last: it explains every other one */                                                                       \
     LINE("help", "show the help of adlib, or of one subcommand", Library, SetUpHelp)
 

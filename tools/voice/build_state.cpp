@@ -297,6 +297,13 @@ const std::vector<ClipField>& ClipFields() {
         Checked(
             "checkFlags", [](const CheckedClip& checked) { return FlagsText(checked.findings.flags); },
             [](const std::string& value, CheckedClip& checked) { return ReadFlags(value, checked.findings.flags); }),
+        // A check that no longer reads is made again.
+        {"textCheck", false,
+         [](const ClipState& clip) { return clip.textCheck ? KeptTextCheckField(*clip.textCheck) : std::string(); },
+         [](const std::string& value, ClipState& clip) {
+             clip.textCheck = ReadKeptTextCheck(value);
+             return true;
+         }},
     };
     return fields;
 }

@@ -29,6 +29,7 @@
 #include "adlib.h"
 #include "base/recording_finding.h"
 #include "catalog/manifest_settings.h"
+#include "voice/kept_text_check.h"
 #include "voice/voice_findings.h"
 #include "voice/voice_paths.h"
 
@@ -92,12 +93,13 @@ struct ClipState {
     // again by the next build.
     std::optional<RecordingVerdict> recording;
     std::optional<CheckedClip> checked;  // none until a build's check has seen the clip
+    std::optional<KeptTextCheck> textCheck;  // whether the clip says its text; none when not checked
     bool operator==(const ClipState& other) const {
         return fileName == other.fileName && source == other.source && sourceStamp == other.sourceStamp &&
                sourceStamp.changed == other.sourceStamp.changed &&
                sourceHash == other.sourceHash && options == other.options && outputStamp == other.outputStamp &&
                outputHash == other.outputHash && text == other.text && sourceClippedRuns == other.sourceClippedRuns &&
-               recording == other.recording && checked == other.checked;
+               recording == other.recording && checked == other.checked && textCheck == other.textCheck;
     }
 };
 

@@ -3,8 +3,31 @@
 #include <string>
 
 #include "catalog/clip_file_name.h"
+#include "voice/kept_text_check.h"
 
 namespace adlib_tool {
+namespace {
+
+// What the build found about the clip's recording, or why that is not known.
+RecordingVerdict RecordedVerdict(const ClipState& clip, const FileStamp& stamp) {
+    if (!(stamp == clip.outputStamp))
+        return RecordingVerdict{{{"unmeasured",
+                                  "the clip changed since the build made it from its recording, so what "
+                                  "the recording holds is not known until the next build",
+                                  {}}},
+                                std::nullopt,
+                                std::nullopt};
+    if (!clip.recording)
+        return RecordingVerdict{{{"unmeasured",
+                                  "its recording was not measured by this version of the tool; the next "
+                                  "build measures it",
+                                  {}}},
+                                std::nullopt,
+                                std::nullopt};
+    return *clip.recording;
+}
+
+}  // namespace
 
 RecordingLookup RecordingsOfState(const BuildState& state, const std::vector<AudioItemRecord>& records) {
     std::vector<std::string> keys;
@@ -19,21 +42,12 @@ RecordingLookup RecordingsOfState(const BuildState& state, const std::vector<Aud
         const ClipState& clip = found->second;
         const std::optional<FileStamp> stamp = StampOf(hostPath);
         if (!stamp) return std::nullopt;  // no clip there: the check says so itself
-        if (!(*stamp == clip.outputStamp))
-            return RecordingVerdict{{{"unmeasured",
-                                      "the clip changed since the build made it from its recording, so what "
-                                      "the recording holds is not known until the next build",
-                                      {}}},
-                                    std::nullopt,
-                                    std::nullopt};
-        if (!clip.recording)
-            return RecordingVerdict{{{"unmeasured",
-                                      "its recording was not measured by this version of the tool; the next "
-                                      "build measures it",
-                                      {}}},
-                                    std::nullopt,
-                                    std::nullopt};
-        return clip.recording;
+        RecordingVerdict verdict = RecordedVerdict(clip, *stamp);
+        // Whether the take says its text, as the build found it for this clip.
+        if (clip.textCheck && *stamp == clip.outputStamp)
+            if (std::optional<RecordingFinding> text = TextCheckFinding(*clip.textCheck))
+                verdict.findings.push_back(*text);
+        return verdict;
     };
 }
 

@@ -1,0 +1,22 @@
+// A clip's samples for the recogniser: mono, 16-bit, at the file's rate.
+#ifndef ADLIB_TOOLS_MEDIA_SPEECH_SAMPLES_H
+#define ADLIB_TOOLS_MEDIA_SPEECH_SAMPLES_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace adlib_tool {
+
+struct SpeechSamples {
+    std::vector<std::int16_t> samples;  // the channels mixed
+    unsigned rate = 0;
+};
+
+// Reads the file whole (any format conform reads); on failure returns why,
+// naming the file.
+std::string ReadSpeechSamples(const std::string& path, SpeechSamples& out);
+
+}  // namespace adlib_tool
+
+#endif
