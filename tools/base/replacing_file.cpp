@@ -399,8 +399,14 @@ ReplacingFile::ReplacingFile(const fs::path& target, const ReplaceOptions& optio
         return;
     }
 #if !defined(_WIN32)
-    // The process's umask must not take from the permissions kept.
-    if (replacing && !streaming_) (void)::fchmod(descriptor, static_cast<mode_t>(mode));
+    // A replaced file keeps its owner where the process may give it (root
+    // editing another user's files must not take them over), then its
+    // permissions, which the process's umask must not take from.
+    if (replacing && !streaming_) {
+        if (old.st_uid != ::geteuid() || old.st_gid != ::getegid())
+            (void)::fchown(descriptor, old.st_uid, old.st_gid);
+        (void)::fchmod(descriptor, static_cast<mode_t>(mode));
+    }
 #endif
     file_ = ::fdopen(descriptor, streaming_ ? "wb" : "w+b");
     if (file_ == nullptr) {

@@ -1,5 +1,6 @@
 // adlib add VOICE_DIR --id N --name NAME [--file FILENAME] SOURCE [conform options] [--replace]
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -149,6 +150,14 @@ int RunAdd(const AddOptions& options) {
     if (SameFile(options.source, voice / location.relative))
         Fail(options.source + " is the clip's own file " + clip.string() +
              "; an add never writes over its recording: keep it outside the voice, or name another --file");
+    // Recordings often live beside their clips, and may be the only copy:
+    // the clip never goes over what the voice is built from.
+    if (const std::optional<FileIdentity> identity = IdentityOf(voice / location.relative)) {
+        const std::map<FileIdentity, std::string> reads = FilesTheVoiceIsBuiltFrom(manifest);
+        if (const auto read = reads.find(*identity); read != reads.end())
+            Fail("the clip file " + EscapeBytes(fileName) + " is " + read->second +
+                 "; add never writes over what the voice is built from: name another --file");
+    }
     if (fs::exists(fs::symlink_status(voice / location.relative, error)) && !fileIsReplacedItems && !options.replace)
         Fail(clip.string() + " exists and is no item's clip; --replace writes over it");
     if (old.size() - (options.replace ? clashes.size() : 0) >= adlib::kMaxItemCount)
@@ -197,7 +206,8 @@ int RunAdd(const AddOptions& options) {
 
     if (Done written = transaction.WriteEdit(edit, records, manifest); !written.ok())
         Fail(written.message() + "; nothing added");
-    Result<Published> published = transaction.Publish();
+    Result<Published> published = transaction.Publish(
+        [](const std::string& warning) { std::cerr << Prefix(kCommand) << "warning: " << warning << "\n"; });
     if (!published.ok()) failed(published.failure());
     for (const std::string& warning : published.value().warnings)
         std::cerr << Prefix(kCommand) << "warning: " << warning << "\n";

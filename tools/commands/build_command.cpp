@@ -407,7 +407,8 @@ int RunBuild(BuildOptions options) {
     if (const std::optional<FileStamp> written = StampOf(change.staged(kBuildStateName))) state.writtenTime = written->time;
     CheckMemory memory(state, plan.records);
     const std::string report = CheckStagedVersion(options, change, plan, state, stopped, memory);
-    Result<Published> published = change.Publish();
+    Result<Published> published = change.Publish(
+        [](const std::string& warning) { std::cerr << Prefix(kCommand) << "warning: " << warning << "\n"; });
     if (!published.ok()) throw stopped.after(published.failure());
     for (const std::string& warning : published.value().warnings)
         std::cerr << Prefix(kCommand) << "warning: " << warning << "\n";

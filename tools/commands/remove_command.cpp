@@ -209,7 +209,8 @@ int RunRemove(const RemoveOptions& options) {
         Fail(written.message() + "; nothing removed");
     std::vector<std::string> deletions;
     if (options.deleteFiles) deletions = DeleteClips(edit, transaction, gone, kept);
-    Result<Published> published = transaction.Publish();
+    Result<Published> published = transaction.Publish(
+        [](const std::string& warning) { std::cerr << Prefix(kCommand) << "warning: " << warning << "\n"; });
     if (!published.ok()) failed(published.failure());
     for (const std::string& warning : published.value().warnings)
         std::cerr << Prefix(kCommand) << "warning: " << warning << "\n";

@@ -23,23 +23,33 @@ constexpr std::size_t kMaxPath = adlib::kMaxPathLength;
 
 }  // namespace
 
+fs::path RecordingOfLine(const ListedItem& item, const fs::path& manifestFolder) {
+    fs::path source = fs::path(item.source);
+    if (source.is_relative()) source = manifestFolder / source;
+    return source.lexically_normal();
+}
+
+std::map<FileIdentity, std::string> FilesABuildReads(const Listing& listing, const fs::path& manifest,
+                                                     const fs::path& manifestFolder) {
+    std::map<FileIdentity, std::string> reads;
+    if (const auto identity = IdentityOf(manifest)) reads[*identity] = "the manifest " + EscapeBytes(manifest.string());
+    for (const ListedItem& item : listing.items) {
+        const fs::path source = RecordingOfLine(item, manifestFolder);
+        if (const auto identity = IdentityOf(source); identity && !reads.count(*identity))
+            reads[*identity] =
+                "the recording on line " + std::to_string(item.line) + " (" + EscapeBytes(source.string()) + ")";
+    }
+    return reads;
+}
+
 BuildPlan PlanBuild(const Listing& listing, const fs::path& manifest, const fs::path& manifestFolder,
                     const std::string& voiceDirectory, const fs::path& voiceReal, std::vector<ListingError>& errors) {
     BuildPlan plan;
     plan.records = ListedRecords(listing);
     const std::string stored = StoredDirectory(voiceDirectory);
-    // What this run reads, by identity: the manifest and every recording.
-    std::map<FileIdentity, std::string> reads;
-    if (const auto identity = IdentityOf(manifest)) reads[*identity] = "the manifest " + EscapeBytes(manifest.string());
+    const std::map<FileIdentity, std::string> reads = FilesABuildReads(listing, manifest, manifestFolder);
     std::vector<fs::path> sources(listing.items.size());
-    for (std::size_t i = 0; i < listing.items.size(); ++i) {
-        fs::path source = fs::path(listing.items[i].source);
-        if (source.is_relative()) source = manifestFolder / source;
-        sources[i] = source.lexically_normal();
-        if (const auto identity = IdentityOf(sources[i]); identity && !reads.count(*identity))
-            reads[*identity] = "the recording on line " + std::to_string(listing.items[i].line) + " (" +
-                               EscapeBytes(sources[i].string()) + ")";
-    }
+    for (std::size_t i = 0; i < listing.items.size(); ++i) sources[i] = RecordingOfLine(listing.items[i], manifestFolder);
     std::map<std::string, std::size_t> jobByFile;  // the real location's VoiceFileKey -> job
     std::map<std::string, std::size_t> lineOfJob;
     for (std::size_t i = 0; i < listing.items.size(); ++i) {

@@ -6,12 +6,14 @@
 #define ADLIB_TOOLS_VOICE_BUILD_PLAN_H
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "adlib.h"
 #include "catalog/catalog_listing.h"
 #include "voice/voice_build.h"
+#include "voice/voice_paths.h"
 
 namespace adlib_tool {
 
@@ -21,6 +23,17 @@ struct BuildPlan {
     std::vector<ClipJob> jobs;             // one per clip file, in manifest order; output inside the voice
     std::vector<std::filesystem::path> clipLocations;  // each job's real location, relative to the voice's folder
 };
+
+// A line's recording: its source, relative to `manifestFolder` unless
+// absolute.
+std::filesystem::path RecordingOfLine(const ListedItem& item, const std::filesystem::path& manifestFolder);
+
+// What a build of `listing` reads, by identity (device and inode): the
+// manifest and every line's recording, each with the words that name it
+// ("the recording on line 2 (PATH)"). No clip is ever written over one;
+// `add` holds its clip to the same.
+std::map<FileIdentity, std::string> FilesABuildReads(const Listing& listing, const std::filesystem::path& manifest,
+                                                     const std::filesystem::path& manifestFolder);
 
 // Checks what the parser cannot see alone: the sources exist and are
 // files, a completed clip path fits the library, every clip lands at a

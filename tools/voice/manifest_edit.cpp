@@ -10,6 +10,8 @@
 #include "catalog/clip_file_name.h"
 #include "catalog/text_escape.h"
 #include "media/conform_options_text.h"
+#include "base/input_file.h"
+#include "voice/build_plan.h"
 #include "voice/file_hash.h"
 #include "voice/line_options.h"
 #include "voice/voice_build.h"
@@ -342,6 +344,15 @@ ManifestCommit ComposeManifestCommit(const ManifestEdit& edit) {
     KeepAddedClip(edit, state);
     if (!(state == edit.state)) commit.state = state;
     return commit;
+}
+
+std::map<FileIdentity, std::string> FilesTheVoiceIsBuiltFrom(const ManifestEdit& edit) {
+    if (edit.active) return FilesABuildReads(edit.listing, edit.manifest, edit.manifest.parent_path());
+    // Left alone (--no-manifest), the manifest still names the recordings.
+    const std::optional<fs::path> manifest = edit.voice.empty() ? std::nullopt : ManifestPath(edit.voice, edit.state);
+    std::string text;
+    if (!manifest || !ReadInputFile(*manifest, kTextInputLimit, "manifest", text).empty()) return {};
+    return FilesABuildReads(ParseListing(text, ListingKind::Manifest), *manifest, manifest->parent_path());
 }
 
 std::string CommitManifestEdit(const ManifestEdit& edit, std::vector<std::string>& report) {

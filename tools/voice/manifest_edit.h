@@ -14,6 +14,7 @@
 #define ADLIB_TOOLS_VOICE_MANIFEST_EDIT_H
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "catalog/catalog_listing.h"
 #include "media/conform.h"
 #include "voice/build_state.h"
+#include "voice/voice_paths.h"
 #include "voice/manifest_write.h"
 
 namespace adlib_tool {
@@ -104,6 +106,12 @@ struct ManifestCommit {
     std::string told;                 // "edited MANIFEST: ...", or why it is left as it was; empty when inactive
 };
 ManifestCommit ComposeManifestCommit(const ManifestEdit& edit);
+
+// What a build of the voice reads (FilesABuildReads): the manifest the
+// edit takes and its recordings, or, where the edit leaves the manifest
+// alone, the one the state names, as far as it reads. `add` never writes
+// its clip over one of them.
+std::map<FileIdentity, std::string> FilesTheVoiceIsBuiltFrom(const ManifestEdit& edit);
 
 // A manifest edited without a voice behind it (`voice` empty): MANIFEST.bak
 // and the manifest written at once. Returns a message on failure; `report`

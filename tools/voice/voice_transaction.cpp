@@ -5,6 +5,7 @@
 #include "base/replacing_file.h"
 #include "catalog/clip_file_name.h"
 #include "voice/manifest_write.h"
+#include "voice/staged_owners.h"
 #include "voice/stop_signal.h"
 #include "voice/voice_guard.h"
 #include "voice/voice_paths.h"
@@ -144,14 +145,20 @@ Result<FolderCheck> VoiceTransaction::Check(CheckMemory& memory, const BuildStat
     return check;
 }
 
-Result<Published> VoiceTransaction::Publish() {
+Result<Published> VoiceTransaction::Publish(const std::function<void(const std::string&)>& tell) {
     if (StopOnSignal::requested()) return Interrupted();
+    Published published;
+    for (std::string& warning : GiveTheVoicesOwners(voice_, staging())) {
+        if (tell)
+            tell(warning);
+        else
+            published.warnings.push_back(std::move(warning));
+    }
     if (std::string failure = SyncStaging(staging()); !failure.empty()) return Failed(failure);
     if (StopOnSignal::requested()) return Interrupted();
     const Publication publication = PublishStaging(voice_, staging());
     if (!publication.failure.empty()) return Failed(publication.failure);
     published_ = true;
-    Published published;
     if (!publication.warning.empty()) published.warnings.push_back(publication.warning);
     if (!droppedBytes_.empty()) published.warnings.push_back(droppedBytes_);
     if (manifestOwed_)

@@ -17,7 +17,8 @@
 //   change.WriteEdit(catalogue, records, manifest)  (add, remove)
 //   change.Check(memory, state, visit)      the closing check of the staged version;
 //                                    returns its findings, prints nothing
-//   change.Publish()                 synced whole, then swapped into place
+//   change.Publish()                 given the voice's owners, synced whole,
+//                                    then swapped into place
 //
 // Every step returns a Result: a failure's message names the file and the
 // cause, and a step that a stop signal (Ctrl-C, SIGTERM) ended fails as
@@ -30,6 +31,7 @@
 #define ADLIB_TOOLS_VOICE_VOICE_TRANSACTION_H
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -116,9 +118,12 @@ public:
     // after them. Nothing is printed.
     Result<FolderCheck> Check(CheckMemory& memory, const BuildState& state, const ClipVisitor& visit = {});
 
-    // Makes the staged version durable and swaps it into place, then makes
-    // the write its manifest is owed. On failure the voice is as it was.
-    Result<Published> Publish();
+    // Gives the staged version the voice's owners (staged_owners.h), makes
+    // it durable and swaps it into place, then makes the write its manifest
+    // is owed. On failure the voice is as it was. What cannot be given
+    // the voice's owners is told before the swap, to `tell` (else it joins
+    // the warnings).
+    Result<Published> Publish(const std::function<void(const std::string&)>& tell = {});
 
     // Removes the staged version now (it is not published).
     void Discard();

@@ -148,6 +148,39 @@ TEST_F(VoiceManifestEdit, AManifestThatIsGoneStopsAddUnlessTold) {
 
 // A catalogue made some other way, with no build state to say what a build
 // wrote: the build stops rather than drop its items.
+// Takes kept inside the voice's folder, beside their clips: an add never
+// writes its clip over a recording the manifest names, not even with
+// --replace, whether or not it edits the manifest.
+TEST(VoiceManifestEditRecordingsInside, AnAddNeverWritesOverARecordingOfTheManifest) {
+    TempDir dir;
+    const fs::path recordings = CopyRecordings(dir);
+    const fs::path voice = dir.path() / "voice";
+    fs::create_directories(voice / "takes");
+    fs::copy_file(recordings / "welcome.wav", voice / "takes" / "a1.wav");
+    fs::copy_file(recordings / "goodbye.wav", voice / "takes" / "a2.wav");
+    const fs::path manifest =
+        WriteText(voice / "takes.manifest", "1\tone\ttakes/a1.wav\tone.wav\n2\ttwo\ttakes/a2.wav\ttwo.wav\n");
+    ASSERT_EQ(Build(manifest, voice).status, 0);
+    const std::string take = ReadText(voice / "takes" / "a2.wav");
+    const std::string listed = ReadText(manifest);
+    const std::vector<std::vector<std::string>> edits = {
+        {"--file", "takes\\a2.wav", "--replace"},
+        {"--file", "takes/a2.wav", "--replace", "--no-manifest"},
+        {"--file", "takes.manifest", "--replace"},
+    };
+    for (const std::vector<std::string>& more : edits) {
+        std::vector<std::string> add = {"add", voice.string(), (recordings / "prompts" / "sorry.wav").string(),
+                                        "--id", "3", "--name", "three"};
+        add.insert(add.end(), more.begin(), more.end());
+        const ToolRun run = RunTool(add);
+        EXPECT_EQ(run.status, 1) << more[1];
+        EXPECT_TRUE(Has(run.err, "add never writes over what the voice is built from")) << run.err;
+        EXPECT_EQ(ReadText(voice / "takes" / "a2.wav"), take) << more[1];
+        EXPECT_EQ(ReadText(manifest), listed) << more[1];
+        EXPECT_EQ(LoadedRecords(voice).size(), 2u);
+    }
+}
+
 TEST(VoiceManifestEditWithoutRecord, ABuildOverAnotherCataloguesItemsStops) {
     TempDir dir;
     const fs::path recordings = CopyRecordings(dir);
