@@ -159,8 +159,10 @@ async function recordTake(page, seconds) {
 
 let fedClean, fedClipped;
 // Lines with CR LF and settings, whose bytes the studio's edit must keep.
+// The fed sound is no speech, so the first line has no text to check
+// (its take is then one with nothing found).
 const manifestText = '# two prompts, recorded in the studio\r\n' +
-  '1\thello\thello.wav\t\ttext=hello there\r\n' +
+  '1\thello\thello.wav\t\tdither=off\r\n' +
   '2\tthanks\tthanks.wav\t\ttrim=on\ttext=thank you\r\n';
 
 before(() => {
@@ -188,6 +190,7 @@ test('two prompts recorded by keyboard alone: the takes are the fed sound, the c
   const match = aligned(first.samples, resampled(fedClean, rate, first.rate));
   assert.ok(match.value >= 0.99, `the take is the fed sound (correlation ${match.value.toFixed(4)} at ${match.offset})`);
   assert.match(await page.textContent('#findings'), /ok: nothing found/);
+  assert.match(await page.textContent('#text-check'), /text not checked: the line has no text=/);
   await page.keyboard.press('Enter');  // accepted: the manifest names it, and the page moves on
   await page.waitForFunction(() => document.querySelector('#prompt-name').textContent === 'thanks');
   assert.deepEqual(problems, []);

@@ -30,6 +30,7 @@ PromptList ListPrompts(const Listing& manifest, const std::optional<std::string>
     for (const ListedItem& item : manifest.items) {
         Prompt prompt;
         prompt.line = item.line;
+        prompt.item = inOrder.size();
         prompt.record = item.record;
         prompt.name = std::string(adlib::FieldText(item.record.name));
         prompt.stem = TakeStem(prompt.name, item.record.id);

@@ -17,6 +17,7 @@ namespace adlib_tool {
 
 struct Prompt {
     std::size_t line = 0;  // in the manifest, counted from 1
+    std::size_t item = 0;  // its place among the manifest's items
     AudioItemRecord record{};
     std::string name;      // the bytes
     std::string stem;      // of its takes (take_files.h)

@@ -82,6 +82,12 @@ struct StudioServer::Impl {
     std::mutex mutex;  // one request's work at a time
     std::vector<std::string> warnings;
     std::optional<BuildOutcome> lastBuild;
+    // The text check: one recogniser made with every line's text, in
+    // manifest order, as a build makes it; none without a recogniser or
+    // texts.
+    std::unique_ptr<TextRecogniser> recogniser;
+    std::vector<std::string> voiceTexts;
+    std::vector<std::uint16_t> voiceIds;
 
     explicit Impl(StudioSetup given) : setup(std::move(given)) {
         stateFile = setup.takes / kStudioStateName;
@@ -89,6 +95,22 @@ struct StudioServer::Impl {
     }
 
     ConformOptions OptionsOf(const Prompt& prompt) const { return WithLineSettings(setup.conform, prompt.settings); }
+
+    void MakeRecogniser() {
+        std::vector<const Prompt*> byItem(setup.prompts.prompts.size());
+        for (const Prompt& prompt : setup.prompts.prompts) byItem[prompt.item] = &prompt;
+        bool anyText = false;
+        for (const Prompt* prompt : byItem) {
+            voiceTexts.push_back(prompt->text);
+            voiceIds.push_back(prompt->record.id);
+            anyText = anyText || !prompt->text.empty();
+        }
+        if (anyText && HaveRecogniser()) recogniser = std::make_unique<TextRecogniser>(voiceTexts);
+    }
+
+    TextToCheck TextOf(const Prompt& prompt) {
+        return TextToCheck{recogniser.get(), prompt.text, prompt.item, voiceIds, voiceTexts};
+    }
 
     fs::path FileOf(const Prompt& prompt, unsigned number) const {
         return TakeFile(setup.takes, prompt.stem, number);
@@ -158,6 +180,7 @@ struct StudioServer::Impl {
                                  {"roomTone", judged.roomTone},
                                  {"textCheck", judged.textCheck},
                                  {"words", WordsJson(judged.words)},
+                                 {"trimmedSeconds", judged.trimmedSeconds},
                                  {"targetLufs", FigureJson(judged.targetLufs)},
                                  {"gainDb", FigureJson(judged.gainDb)},
                                  {"flags", FlagsJson(flags)},
@@ -229,7 +252,7 @@ struct StudioServer::Impl {
                 TakeRecord take;
                 take.number = number;
                 take.judged = true;
-                take.judgement = JudgeTake(FileOf(prompt, number), {}, OptionsOf(prompt), scratch);
+                take.judgement = JudgeTake(FileOf(prompt, number), {}, OptionsOf(prompt), scratch, TextOf(prompt));
                 kept.takes.push_back(take);
             }
             // A take the state knows whose file is gone is dropped from it.
@@ -316,7 +339,7 @@ struct StudioServer::Impl {
         TakeRecord take;
         take.number = number;
         take.judged = true;
-        take.judgement = JudgeTake(file, roomTone, OptionsOf(*prompt), scratch);
+        take.judgement = JudgeTake(file, roomTone, OptionsOf(*prompt), scratch, TextOf(*prompt));
         PromptState& kept = state.prompts[prompt->stem];
         kept.takes.push_back(take);
         kept.skipped = false;
@@ -525,6 +548,7 @@ std::vector<std::string> StudioServer::Open() {
     impl_->state = LoadStudioState(impl_->stateFile, warning);
     std::vector<std::string> warnings = impl_->setup.prompts.warnings;
     if (!warning.empty()) warnings.push_back(warning);
+    impl_->MakeRecogniser();
     impl_->TakeInFromDisk();
     if (std::string failure = impl_->SaveState(); !failure.empty()) warnings.push_back(failure);
     impl_->warnings = warnings;

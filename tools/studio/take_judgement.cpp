@@ -12,8 +12,10 @@
 #include "base/wave_header.h"
 #include "clip/loaded_clip.h"
 #include "media/conform_report.h"
+#include "media/clip_text_check.h"
 #include "media/loudness_meter.h"
 #include "studio/take_files.h"
+#include "voice/kept_text_check.h"
 
 namespace adlib_tool {
 
@@ -82,7 +84,7 @@ Conformed ConformTake(const fs::path& take, const ConformOptions& options, const
 }  // namespace
 
 TakeJudgement JudgeTake(const fs::path& take, const std::vector<float>& roomTone, const ConformOptions& options,
-                        const fs::path& scratch) {
+                        const fs::path& scratch, const TextToCheck& text) {
     TakeJudgement judgement;
     std::string failure;
     const Conformed conformed = ConformTake(take, options, scratch, failure);
@@ -146,6 +148,26 @@ TakeJudgement JudgeTake(const fs::path& take, const std::vector<float>& roomTone
     if (!ceilingSaid && std::isfinite(judgement.truePeak) && judgement.truePeak > kTruePeakCeilingDb)
         judgement.flags.push_back({"true-peak", "true peak of " + FixedDecimals(judgement.truePeak, 1) + " dBTP (over " +
                                                     FixedDecimals(kTruePeakCeilingDb, 0) + " dBTP)"});
+    // Whether the delivered clip says the prompt's text, as a build checks
+    // it, in its words; the words' times are moved to the take as recorded.
+    if (text.text.empty()) {
+        judgement.textCheck = "text not checked: the line has no text=";
+    } else if (!text.recogniser) {
+        judgement.textCheck = std::string("text not checked: ") + kNoRecogniser;
+    } else {
+        KeptTextCheck kept;
+        kept.check = CheckSamplesText(*text.recogniser, SpeechSamples{conformed.samples, 16000}, text.text, text.own);
+        if (kept.check.soundsLike && *kept.check.soundsLike < text.texts.size()) {
+            kept.soundsLikeId = text.ids[*kept.check.soundsLike];
+            kept.soundsLikeText = text.texts[*kept.check.soundsLike];
+        }
+        const std::string message = KeptTextCheckMessage(kept);
+        judgement.textCheck = message.empty() ? "says its text" : message;
+        if (const std::optional<RecordingFinding> finding = TextCheckFinding(kept))
+            judgement.flags.push_back({finding->kind, finding->text});
+        for (const AlignedWord& word : kept.check.words)
+            judgement.words.push_back({word.word, word.start, word.end});
+    }
     // What conform did (format, trim, gain), as conform reports it.
     for (const std::string& line : ConformReportLines(judged, options))
         if (line.rfind("warning: ", 0) != 0) judgement.notes.push_back(line);

@@ -16,6 +16,7 @@
 
 #include "clip/clip_flags.h"
 #include "media/conform.h"
+#include "media/text_recogniser.h"
 
 namespace adlib_tool {
 
@@ -47,10 +48,21 @@ struct TakeJudgement {
     std::vector<std::string> notes;   // what conform notes besides warnings
 };
 
+// What the text check needs of a take's prompt: its words, and the voice's
+// texts (every manifest line's, in order) the recogniser was made with.
+struct TextToCheck {
+    TextRecogniser* recogniser = nullptr;  // none: the text is not checked
+    std::string text;                      // the prompt's text= (empty: nothing to check)
+    std::optional<std::size_t> own;        // the prompt's line among the voice's texts
+    std::vector<std::uint16_t> ids;        // the id of each of the voice's texts' lines
+    std::vector<std::string> texts;        // the voice's texts
+};
+
 // The room tone is mono float at the take's rate (empty when none was
 // recorded). `scratch` as for DeliveredWave.
 TakeJudgement JudgeTake(const std::filesystem::path& take, const std::vector<float>& roomTone,
-                        const ConformOptions& options, const std::filesystem::path& scratch);
+                        const ConformOptions& options, const std::filesystem::path& scratch,
+                        const TextToCheck& text = {});
 
 // The take as the engine will deliver it: 16 kHz 16-bit PCM as a WAVE
 // file's bytes. `scratch` is a file the studio may write and remove, used

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -160,7 +161,8 @@ class StudioServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         manifest = dir.path() / "voice.manifest";
-        std::ofstream(manifest) << "1\thello\thello.wav\t\ttext=hello\n2\tbye\tbye.wav\n";
+        // No text= here: a tone is no speech to check (that has a test of its own).
+        std::ofstream(manifest) << "1\thello\thello.wav\t\tdither=off\n2\tbye\tbye.wav\n";
         takes = dir.path() / "TAKES";
     }
     std::string Host(const Studio& studio) const { return "Host: 127.0.0.1:" + std::to_string(studio.port); }
@@ -290,8 +292,8 @@ TEST_F(StudioServerTest, SavesEachTakeUnderANewNumberAtItsOwnRateAndNeverWritesO
     // discarded, another can, and its file stays.
     const std::string length0 = "Content-Length: 0";
     ASSERT_EQ(Ask(studio.port, "POST /choose?token=" + studio.token + "&prompt=0&take=2", {Host(studio), length0}).status, 200);
-    EXPECT_EQ(ReadText(manifest), "1\thello\tTAKES/hello/hello-take-2.wav\t\ttext=hello\n2\tbye\tbye.wav\n");
-    EXPECT_EQ(ReadText(manifest.string() + ".bak"), "1\thello\thello.wav\t\ttext=hello\n2\tbye\tbye.wav\n");
+    EXPECT_EQ(ReadText(manifest), "1\thello\tTAKES/hello/hello-take-2.wav\t\tdither=off\n2\tbye\tbye.wav\n");
+    EXPECT_EQ(ReadText(manifest.string() + ".bak"), "1\thello\thello.wav\t\tdither=off\n2\tbye\tbye.wav\n");
     const Answer chosen = Ask(studio.port, "POST /discard?token=" + studio.token + "&prompt=0&take=2", {Host(studio), length0});
     EXPECT_EQ(chosen.status, 409) << chosen.body;
     const Answer discarded = Ask(studio.port, "POST /discard?token=" + studio.token + "&prompt=0&take=1", {Host(studio), length0});
@@ -387,6 +389,80 @@ TEST_F(StudioServerTest, ATakeSavedButNotYetNotedIsFoundAgainAndOneStudioHoldsTh
     EXPECT_EQ(json["prompts"][0]["takes"][0]["status"], "ok") << "judged again";
     EXPECT_EQ(json["prompts"][0]["takes"][0]["roomTone"], false) << "judged without its room tone";
     EXPECT_EQ(json["prompts"][0]["takes"][0]["floorDbfs"], nullptr) << "a steady tone alone shows no floor";
+}
+
+// A take that espeak-ng speaks: 16-bit PCM read back as floats at its rate.
+struct Spoken {
+    unsigned rate = 0;
+    std::vector<float> samples;
+};
+Spoken Speak(const fs::path& file, const std::string& words) {
+    Spoken spoken;
+    if (std::system(("espeak-ng -w '" + file.string() + "' '" + words + "'").c_str()) != 0) return spoken;
+    const std::string bytes = ReadText(file);
+    if (bytes.size() < 44) return spoken;
+    std::memcpy(&spoken.rate, bytes.data() + 24, 4);
+    for (std::size_t at = 44; at + 1 < bytes.size(); at += 2) {
+        std::int16_t sample;
+        std::memcpy(&sample, bytes.data() + at, 2);
+        spoken.samples.push_back(static_cast<float>(sample) / 32768.0f);
+    }
+    return spoken;
+}
+
+TEST_F(StudioServerTest, EachTakeIsCheckedForItsTextAsABuildChecksIt) {
+#if !defined(ADLIB_HAVE_RECOGNISER)
+    GTEST_SKIP() << "this build has no recogniser";
+#endif
+    if (std::system("espeak-ng --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "espeak-ng is missing";
+    std::ofstream(manifest) << "1\tpassword\tpassword.wav\t\ttext=Please enter your password, followed by the pound key.\n"
+                               "2\tgoodbye\tgoodbye.wav\t\ttext=Goodbye and thank you for calling.\n"
+                               "3\tbeep\tbeep.wav\n";
+    const Spoken password = Speak(dir.path() / "password.wav", "Please enter your password followed by the pound key");
+    const Spoken goodbye = Speak(dir.path() / "goodbye.wav", "Goodbye and thank you for calling");
+    ASSERT_FALSE(password.samples.empty());
+    ASSERT_FALSE(goodbye.samples.empty());
+    Studio studio(manifest);
+    ASSERT_NE(studio.port, 0);
+    const auto send = [&](int prompt, const Spoken& take) {
+        const Answer answer = Ask(studio.port,
+                                  TakeRequest(studio, "prompt=" + std::to_string(prompt) + "&rate=" +
+                                                          std::to_string(take.rate) + "&room=0"),
+                                  {Host(studio), "Content-Length: " + std::to_string(take.samples.size() * 4)},
+                                  Floats(take.samples));
+        EXPECT_EQ(answer.status, 200) << answer.body;
+        const auto json = nlohmann::json::parse(answer.body);
+        return json["prompts"][prompt]["takes"].back();
+    };
+    struct Case {
+        const char* what;
+        int prompt;
+        const Spoken& take;
+        const char* says;
+        bool flagged;
+    };
+    const std::vector<Case> cases = {
+        {"its own words", 0, password, "says its text", false},
+        {"another line's words", 0, goodbye, "the words may not match the text; sounds like #2", true},
+        {"a line without text", 2, goodbye, "text not checked: the line has no text=", false},
+    };
+    for (const Case& c : cases) {
+        const auto take = send(c.prompt, c.take);
+        EXPECT_NE(take["textCheck"].get<std::string>().find(c.says), std::string::npos) << c.what << ": " << take.dump();
+        bool textFlag = false;
+        for (const auto& flag : take["flags"]) textFlag = textFlag || flag["kind"] == "text-mismatch";
+        EXPECT_EQ(textFlag, c.flagged) << c.what << ": " << take.dump();
+        if (std::string(c.says) == "says its text") {
+            ASSERT_FALSE(take["words"].empty()) << "the aligned words";
+            EXPECT_EQ(take["words"][0]["word"], "please");
+            double last = 0;
+            for (const auto& word : take["words"]) {
+                EXPECT_GE(word["start"].get<double>(), last);
+                last = word["end"].get<double>();
+            }
+            EXPECT_LE(last, take["seconds"].get<double>() + 0.01) << "the words lie inside the take";
+        }
+    }
 }
 
 }  // namespace

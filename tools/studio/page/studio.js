@@ -241,6 +241,9 @@
       var x1 = (w.end + t.trimmedSeconds) / seconds * width;
       context.fillStyle = "rgba(11, 87, 208, 0.12)";
       context.fillRect(x0, 0, Math.max(1, x1 - x0), height);
+      var label = context.measureText(w.word).width + 4;
+      context.fillStyle = "rgba(255, 255, 255, 0.9)";
+      context.fillRect(x0, height - 16, label, 16);
       context.fillStyle = "#0b57d0";
       context.fillText(w.word, x0 + 2, height - 2);
     });
