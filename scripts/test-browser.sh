@@ -43,4 +43,4 @@ fi
 (cd tests/browser && npm ci --no-audit --no-fund --prefer-offline --loglevel=error)
 mkdir -p "$build/browser"
 cd tests/browser
-ADLIB_TOOL=$tool ADLIB_BROWSER_OUT=$build/browser node --test page_units.test.mjs report.test.mjs review.test.mjs verdict.test.mjs studio.test.mjs
+ADLIB_TOOL=$tool ADLIB_BROWSER_OUT=$build/browser node --test page_units.test.mjs report.test.mjs review.test.mjs verdict.test.mjs studio.test.mjs text_check.test.mjs

@@ -110,15 +110,20 @@ bool AllKnown(const std::vector<std::string>& words) {
 
 // Digital silence (runs of exact zeros, as synthesisers and gates leave)
 // has no energy for the decoder's logarithms, and its cepstra then throw
-// the utterance's mean off: the words beside it no longer fit. A least
-// significant bit of noise, the same for every run, gives it some.
+// the utterance's mean off: the words beside it no longer fit. Noise of
+// about a bit, the same for every run, gives it some (a single bit of it
+// was not enough for every clean synthetic take).
 std::vector<std::int16_t> Dithered(const std::int16_t* samples, std::size_t count) {
     std::vector<std::int16_t> out(samples, samples + count);
     std::uint32_t noise = 12345;
-    for (std::int16_t& sample : out) {
+    const auto uniform = [&noise] {  // -1, 0 or 1
         noise = noise * 1664525u + 1013904223u;
-        const int step = static_cast<int>(noise >> 30) - 1;  // -1, 0, 1 or 2: about one bit
-        const int value = sample + (step > 1 ? 0 : step);
+        return static_cast<int>((noise >> 16) % 3) - 1;
+    };
+    for (std::int16_t& sample : out) {
+        // Triangular noise of two steps either way, as a dithered
+        // quantiser leaves it.
+        const int value = sample + uniform() + uniform();
         sample = static_cast<std::int16_t>(value > 32767 ? 32767 : value < -32768 ? -32768 : value);
     }
     return out;

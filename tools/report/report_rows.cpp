@@ -44,6 +44,11 @@ std::string RowText(const MeasuredVoice& measured, const ItemFindings& item, Rec
     json["sourceClipped"] = nullptr;
     if (knowsSource && source->second.sourceClipped) json["sourceClipped"] = *source->second.sourceClipped;
     if (knowsSource && source->second.mayCarry && fact.measured) recordings[item.index] = source->second.source;
+    // The words as the text check aligned them, for the waveform.
+    Json words = Json::array();
+    if (knowsSource)
+        for (const AlignedWord& word : source->second.words) words.push_back({word.word, word.start, word.end});
+    json["words"] = std::move(words);
     return JsonForScript(json);
 }
 

@@ -68,6 +68,7 @@ std::map<std::string, ReviewSource> ReadReviewSources(const std::filesystem::pat
         // The state keeps a recording relative to its manifest's folder.
         entry.source = RecordingPath(voice, state, clip).string();
         entry.mayCarry = studio && Vouches(*studio, entry.source);
+        if (clip.textCheck && clip.textCheck->check.aligned) entry.words = clip.textCheck->check.words;
     }
     return sources;
 }

@@ -1,5 +1,6 @@
-// What the report knows of where each clip came from: its text, the
-// recording it was built from, and whether that recording clipped. Read
+// What the report knows of where each clip came from: its text (and its
+// words as the text check aligned them), the recording it was built from,
+// and whether that recording clipped. Read
 // from the voice's build state, through this one function, so that the
 // page needs no knowledge of the state's format. A voice that was not
 // built by `adlib build` has none of it, and the page works without it.
@@ -10,6 +11,9 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "media/text_recogniser.h"
 
 namespace adlib_tool {
 
@@ -22,6 +26,9 @@ struct ReviewSource {
     // that manifest's folder or the manifest names it. A voice may come
     // from anyone, and its state could name any file.
     bool mayCarry = false;
+    // The text's words where the build's text check aligned them with the
+    // clip, in seconds; empty when they are not known.
+    std::vector<AlignedWord> words;
 };
 
 // Keyed by VoiceFileKey of the clip's file name; empty when the voice has

@@ -104,7 +104,32 @@ AdlibModules.define("plots", ["core", "dom"], (core, dom) => {
         g.fillText(label, 3 * pad + sample, pad + line / 2 + pad / 2);
         g.restore();
       }
+      drawWords(g, w, h, item);
       drawTimeAxis(g, w, h, item.duration, colours.muted);
+    }
+
+    // The text's words where the build's text check found them: each a
+    // span along the foot of the waveform, its word above the time axis.
+    function drawWords(g, w, h, item) {
+      if (!(item.duration > 0) || !item.words || !item.words.length) return;
+      const ratio = window.devicePixelRatio || 1;
+      const base = h - 20 * ratio;
+      g.save();
+      g.font = Math.round(11 * ratio) + "px sans-serif";
+      g.textBaseline = "bottom";
+      for (const [word, start, end] of item.words) {
+        const x0 = start / item.duration * w, x1 = Math.max(x0 + ratio, end / item.duration * w);
+        g.fillStyle = colours.paper;
+        g.globalAlpha = 0.75;
+        g.fillRect(x0, base - 14 * ratio, x1 - x0, 16 * ratio);
+        g.globalAlpha = 1;
+        g.fillStyle = colours.muted;
+        g.fillRect(x0, base - 14 * ratio, Math.max(1, ratio), 16 * ratio);
+        g.fillRect(x0, base + ratio, x1 - x0, Math.max(1, ratio));
+        g.fillStyle = colours.ink;
+        g.fillText(word, x0 + 3 * ratio, base - ratio, Math.max(0, x1 - x0 - 4 * ratio));
+      }
+      g.restore();
     }
 
     function drawSpectrogram(item, more) {
