@@ -4,7 +4,8 @@
 // its eighth, so one table of 128 magnitudes per law, held in four
 // registers, gives every value by two word permutations and a blend. The
 // means and the interleaving of values and means are word permutations
-// across the whole register, which leave the output in order. As for the
+// across the whole register, which leave the output in order. A large
+// block goes to memory with streaming stores. As for the
 // AVX2 file, nothing here may come from a header that defines inline
 // functions the rest of the library shares.
 #include "audio/g711_paths.h"
@@ -16,6 +17,8 @@
 #endif
 
 #include <immintrin.h>
+
+#include <cstdint>
 
 #include "audio/g711.h"
 
@@ -93,39 +96,73 @@ alignas(64) constexpr std::int16_t kSecondHalf[32] = {16, 48, 17, 49, 18, 50, 19
 // the one after it; `nextHalves` holds the half of the value after the
 // last one in word 0. Every value is a multiple of 4, so halving before
 // adding is exact and cannot overflow 16 bits.
+template <bool kStreaming>
 void StoreWithMeans(__m512i values, __m512i halves, __m512i nextHalves, unsigned char* out) {
     const __m512i followers = _mm512_permutex2var_epi16(halves, _mm512_load_si512(kFollowers), nextHalves);
     const __m512i means = _mm512_add_epi16(halves, followers);
-    _mm512_storeu_si512(out, _mm512_permutex2var_epi16(values, _mm512_load_si512(kFirstHalf), means));
-    _mm512_storeu_si512(out + 64, _mm512_permutex2var_epi16(values, _mm512_load_si512(kSecondHalf), means));
+    const __m512i first = _mm512_permutex2var_epi16(values, _mm512_load_si512(kFirstHalf), means);
+    const __m512i second = _mm512_permutex2var_epi16(values, _mm512_load_si512(kSecondHalf), means);
+    if (kStreaming) {
+        _mm512_stream_si512(reinterpret_cast<__m512i*>(out), first);
+        _mm512_stream_si512(reinterpret_cast<__m512i*>(out + 64), second);
+    } else {
+        _mm512_storeu_si512(out, first);
+        _mm512_storeu_si512(out + 64, second);
+    }
+}
+
+// From this many codes on (256 KiB of output and more, past what the core's
+// own caches hold) the output goes to memory with streaming stores, which
+// do not first read each line they fill.
+constexpr std::int32_t kStreamingFrom = 64 * 1024;
+
+// Expands codes[i..n-1] (more than 32 of them) into out, 32 at a time, the
+// last 1 to 32 by the portable rule; with kStreaming, out + 4i must be on a
+// 64-byte boundary.
+template <bool kStreaming, typename Law, std::int16_t (*ExpandByte)(std::uint8_t), BlockExpander ScalarBlock>
+void ExpandFrom(const std::uint8_t* codes, std::int32_t i, std::int32_t n, unsigned char* bytes) {
+    const Tables<Law> tables;
+    __m512i values = ExpandThirtyTwo(tables, codes + i);
+    __m512i halves = _mm512_srai_epi16(values, 1);
+    // Each step needs the value after its 32: the next group, expanded
+    // here and carried into the following step.
+    for (; i + 64 <= n; i += 32) {
+        const __m512i next = ExpandThirtyTwo(tables, codes + i + 32);
+        const __m512i nextHalves = _mm512_srai_epi16(next, 1);
+        StoreWithMeans<kStreaming>(values, halves, nextHalves, bytes + 4 * static_cast<std::int64_t>(i));
+        values = next;
+        halves = nextHalves;
+    }
+    // A last group of 32 with at least one code behind it.
+    if (i + 32 < n) {
+        const __m512i nextHalves = _mm512_set1_epi16(static_cast<short>(ExpandByte(codes[i + 32]) / 2));
+        StoreWithMeans<kStreaming>(values, halves, nextHalves, bytes + 4 * static_cast<std::int64_t>(i));
+        i += 32;
+    }
+    // Streamed lines are ordered before whatever this thread stores next.
+    if (kStreaming) _mm_sfence();
+    // The last 1 to 32 codes, with the repeated last sample.
+    ScalarBlock(codes + i, n - i, bytes + 4 * static_cast<std::int64_t>(i));
 }
 
 template <typename Law, std::int16_t (*ExpandByte)(std::uint8_t), BlockExpander ScalarBlock>
 void ExpandBlockAvx512(const std::uint8_t* codes, std::int32_t n, void* out) {
     auto* bytes = static_cast<unsigned char*>(out);
-    std::int32_t i = 0;
-    if (n > 32) {
-        const Tables<Law> tables;
-        __m512i values = ExpandThirtyTwo(tables, codes);
-        __m512i halves = _mm512_srai_epi16(values, 1);
-        // Each step needs the value after its 32: the next group, expanded
-        // here and carried into the following step.
-        for (; i + 64 <= n; i += 32) {
-            const __m512i next = ExpandThirtyTwo(tables, codes + i + 32);
-            const __m512i nextHalves = _mm512_srai_epi16(next, 1);
-            StoreWithMeans(values, halves, nextHalves, bytes + 4 * static_cast<std::int64_t>(i));
-            values = next;
-            halves = nextHalves;
-        }
-        // A last group of 32 with at least one code behind it.
-        if (i + 32 < n) {
-            const __m512i nextHalves = _mm512_set1_epi16(static_cast<short>(ExpandByte(codes[i + 32]) / 2));
-            StoreWithMeans(values, halves, nextHalves, bytes + 4 * static_cast<std::int64_t>(i));
-            i += 32;
-        }
+    const auto address = reinterpret_cast<std::uintptr_t>(bytes);
+    if (n >= kStreamingFrom && address % 4 == 0) {
+        // The codes before the output reaches a 64-byte boundary are
+        // expanded by the portable rule, together with the first code after
+        // them, whose samples the vector steps then write again.
+        const auto head = static_cast<std::int32_t>((64 - address % 64) % 64 / 4);
+        if (head > 0) ScalarBlock(codes, head + 1, bytes);
+        ExpandFrom<true, Law, ExpandByte, ScalarBlock>(codes, head, n, bytes);
+        return;
     }
-    // The last 1 to 32 codes, with the repeated last sample.
-    ScalarBlock(codes + i, n - i, bytes + 4 * static_cast<std::int64_t>(i));
+    if (n > 32) {
+        ExpandFrom<false, Law, ExpandByte, ScalarBlock>(codes, 0, n, bytes);
+        return;
+    }
+    ScalarBlock(codes, n, bytes);
 }
 
 }  // namespace

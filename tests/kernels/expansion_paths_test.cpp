@@ -150,6 +150,12 @@ TEST_P(ExpansionPathTest, LargeBlocks) {
         EXPECT_TRUE(ExpandsLikeTheRule(path_, law(), codes, 0, 0));
         EXPECT_TRUE(ExpandsLikeTheRule(path_, law(), codes, 3, 1));
     }
+    // A large block's output at every offset of whole samples from a
+    // 64-byte line, which a path may reach by expanding the first few
+    // codes apart.
+    const std::vector<std::uint8_t> codes = RandomCodes(random, 70000);
+    for (std::size_t outOffset = 0; outOffset < 64; outOffset += 4)
+        EXPECT_TRUE(ExpandsLikeTheRule(path_, law(), codes, 1, outOffset)) << outOffset;
 }
 
 INSTANTIATE_TEST_SUITE_P(
