@@ -1,13 +1,11 @@
 #include "catalog/catalog_loading.h"
 
 #include <fstream>
-#include <iostream>
 #include <iterator>
 #include <system_error>
 
 #include "base/count_text.h"
 #include "base/input_file.h"
-#include "base/messages.h"
 #include "catalog/catalog_paths.h"
 #include "rules/limits.h"
 
@@ -58,20 +56,6 @@ Result<std::unique_ptr<adlib::CatalogLoad>> OpenCatalog(const std::string& direc
     return load;
 }
 
-std::unique_ptr<adlib::CatalogLoad> LoadCatalog(const char* command, const std::string& directory,
-                                                bool warnOfShortFile) {
-    Result<std::unique_ptr<adlib::CatalogLoad>> opened = OpenCatalog(directory);
-    if (!opened.ok()) {
-        std::cerr << Prefix(command) << opened.message() << "\n";
-        return nullptr;
-    }
-    std::unique_ptr<adlib::CatalogLoad> load = std::move(opened.value());
-    if (warnOfShortFile)
-        if (const std::string shortText = ShortCatalogText(directory, load->count()); !shortText.empty())
-            std::cerr << Prefix(command) << directory << ": warning: " << shortText << "\n";
-    return load;
-}
-
 std::string ShortCatalogText(const std::string& directory, std::int32_t loadedCount) {
     unsigned char count[2] = {0, 0};
     {
@@ -95,13 +79,6 @@ std::optional<std::string> CatalogFileAsText(const std::string& directory) {
     std::string bytes = ReadWhole(CatalogFile(directory), read);
     if (!read || !LooksLikeText(bytes)) return std::nullopt;
     return bytes;
-}
-
-bool LoadOptionalCatalog(const char* command, const std::optional<std::string>& directory,
-                         std::unique_ptr<adlib::CatalogLoad>& load) {
-    if (!directory) return true;
-    load = LoadCatalog(command, *directory);
-    return load != nullptr;
 }
 
 std::vector<AudioItemRecord> AllRecords(const adlib::CatalogLoad& load) {

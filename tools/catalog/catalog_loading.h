@@ -1,4 +1,5 @@
-// Loading the one catalogue for a subcommand, with the failure explained.
+// Loading the one catalogue for a subcommand, with the failure explained
+// (the command tells it).
 #ifndef ADLIB_TOOLS_CATALOG_CATALOG_LOADING_H
 #define ADLIB_TOOLS_CATALOG_CATALOG_LOADING_H
 
@@ -16,13 +17,6 @@ namespace adlib_tool {
 // "DIRECTORY: cannot load the catalogue: ADLIB_ERR_...: the cause".
 Result<std::unique_ptr<adlib::CatalogLoad>> OpenCatalog(const std::string& directory);
 
-// Loads the catalogue of `directory`; on failure reports it on standard
-// error as "adlib COMMAND: DIRECTORY: ..." and returns null. Also warns
-// when the file's count promises more records than it holds (the library
-// counts only the whole records present).
-std::unique_ptr<adlib::CatalogLoad> LoadCatalog(const char* command, const std::string& directory,
-                                                bool warnOfShortFile = true);
-
 // Empty when audiocfg.dat in `directory` holds every record its count
 // states; otherwise "audiocfg.dat states N items but holds only M whole
 // records", followed by "; this looks like a listing: build it with
@@ -32,11 +26,6 @@ std::string ShortCatalogText(const std::string& directory, std::int32_t loadedCo
 // The whole file audiocfg.dat of `directory` when it looks like text (no
 // NUL byte, a tab or a line feed): a listing copied over the catalogue.
 std::optional<std::string> CatalogFileAsText(const std::string& directory);
-
-// The same for an optional --catalog; true when there was none to load or
-// it loaded.
-bool LoadOptionalCatalog(const char* command, const std::optional<std::string>& directory,
-                         std::unique_ptr<adlib::CatalogLoad>& load);
 
 std::vector<AudioItemRecord> AllRecords(const adlib::CatalogLoad& load);
 

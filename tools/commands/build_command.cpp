@@ -305,8 +305,12 @@ std::string CheckReport(const FolderCheck& check) {
 BuildState StateForBuild(BuildOptions& options, const fs::path& voice, const BuildPlan& plan) {
     BuildState state = LoadBuildState(voice);
     const std::vector<std::string> undone = CatalogEditsFault(voice, state, plan.records, options.discardEdits);
-    for (const std::string& line : undone) std::cerr << Prefix(kCommand) << line << "\n";
-    if (!undone.empty() && !options.discardEdits) FailAsTold();
+    // Each edit is named; without --discard-edits the last line is the
+    // failure itself.
+    const bool stops = !undone.empty() && !options.discardEdits;
+    for (std::size_t i = 0; i + (stops ? 1 : 0) < undone.size(); ++i)
+        std::cerr << Prefix(kCommand) << undone[i] << "\n";
+    if (stops) Fail(undone.back());
     options.conform = OptionsAsBuilt(options.conform, options.given, state.command);
     if (const std::string refusal = ChangedOptionsRefusal(options.voiceDirectory, options.conform, plan.jobs, state);
         !refusal.empty() && !options.reconvert)

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <memory>
 
+#include "base/messages.h"
 #include "base/shown_text.h"
 #include "base/terminal.h"
 #include "catalog/catalog_listing.h"
@@ -84,9 +85,14 @@ namespace {
 
 int RunCheckWith(const CheckOptions& options, const KnownFindings& known, const ClipVisitor& seen,
                  const BuildState& state) {
-    const auto catalog = LoadCatalog("check", options.directory, false);
-    // A build's closing check goes on after this; the reason is told.
-    if (!catalog) return kExitFailed;
+    Result<std::unique_ptr<adlib::CatalogLoad>> opened = OpenCatalog(options.directory);
+    // The command that runs a check (add's closing one) goes on after
+    // this; the reason is told.
+    if (!opened.ok()) {
+        std::cerr << Prefix("check") << opened.message() << "\n";
+        return kExitFailed;
+    }
+    const std::unique_ptr<adlib::CatalogLoad> catalog = std::move(opened.value());
     const std::vector<AudioItemRecord> records = AllRecords(*catalog);
     const std::string shortText = ShortCatalogText(options.directory, catalog->count());
     const RecordingLookup recordings = RecordingsOfState(state, records);

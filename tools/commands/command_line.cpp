@@ -1,9 +1,12 @@
 #include "commands/command_line.h"
 
 #include <cstdio>
+#include <iostream>
 #include <system_error>
 
+#include "base/messages.h"
 #include "base/terminal.h"
+#include "catalog/catalog_loading.h"
 #include "catalog/clip_file_name.h"
 #include "catalog/text_escape.h"
 #include "commands/subcommand.h"
@@ -40,6 +43,21 @@ std::string CatalogHint(const std::string& reference, const std::filesystem::pat
         !std::filesystem::exists(hostPath / kCatalogFileName, error))
         return {};
     return "; did you mean --catalog " + EscapeBytes(reference) + "?";
+}
+
+std::unique_ptr<adlib::CatalogLoad> CatalogFor(const char* command, const std::string& directory) {
+    Result<std::unique_ptr<adlib::CatalogLoad>> opened = OpenCatalog(directory);
+    if (!opened.ok()) Fail(opened.message());
+    std::unique_ptr<adlib::CatalogLoad> load = std::move(opened.value());
+    if (const std::string shortText = ShortCatalogText(directory, load->count()); !shortText.empty())
+        std::cerr << Prefix(command) << directory << ": warning: " << shortText << "\n";
+    return load;
+}
+
+std::unique_ptr<adlib::CatalogLoad> OptionalCatalogFor(const char* command,
+                                                       const std::optional<std::string>& directory) {
+    if (!directory) return nullptr;
+    return CatalogFor(command, *directory);
 }
 
 }  // namespace adlib_tool

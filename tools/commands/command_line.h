@@ -3,10 +3,13 @@
 #define ADLIB_TOOLS_COMMAND_LINE_H
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include <CLI/CLI.hpp>
+
+#include "adlib.hpp"
 
 namespace adlib_tool {
 
@@ -27,6 +30,16 @@ void RefuseBinaryToTerminal(const std::string& option);
 // was given: "; did you mean --catalog DIR?" (a voice given where a clip
 // goes). Else empty.
 std::string CatalogHint(const std::string& reference, const std::filesystem::path& hostPath, bool catalogGiven);
+
+// The catalogue of `directory`, loaded for `command`: a catalogue that
+// does not load fails the command with the reason; one whose count
+// promises more records than the file holds loads with a warning on
+// standard error (the library counts only the whole records present).
+std::unique_ptr<adlib::CatalogLoad> CatalogFor(const char* command, const std::string& directory);
+
+// The same for an optional --catalog; null when none is named.
+std::unique_ptr<adlib::CatalogLoad> OptionalCatalogFor(const char* command,
+                                                       const std::optional<std::string>& directory);
 
 }  // namespace adlib_tool
 

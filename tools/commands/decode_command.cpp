@@ -138,8 +138,7 @@ int DecodeStreamed(const DecodeOptions& options, const ClipTarget& target, bool 
 int RunDecode(const DecodeOptions& options) {
     if (options.segment && *options.segment == 0) FailUsage("--segment 0: a segment must have at least 1 byte");
     if (options.output == "-") RefuseBinaryToTerminal("-o");
-    std::unique_ptr<adlib::CatalogLoad> catalog;
-    if (!LoadOptionalCatalog("decode", options.catalog, catalog)) FailAsTold();
+    const std::unique_ptr<adlib::CatalogLoad> catalog = OptionalCatalogFor("decode", options.catalog);
     const ClipTarget target = ResolveClip(options.reference, StoredDirectory(options.catalog));
     RefuseGuardedOutput(options, target);
     return options.segment ? DecodeStreamed(options, target, catalog != nullptr)

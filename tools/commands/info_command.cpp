@@ -46,8 +46,7 @@ void PrintClip(const std::string& reference, const ClipTarget& target, const Loa
 // Every clip is shown or its refusal told; the exit status is 1 when any
 // was refused.
 int RunInfo(const InfoOptions& options) {
-    std::unique_ptr<adlib::CatalogLoad> catalog;
-    if (!LoadOptionalCatalog("info", options.catalog, catalog)) FailAsTold();
+    const std::unique_ptr<adlib::CatalogLoad> catalog = OptionalCatalogFor("info", options.catalog);
     const std::string directory = StoredDirectory(options.catalog);
     int status = kExitOk;
     for (const std::string& reference : options.references) {

@@ -63,8 +63,7 @@ void PrintJson(const std::vector<AudioItemRecord>& records) {
 }
 
 int RunList(const ListOptions& options) {
-    const auto catalog = LoadCatalog("list", options.directory);
-    if (!catalog) FailAsTold();
+    const auto catalog = CatalogFor("list", options.directory);
     const std::vector<AudioItemRecord> records = AllRecords(*catalog);
     if (options.format == "tsv") {
         std::cout << kListingHeader;

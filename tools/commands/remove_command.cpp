@@ -186,8 +186,7 @@ int RunRemove(const RemoveOptions& options) {
     std::set<std::size_t> removed;
     std::size_t unresolved = 0;
     {
-        const auto catalog = LoadCatalog(kCommand, options.voiceDirectory);
-        if (!catalog) FailAsTold();
+        const auto catalog = CatalogFor(kCommand, options.voiceDirectory);
         for (const std::string& typed : options.references) {
             const std::string reference = UnescapeBytes(typed);  // as `list` shows names and file names
             if (std::string failure = Resolve(reference, old, removed); !failure.empty()) {

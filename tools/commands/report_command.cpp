@@ -14,6 +14,7 @@
 #include "catalog/catalog_loading.h"
 #include "catalog/text_escape.h"
 #include "clip/output_file.h"
+#include "commands/command_line.h"
 #include "commands/subcommand.h"
 #include "report/voice_report.h"
 
@@ -71,8 +72,7 @@ int RunReport(const ReportCommandOptions& options) {
     // the integer).
     report.embedLimitBytes = static_cast<std::uint64_t>(std::min(options.embedLimitMib, 1024.0 * 1024.0) * 1024 * 1024);
     if (const std::string fault = ExistingOutputFault(options); !fault.empty()) Fail(fault);
-    const auto catalog = LoadCatalog("report", report.directory);
-    if (!catalog) FailAsTold();
+    const auto catalog = CatalogFor("report", report.directory);
     ReportCounts counts;
     try {
         counts = WriteVoiceReport(report, AllRecords(*catalog));

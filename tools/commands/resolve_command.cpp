@@ -21,8 +21,7 @@ struct ResolveOptions {
 // Every reference is resolved and shown; the exit status is 1 when any
 // resolved to nothing or to a path with no file.
 int RunResolve(const ResolveOptions& options) {
-    std::unique_ptr<adlib::CatalogLoad> catalog;
-    if (!LoadOptionalCatalog("resolve", options.catalog, catalog)) FailAsTold();
+    const std::unique_ptr<adlib::CatalogLoad> catalog = OptionalCatalogFor("resolve", options.catalog);
     const std::string directory = StoredDirectory(options.catalog);
     int status = kExitOk;
     for (const std::string& reference : options.references) {

@@ -122,8 +122,7 @@ int RunSay(const SayOptions& options) {
         FailUsage("--gap " + gap.str() + ": a gap is 0 to 60000 ms");
     }
     if (options.output == "-") RefuseBinaryToTerminal("-o");
-    std::unique_ptr<adlib::CatalogLoad> catalog;
-    if (!LoadOptionalCatalog("say", options.catalog, catalog)) FailAsTold();
+    const std::unique_ptr<adlib::CatalogLoad> catalog = OptionalCatalogFor("say", options.catalog);
     const std::string stored = StoredDirectory(options.catalog);
     std::vector<ClipTarget> targets;
     for (const std::string& reference : options.references) targets.push_back(ResolveClip(reference, stored));

@@ -24,7 +24,9 @@ constexpr int kExitUsage = 2;
 // The one way a subcommand fails: the exit status (kExitFailed, or
 // kExitUsage for a value the parser could not judge) and the line that
 // says why, without the command's prefix. An empty message means that the
-// reason is on standard error already (a lower layer told it).
+// command has told why on standard error already (its lines, one per
+// fault). Below the commands nothing prints: a step returns its failure
+// (base/result.h) and the command words it.
 struct CommandFailure {
     int status = kExitFailed;
     std::string message;
@@ -34,8 +36,6 @@ struct CommandFailure {
 [[noreturn]] void Fail(std::string message);
 // Throws a usage error found only after parsing, exit status 2.
 [[noreturn]] void FailUsage(std::string message);
-// Throws a failure whose reason a lower layer has told already.
-[[noreturn]] void FailAsTold();
 
 // Runs a subcommand once its command line is parsed.
 using CommandRun = std::function<int()>;

@@ -28,7 +28,6 @@ namespace adlib_tool {
 
 void Fail(std::string message) { throw CommandFailure{kExitFailed, std::move(message)}; }
 void FailUsage(std::string message) { throw CommandFailure{kExitUsage, std::move(message)}; }
-void FailAsTold() { throw CommandFailure{kExitFailed, {}}; }
 
 namespace {
 

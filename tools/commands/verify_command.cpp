@@ -101,8 +101,7 @@ void PrintJson(const std::string& directory, const std::vector<VerifiedItem>& it
 }
 
 int RunVerify(const VerifyOptions& options) {
-    const auto catalog = LoadCatalog("verify", options.directory);
-    if (!catalog) FailAsTold();
+    const auto catalog = CatalogFor("verify", options.directory);
     const std::vector<AudioItemRecord> records = AllRecords(*catalog);
     std::vector<std::size_t> chosen;
     for (const std::string& reference : options.references) {
