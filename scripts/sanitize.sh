@@ -13,7 +13,9 @@ jobs=$(adlib_jobs)
 cmake -S . -B build-asan -DADLIB_WERROR=ON -DCMAKE_BUILD_TYPE=Debug -DADLIB_TOOLS=ON \
   -DADLIB_SANITIZE=address,undefined >/dev/null
 cmake --build build-asan -j "$jobs"
+# The speech recogniser's own leaks are suppressed (scripts/lsan-suppressions.txt).
 ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=1 \
+LSAN_OPTIONS="suppressions=$PWD/scripts/lsan-suppressions.txt" \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" -E '^Packaging\.'
 
