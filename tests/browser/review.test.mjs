@@ -329,7 +329,9 @@ function builtDayVoice() {
   });
   const manifest = join(out, 'day-voice.manifest');
   writeFileSync(manifest, lines.join('\n') + '\n');
-  execFileSync(tool, ['build', manifest, '-o', voice], { stdio: 'pipe' });
+  // The recordings do not say these words: the layout is the point here,
+  // so their text is not checked.
+  execFileSync(tool, ['build', manifest, '-o', voice, '--no-text-check'], { stdio: 'pipe' });
   return voice;
 }
 
