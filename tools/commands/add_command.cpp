@@ -28,6 +28,7 @@
 #include "voice/build_options.h"
 #include "voice/catalog_edit.h"
 #include "voice/manifest_edit.h"
+#include "voice/voice_text_checks.h"
 #include "voice/stop_signal.h"
 #include "voice/voice_paths.h"
 #include "voice/voice_transaction.h"
@@ -203,6 +204,7 @@ int RunAdd(const AddOptions& options) {
     if (!placed) records.push_back(added);
     manifest.addedRecording = VerdictOf(conformed, conform);
     PlanAddedLine(manifest, gone, added, staged, conform, conformed.outputFormat, text);
+    manifest.addedTextCheck = CheckAddedTake(manifest.state, records, fileName, staged, text.value_or(""));
 
     if (Done written = transaction.WriteEdit(edit, records, manifest); !written.ok())
         Fail(written.message() + "; nothing added");

@@ -121,6 +121,7 @@ void KeepAddedClip(const ManifestEdit& edit, BuildState& state) {
     clip.outputStamp = *stamp;
     clip.outputHash = *hash;
     clip.recording = edit.addedRecording;
+    clip.textCheck = edit.addedTextCheck;
     state.clips[VoiceFileKey(clip.fileName)] = clip;
 }
 

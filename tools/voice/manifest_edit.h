@@ -48,6 +48,7 @@ struct ManifestEdit {
     std::optional<ClipState> addedClip;
     // What conform found about the added recording, kept with its clip.
     std::optional<RecordingVerdict> addedRecording;
+    std::optional<KeptTextCheck> addedTextCheck;  // whether the added take says its text
     std::filesystem::path addedClipFile;
 };
 

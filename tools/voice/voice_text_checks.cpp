@@ -7,8 +7,10 @@
 
 #include <xxhash.h>
 
+#include "catalog/clip_file_name.h"
 #include "media/clip_text_check.h"
 #include "media/spoken_text.h"
+#include "voice/file_hash.h"
 #include "voice/stop_signal.h"
 
 namespace adlib_tool {
@@ -90,6 +92,43 @@ std::vector<std::optional<KeptTextCheck>> CheckVoiceTexts(const std::vector<Text
     for (std::thread& thread : threads) thread.join();
     checked = done;
     return results;
+}
+
+std::optional<KeptTextCheck> CheckAddedTake(const BuildState& state, const std::vector<AudioItemRecord>& records,
+                                            const std::string& fileName, const std::filesystem::path& clip,
+                                            const std::string& text) {
+    if (text.empty() || !HaveRecogniser()) return std::nullopt;
+    const std::optional<std::string> hash = HashFile(clip);
+    if (!hash) return std::nullopt;
+    const std::string addedKey = VoiceFileKey(fileName);
+    std::vector<TextCheckJob> jobs;
+    std::set<std::string> seen;
+    std::size_t added = 0;
+    for (const AudioItemRecord& record : records) {
+        const std::string key = VoiceFileKey(std::string(adlib::FieldText(record.fileName)));
+        if (!seen.insert(key).second) continue;
+        TextCheckJob job;
+        job.id = record.id;
+        if (key == addedKey) {
+            added = jobs.size();
+            job.clip = clip;
+            job.text = text;
+            job.clipHash = *hash;
+        } else {
+            const auto known = state.clips.find(key);
+            if (known == state.clips.end() || known->second.text.empty()) continue;
+            job.text = known->second.text;
+        }
+        jobs.push_back(job);
+    }
+    if (jobs.empty() || jobs[added].clip != clip) return std::nullopt;
+    // Only the added take is checked: every other job is given its own key.
+    const std::vector<std::string> keys = TextCheckKeys(jobs);
+    std::vector<std::optional<KeptTextCheck>> kept(jobs.size());
+    for (std::size_t i = 0; i < jobs.size(); ++i)
+        if (i != added) kept[i] = KeptTextCheck{keys[i], {}, 0, {}};
+    std::size_t checked = 0;
+    return CheckVoiceTexts(jobs, kept, 1, checked)[added];
 }
 
 std::vector<std::vector<std::string>> FirstUnknownWords(const std::vector<std::string>& texts) {

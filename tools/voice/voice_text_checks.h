@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "adlib.h"
+#include "voice/build_state.h"
 #include "voice/kept_text_check.h"
 
 namespace adlib_tool {
@@ -40,6 +42,15 @@ std::vector<std::string> TextCheckKeys(const std::vector<TextCheckJob>& jobs);
 std::vector<std::optional<KeptTextCheck>> CheckVoiceTexts(const std::vector<TextCheckJob>& jobs,
                                                           const std::vector<std::optional<KeptTextCheck>>& kept,
                                                           unsigned workers, std::size_t& checked);
+
+// The text check of one take that `add` puts into a voice: the clip at
+// `clip` (its file name in the catalogue `fileName`) against `text`,
+// among the texts of the voice's other clips as `state` keeps them, in
+// the order of the new catalogue `records`. None when there is no text,
+// no recogniser, or the clip cannot be read.
+std::optional<KeptTextCheck> CheckAddedTake(const BuildState& state, const std::vector<AudioItemRecord>& records,
+                                            const std::string& fileName, const std::filesystem::path& clip,
+                                            const std::string& text);
 
 // The unknown words of each text, each word named once, at the first text
 // that has it: for each text, the words first met there.

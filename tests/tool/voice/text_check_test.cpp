@@ -180,5 +180,20 @@ TEST_F(TextCheck, IsKeptUntilTheClipOrATextChanges) {
     EXPECT_TRUE(Has(checked.out, "file goodbye.wav): the words may not match the text")) << checked.out;
 }
 
+TEST_F(TextCheck, AnAddedTakeIsCheckedAgainstItsTextAndTheVoicesTexts) {
+    ASSERT_EQ(Build(manifest_, voice_).status, 0);
+    // The billing take added under the goodbye line's words, then put
+    // right with --replace and its own words.
+    const ToolRun wrong = RunTool({"add", voice_.string(), "--id", "9", "--name", "extra",
+                                   (takes_ / "billing.wav").string(), "--text", "Goodbye and thank you for calling"});
+    ASSERT_EQ(wrong.status, 0) << wrong.err;
+    EXPECT_TRUE(Has(wrong.out, "file extra.wav): the words may not match the text")) << wrong.out;
+    const ToolRun right = RunTool({"add", voice_.string(), "--id", "9", "--name", "extra", "--replace",
+                                   (takes_ / "billing.wav").string(), "--text", "For billing, press 2."});
+    ASSERT_EQ(right.status, 0) << right.err;
+    EXPECT_FALSE(Has(right.out, "file extra.wav): ")) << right.out;
+    EXPECT_EQ(Verify({"@extra"})["items"][0]["decision"], "matches");
+}
+
 }  // namespace
 }  // namespace adlib_test
