@@ -75,6 +75,11 @@ Done VoiceTransaction::Lock(const std::string& voiceDirectory, VoiceMustExist mu
     std::error_code error;
     if (!mayBeNew && !fs::is_directory(voice_, error)) return Failed(voiceDirectory + ": no such folder");
     if (Done refused = FromMessage(VoiceWriteRefusal(voice_)); !refused.ok()) return refused;
+    // A writer killed after its swap, while it replaced one of the tool's
+    // own files in the new version, left that file's temporary there;
+    // a run that writes nothing else would never sweep it.
+    const fs::path toolFolder = voice_ / kToolFolderName;
+    if (fs::is_directory(fs::symlink_status(toolFolder, error))) SweepFolder(toolFolder);
     if (Result<bool> owed = CompleteManifestWrite(voice_); !owed.ok()) return owed.failure();
     return {};
 }
