@@ -17,7 +17,7 @@ packages_for() {
                    libpocketsphinx-dev pocketsphinx-en-us ;;
     suite)    echo libgtest-dev libgmock-dev googletest libbenchmark-dev clang abigail-tools \
                    libclang-rt-14-dev gcovr valgrind sox ffmpeg espeak-ng flac \
-                   vorbis-tools time man-db ;;
+                   vorbis-tools time man-db asterisk-core-sounds-en-g722 asterisk-core-sounds-en ;;
     windows)  echo g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine64 wine32:i386 \
                    llvm-14 lld-14 clang libwine-dev googletest ;;
     x86)      echo g++-12-multilib libc6-dbg:i386 googletest abigail-tools ;;

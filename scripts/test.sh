@@ -69,5 +69,6 @@ bash bench/check_json.sh --quick --build build-bench
 bash bench/check.sh --quick --build build-bench
 bash bench/startup.sh --quick --build build-bench
 bash bench/rebuild.sh --quick --build build-bench
+bash bench/text_check.sh --quick --build build-bench
 
 stage "all stages passed"
