@@ -1,7 +1,7 @@
 // Writing "audiocfg.dat": a little-endian u16 count, then the 290-byte
 // records as they are.
-#ifndef ADLIB_TOOLS_CATALOG_FILE_H
-#define ADLIB_TOOLS_CATALOG_FILE_H
+#ifndef ADLIB_TOOLS_CATALOG_CATALOG_FILE_H
+#define ADLIB_TOOLS_CATALOG_CATALOG_FILE_H
 
 #include <filesystem>
 #include <string>

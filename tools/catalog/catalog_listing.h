@@ -3,8 +3,8 @@
 // `adlib list --format tsv` writes it and `adlib make-catalog` reads it.
 // A voice's manifest, which `adlib build` reads, is the same text with a
 // recording in the third column: "id<TAB>name<TAB>source[<TAB>fileName]".
-#ifndef ADLIB_TOOLS_CATALOG_LISTING_H
-#define ADLIB_TOOLS_CATALOG_LISTING_H
+#ifndef ADLIB_TOOLS_CATALOG_CATALOG_LISTING_H
+#define ADLIB_TOOLS_CATALOG_CATALOG_LISTING_H
 
 #include <cstddef>
 #include <string>

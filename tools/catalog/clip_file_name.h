@@ -2,8 +2,8 @@
 // catalogue may name any file, but `build` and `add` create the file a
 // record names, so the name comes from outside input and must not reach
 // beyond the voice's folder or over the voice's own files.
-#ifndef ADLIB_TOOLS_CLIP_FILE_NAME_H
-#define ADLIB_TOOLS_CLIP_FILE_NAME_H
+#ifndef ADLIB_TOOLS_CATALOG_CLIP_FILE_NAME_H
+#define ADLIB_TOOLS_CATALOG_CLIP_FILE_NAME_H
 
 #include <string>
 

@@ -2,8 +2,8 @@
 // rules/name_rules.h), so that the tool can point out a reference that is
 // not plain digits: "#7x", "# 7" and "#+7" all reach item 7, which a typing
 // slip should not do silently.
-#ifndef ADLIB_TOOLS_ID_REFERENCE_H
-#define ADLIB_TOOLS_ID_REFERENCE_H
+#ifndef ADLIB_TOOLS_CATALOG_ID_REFERENCE_H
+#define ADLIB_TOOLS_CATALOG_ID_REFERENCE_H
 
 #include <cstdint>
 #include <optional>

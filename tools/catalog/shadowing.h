@@ -1,7 +1,7 @@
 // Catalogue items that a lookup can never reach: the library returns the
 // first record with an id, or with a name up to ASCII letter case.
-#ifndef ADLIB_TOOLS_SHADOWING_H
-#define ADLIB_TOOLS_SHADOWING_H
+#ifndef ADLIB_TOOLS_CATALOG_SHADOWING_H
+#define ADLIB_TOOLS_CATALOG_SHADOWING_H
 
 #include <cstddef>
 #include <string>

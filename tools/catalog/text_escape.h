@@ -3,8 +3,8 @@
 // hex digits). A backslash stays as it is (file names are full of them),
 // except where "x" and two hex digits follow it: that one is shown as
 // \x5C, so that every shown string reads back to exactly its bytes.
-#ifndef ADLIB_TOOLS_TEXT_ESCAPE_H
-#define ADLIB_TOOLS_TEXT_ESCAPE_H
+#ifndef ADLIB_TOOLS_CATALOG_TEXT_ESCAPE_H
+#define ADLIB_TOOLS_CATALOG_TEXT_ESCAPE_H
 
 #include <optional>
 #include <string>

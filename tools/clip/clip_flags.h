@@ -3,8 +3,8 @@
 // clip far too quiet to be heard beside the others.
 // Measured on the delivered 16 kHz PCM. (Loudness against the voice's
 // median needs libebur128 and is the report's own flag.)
-#ifndef ADLIB_TOOLS_CLIP_FLAGS_H
-#define ADLIB_TOOLS_CLIP_FLAGS_H
+#ifndef ADLIB_TOOLS_CLIP_CLIP_FLAGS_H
+#define ADLIB_TOOLS_CLIP_CLIP_FLAGS_H
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Level measures of 16 kHz PCM, as `adlib info` shows them.
-#ifndef ADLIB_TOOLS_CLIP_LEVELS_H
-#define ADLIB_TOOLS_CLIP_LEVELS_H
+#ifndef ADLIB_TOOLS_CLIP_CLIP_LEVELS_H
+#define ADLIB_TOOLS_CLIP_CLIP_LEVELS_H
 
 #include <cstddef>
 #include <optional>

@@ -1,8 +1,8 @@
 // How a clip reference becomes the file that the library opens: the
 // reference resolves through ADLIB_GetRealName; the file name is then
 // completed against the catalogue directory (catalog/catalog_paths.h).
-#ifndef ADLIB_TOOLS_CLIP_PATHS_H
-#define ADLIB_TOOLS_CLIP_PATHS_H
+#ifndef ADLIB_TOOLS_CLIP_CLIP_PATHS_H
+#define ADLIB_TOOLS_CLIP_CLIP_PATHS_H
 
 #include <filesystem>
 #include <optional>

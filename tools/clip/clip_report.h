@@ -1,7 +1,7 @@
 // What the tool says about one clip that the library refused, and the
 // warnings about one it accepted: shared by `info` and `check`.
-#ifndef ADLIB_TOOLS_CLIP_REPORT_H
-#define ADLIB_TOOLS_CLIP_REPORT_H
+#ifndef ADLIB_TOOLS_CLIP_CLIP_REPORT_H
+#define ADLIB_TOOLS_CLIP_CLIP_REPORT_H
 
 #include <filesystem>
 #include <string>

@@ -1,8 +1,8 @@
 // Where decoded PCM goes: standard output, or a file replaced whole when
 // the output is complete (a FIFO or device is written into as a stream),
 // as a canonical WAVE file (44-byte header, 16 kHz mono 16-bit) or bare.
-#ifndef ADLIB_TOOLS_WAV_OUTPUT_H
-#define ADLIB_TOOLS_WAV_OUTPUT_H
+#ifndef ADLIB_TOOLS_CLIP_WAV_OUTPUT_H
+#define ADLIB_TOOLS_CLIP_WAV_OUTPUT_H
 
 #include <cstdint>
 #include <cstdio>

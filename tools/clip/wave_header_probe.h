@@ -3,8 +3,8 @@
 // refused and to warn of what the library accepts but will not deliver as
 // meant. The verdict is always the library's: an explanation is shown only
 // where this walk reaches the same result code.
-#ifndef ADLIB_TOOLS_WAVE_HEADER_PROBE_H
-#define ADLIB_TOOLS_WAVE_HEADER_PROBE_H
+#ifndef ADLIB_TOOLS_CLIP_WAVE_HEADER_PROBE_H
+#define ADLIB_TOOLS_CLIP_WAVE_HEADER_PROBE_H
 
 #include <cstdint>
 #include <filesystem>

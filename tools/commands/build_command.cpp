@@ -8,13 +8,10 @@
 
 #include <CLI/CLI.hpp>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include "adlib.hpp"
 #include "base/count_text.h"
 #include "base/input_file.h"
+#include "base/memory_reuse.h"
 #include "base/messages.h"
 #include "base/number_text.h"
 #include "base/replacing_file.h"
@@ -81,12 +78,8 @@ void TellTextChecks(const BuildTextChecks& run) {
 // faults all of its buffers in again (about 160 page faults a clip). Kept
 // in the arenas, they are reused from clip to clip; a worker's memory
 // stays what one clip needs.
-void KeepBuffersForTheNextClip() {
-#if defined(__GLIBC__)
-    mallopt(M_MMAP_THRESHOLD, 4 << 20);
-    mallopt(M_TRIM_THRESHOLD, 64 << 20);
-#endif
-}
+constexpr std::size_t kClipBuffersMmapFrom = 4 << 20;
+constexpr std::size_t kClipBuffersTrimFrom = 64 << 20;
 
 std::string ClipsUpToDate(std::size_t total) {
     return total == 1 ? std::string("the clip is") : "all " + Counted(total, "clip", "clips") + " are";
@@ -358,7 +351,7 @@ std::string CheckStagedVersion(const BuildOptions& options, VoiceTransaction& ch
 
 int RunBuild(BuildOptions options) {
     const auto started = std::chrono::steady_clock::now();
-    KeepBuffersForTheNextClip();
+    KeepFreedMemoryForReuse(kClipBuffersMmapFrom, kClipBuffersTrimFrom);
     // Every phase stops cleanly on Ctrl-C or SIGTERM, and a write past the
     // file size limit fails with a message rather than killing the build.
     StopOnSignal stop;

@@ -1,6 +1,6 @@
 // What several subcommands say or accept alike on the command line.
-#ifndef ADLIB_TOOLS_COMMAND_LINE_H
-#define ADLIB_TOOLS_COMMAND_LINE_H
+#ifndef ADLIB_TOOLS_COMMANDS_COMMAND_LINE_H
+#define ADLIB_TOOLS_COMMANDS_COMMAND_LINE_H
 
 #include <filesystem>
 #include <memory>

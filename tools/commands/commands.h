@@ -1,8 +1,8 @@
 // The set-ups that the subcommand table gives to a media command where
 // this program does not run it, and the hand-over of a media command's
 // command line before any parse.
-#ifndef ADLIB_TOOLS_COMMANDS_H
-#define ADLIB_TOOLS_COMMANDS_H
+#ifndef ADLIB_TOOLS_COMMANDS_COMMANDS_H
+#define ADLIB_TOOLS_COMMANDS_COMMANDS_H
 
 #include <optional>
 

@@ -48,12 +48,8 @@ int RunConform(const ConformCommandOptions& options) {
     SweepLeftovers(resolved.real.empty() ? fs::path(options.output) : resolved.real);
     ConformOptions conform = options.conform;
     conform.keepExistingClip = !options.force;  // and one that appears while the clip is made
-    ConformResult result;
-    try {
-        result = ConformFile(options.input, options.output, conform);
-    } catch (const ConformError& failure) {
-        Fail(failure.what());
-    }
+    // A ConformError is told as any failure is, by the tool's one handler.
+    const ConformResult result = ConformFile(options.input, options.output, conform);
     const std::vector<std::string> lines = ConformReportLines(result, options.conform);
     std::cout << "wrote " << EscapeBytes(options.output) << ": " << lines.front() << "\n";
     for (std::size_t i = 1; i < lines.size(); ++i) std::cout << lines[i] << "\n";

@@ -1,8 +1,8 @@
 // What the tool says about its own command line: `adlib help [SUBCOMMAND]`,
 // an unknown subcommand named as unknown beside the list of subcommands,
 // and when the quoting hint for '#' references helps.
-#ifndef ADLIB_TOOLS_HELP_COMMAND_H
-#define ADLIB_TOOLS_HELP_COMMAND_H
+#ifndef ADLIB_TOOLS_COMMANDS_HELP_COMMAND_H
+#define ADLIB_TOOLS_COMMANDS_HELP_COMMAND_H
 
 #include <optional>
 #include <string>

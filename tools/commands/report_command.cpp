@@ -6,10 +6,8 @@
 
 #include <CLI/CLI.hpp>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
+#include "base/memory_reuse.h"
 #include "base/replacing_file.h"
 #include "catalog/catalog_loading.h"
 #include "catalog/text_escape.h"
@@ -56,15 +54,11 @@ std::string ExistingOutputFault(const ReportCommandOptions& options) {
 // mapped and unmapped on its own (each unmap interrupting every worker)
 // and the heap is trimmed and grown again between clips. The report keeps
 // what it frees for its next clip instead.
-void KeepFreedMemoryForReuse() {
-#if defined(__GLIBC__)
-    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
-#endif
-}
+constexpr std::size_t kClipsMappedFrom = 32 << 20;
+constexpr std::size_t kClipsTrimmedFrom = 256 << 20;
 
 int RunReport(const ReportCommandOptions& options) {
-    KeepFreedMemoryForReuse();
+    KeepFreedMemoryForReuse(kClipsMappedFrom, kClipsTrimmedFrom);
     ReportOptions report = options.report;
     report.audio = options.audio == "link" ? AudioMode::Link : options.audio == "none" ? AudioMode::None
                                                                                        : AudioMode::Embed;
@@ -73,12 +67,8 @@ int RunReport(const ReportCommandOptions& options) {
     report.embedLimitBytes = static_cast<std::uint64_t>(std::min(options.embedLimitMib, 1024.0 * 1024.0) * 1024 * 1024);
     if (const std::string fault = ExistingOutputFault(options); !fault.empty()) Fail(fault);
     const auto catalog = CatalogFor("report", report.directory);
-    ReportCounts counts;
-    try {
-        counts = WriteVoiceReport(report, AllRecords(*catalog));
-    } catch (const ReportError& error) {
-        Fail(error.what());
-    }
+    // A ReportError is told as any failure is, by the tool's one handler.
+    const ReportCounts counts = WriteVoiceReport(report, AllRecords(*catalog));
     std::cout << "wrote " << EscapeBytes(report.output) << ": " << StatusCountsText(counts.status) << "\n"
               << counts.audio << "\n";
     return kExitOk;

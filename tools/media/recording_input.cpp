@@ -31,11 +31,7 @@ std::size_t InputBytes::ReadAt(std::uint64_t offset, void* out, std::size_t coun
         std::memcpy(out, data_ + offset, count);
         return count;
     }
-#if defined(_WIN32)
-    if (_fseeki64(file_, static_cast<long long>(offset), SEEK_SET) != 0) return 0;
-#else
     if (fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) return 0;
-#endif
     return std::fread(out, 1, count, file_);
 }
 

@@ -6,17 +6,18 @@
 
 #include "media/conform.h"
 #include "media/stream_check.h"
+#include "rules/wave_rules.h"
 
 namespace adlib_tool {
 namespace {
 
 [[noreturn]] void Fail(const std::string& path, const std::string& cause) { throw ConformError(path + ": " + cause); }
 
-std::uint32_t Le32(const unsigned char* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
+using adlib::ReadLe32;
 
-std::uint64_t Le64(const unsigned char* p) { return Le32(p) | (static_cast<std::uint64_t>(Le32(p + 4)) << 32); }
+std::uint64_t Le64(const unsigned char* p) {
+    return ReadLe32(p) | (static_cast<std::uint64_t>(ReadLe32(p + 4)) << 32);
+}
 
 // What the chunks of a RIFF/RF64 WAVE file state, read here because
 // libsndfile reads a WAVE file whose data chunk runs past the end of the
@@ -45,13 +46,13 @@ WaveStatement ReadWaveStatement(InputBytes& in) {
     while (offset + 8 <= fileSize) {
         unsigned char chunk[8];
         if (in.ReadAt(offset, chunk, sizeof chunk) != sizeof chunk) return statement;
-        std::uint64_t size = Le32(chunk + 4);
+        std::uint64_t size = ReadLe32(chunk + 4);
         unsigned char body[16];
         const bool bodyRead = in.ReadAt(offset + 8, body, sizeof body) == sizeof body;
         if (std::memcmp(chunk, "ds64", 4) == 0 && bodyRead) ds64DataSize = Le64(body + 8);
         if (std::memcmp(chunk, "fmt ", 4) == 0 && bodyRead) {
             statement.rateKnown = true;
-            statement.rate = Le32(body + 4);
+            statement.rate = ReadLe32(body + 4);
         }
         if (std::memcmp(chunk, "data", 4) == 0) {
             if (rf64 && size == 0xFFFFFFFFu) size = ds64DataSize;

@@ -7,19 +7,16 @@
 #include "catalog/text_escape.h"
 #include "voice/voice_staging.h"
 
-#if !defined(_WIN32)
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#endif
 
 namespace adlib_tool {
 
 namespace fs = std::filesystem;
 
 BuildLock::BuildLock(const fs::path& voice) {
-#if !defined(_WIN32)
     // Beside the voice, not in it: the voice's folder is exchanged for its
     // next version, and a lock inside would go with the old one.
     const fs::path file = LockFileOf(voice);
@@ -51,15 +48,10 @@ BuildLock::BuildLock(const fs::path& voice) {
         ::close(descriptor_);
         descriptor_ = -1;
     }
-#else
-    (void)voice;
-#endif
 }
 
 BuildLock::~BuildLock() {
-#if !defined(_WIN32)
     if (descriptor_ >= 0) ::close(descriptor_);
-#endif
 }
 
 }  // namespace adlib_tool

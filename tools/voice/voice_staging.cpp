@@ -6,11 +6,9 @@
 #include <system_error>
 #include <vector>
 
-#if !defined(_WIN32)
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#endif
 
 #include <xxhash.h>
 
@@ -50,8 +48,6 @@ std::string Failure(const fs::path& path, const std::string& what, const std::er
     return path.string() + ": " + what + (error ? ": " + error.message() : std::string());
 }
 
-const std::string kInterrupted = "interrupted";
-
 // Whether `inStaging` already is what `inVoice` is: the same file (hard
 // link), the same link, or both FIFOs.
 bool AlreadyMirrored(const fs::path& inVoice, const fs::file_status voiceStatus, const fs::path& inStaging,
@@ -83,7 +79,7 @@ std::string Prune(const fs::path& voice, const fs::path& staging, const std::set
     std::error_code error;
     fs::recursive_directory_iterator entry(staging, error), end;
     for (; !error && entry != end; entry.increment(error)) {
-        if (StopOnSignal::requested()) return kInterrupted;
+        if (StopOnSignal::requested()) return {};  // the caller looks at the stop
         const fs::path relative = entry->path().lexically_relative(staging);
         const fs::file_status stagingStatus = entry->symlink_status();
         std::error_code ignored;
@@ -125,13 +121,11 @@ std::string CopyInto(const fs::path& from, const fs::path& to) {
 }
 
 std::string LinkInto(const fs::path& from, const fs::path& to) {
-#if !defined(_WIN32)
     if (::link(from.c_str(), to.c_str()) == 0) return {};
     const int cause = errno;
     if (cause != EXDEV && cause != EPERM && cause != EMLINK && cause != ENOTSUP && cause != EOPNOTSUPP &&
         cause != EACCES)
         return from.string() + ": cannot link into the staging folder: " + std::strerror(cause);
-#endif
     return CopyInto(from, to);
 }
 
@@ -139,7 +133,7 @@ std::string Fill(const fs::path& voice, const fs::path& staging) {
     std::error_code error;
     fs::recursive_directory_iterator entry(voice, error), end;
     for (; !error && entry != end; entry.increment(error)) {
-        if (StopOnSignal::requested()) return kInterrupted;
+        if (StopOnSignal::requested()) return {};  // the caller looks at the stop
         const fs::path relative = entry->path().lexically_relative(voice);
         const fs::path target = staging / relative;
         const fs::file_status status = entry->symlink_status();
@@ -165,11 +159,9 @@ std::string Fill(const fs::path& voice, const fs::path& staging) {
             const fs::path link = fs::read_symlink(entry->path(), error);
             if (!error) fs::create_symlink(link, target, error);
             if (error) return Failure(target, "cannot recreate the link", error);
-#if !defined(_WIN32)
         } else if (fs::is_fifo(status)) {
             if (::mkfifo(target.c_str(), static_cast<mode_t>(status.permissions())) != 0)
                 return target.string() + ": cannot recreate the FIFO: " + std::strerror(errno);
-#endif
         } else {
             return entry->path().string() +
                    ": cannot carry it into the next version of the voice: neither a file, a folder, a link nor a FIFO";
@@ -203,7 +195,6 @@ bool GiveFoldersTheVoicesModes(const fs::path& voice, const fs::path& staging) {
     return !modes.empty();
 }
 
-#if !defined(_WIN32)
 std::string SyncPath(const fs::path& path, bool folder) {
     const int descriptor = ::open(path.c_str(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
     if (descriptor < 0) return path.string() + ": cannot open to sync: " + std::strerror(errno);
@@ -213,7 +204,6 @@ std::string SyncPath(const fs::path& path, bool folder) {
     if (synced != 0) return path.string() + ": cannot sync: " + std::strerror(cause);
     return {};
 }
-#endif
 
 }  // namespace
 
@@ -296,7 +286,7 @@ std::string SyncStaging(const fs::path& staging) {
     if (std::string failure = SyncFileSystemOf(staging); !failure.empty())
         return staging.string() + ": cannot sync: " + failure;
     return {};
-#elif !defined(_WIN32)
+#else
     std::error_code error;
     fs::recursive_directory_iterator entry(staging, error), end;
     for (; !error && entry != end; entry.increment(error)) {
@@ -313,9 +303,6 @@ std::string SyncStaging(const fs::path& staging) {
     }
     if (error) return Failure(staging, "cannot read the staging folder", error);
     return SyncPath(staging, true);
-#else
-    (void)staging;  // each file was synced as it was written (kStagingSyncsItsFiles)
-    return {};
 #endif
 }
 
@@ -368,10 +355,8 @@ Publication PublishStaging(const fs::path& voice, const fs::path& staging) {
             }
         }
     }
-#if !defined(_WIN32)
     if (std::string failure = SyncPath(voice.parent_path(), true); !failure.empty())
         result.warning = failure + " (the new version is in place)";
-#endif
     if (voiceExists) {
         if (std::string failure = RemoveTree(staging); !failure.empty())
             result.warning = "the previous version could not be removed (" + failure + "); the next run removes it";

@@ -49,7 +49,8 @@ std::string RecoverInterruptedPublication(const std::filesystem::path& voiceReal
 // refused. A staging folder left by an earlier run is brought to the
 // same state, except for the entries at the relative paths in `keep`
 // (clips that an interrupted build made there), which stay as they are.
-// Looks at StopOnSignal between entries. Returns a message on failure.
+// Stops early once StopOnSignal asks, with no failure of its own: the
+// caller looks at the stop. Returns a message on failure.
 std::string MirrorVoice(const std::filesystem::path& voice, const std::filesystem::path& staging,
                         const std::set<std::filesystem::path>& keep = {});
 
@@ -62,13 +63,9 @@ std::string MirrorVoice(const std::filesystem::path& voice, const std::filesyste
 std::string SyncStaging(const std::filesystem::path& staging);
 
 // Whether SyncStaging makes the files written into the staging folder
-// durable itself, so that their writers need not sync each one. Windows
-// has no such walk: there every file is synced as it is written.
-#if defined(_WIN32)
-constexpr bool kStagingSyncsItsFiles = false;
-#else
+// durable itself, so that their writers need not sync each one (on every
+// system the media part is built for, a POSIX one).
 constexpr bool kStagingSyncsItsFiles = true;
-#endif
 
 struct Publication {
     std::string failure;  // empty when the staged version is now the voice

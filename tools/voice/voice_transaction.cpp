@@ -98,6 +98,7 @@ Done VoiceTransaction::Stage(const BuildPlan& plan, BuildState& state) {
     std::vector<fs::path> clips;
     for (const fs::path& location : plan.clipLocations) clips.push_back(staged(location));
     Done made = FromMessage(MirrorVoice(voice_, staging(), resumed));
+    if (StopOnSignal::requested()) return Interrupted();  // what the staging folder holds waits
     if (made.ok()) made = MakeClipFolders(clips);
     if (!made.ok()) {
         // Stopped: what the staging folder holds waits for the next build.
