@@ -122,13 +122,16 @@ constexpr std::int32_t kStreamingFrom = 64 * 1024;
 template <bool kStreaming, typename Law, std::int16_t (*ExpandByte)(std::uint8_t), BlockExpander ScalarBlock>
 void ExpandFrom(const std::uint8_t* codes, std::int32_t i, std::int32_t n, unsigned char* bytes) {
     const Tables<Law> tables;
+    // Halved by a shift count held in a register: the immediate form leaves
+    // an untaken branch of its own in unoptimised builds.
+    const __m128i one = _mm_cvtsi32_si128(1);
     __m512i values = ExpandThirtyTwo(tables, codes + i);
-    __m512i halves = _mm512_srai_epi16(values, 1);
+    __m512i halves = _mm512_sra_epi16(values, one);
     // Each step needs the value after its 32: the next group, expanded
     // here and carried into the following step.
     for (; i + 64 <= n; i += 32) {
         const __m512i next = ExpandThirtyTwo(tables, codes + i + 32);
-        const __m512i nextHalves = _mm512_srai_epi16(next, 1);
+        const __m512i nextHalves = _mm512_sra_epi16(next, one);
         StoreWithMeans<kStreaming>(values, halves, nextHalves, bytes + 4 * static_cast<std::int64_t>(i));
         values = next;
         halves = nextHalves;
