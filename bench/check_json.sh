@@ -28,8 +28,8 @@ voice="$work/voice"
 node bench/make_report_voice.mjs "$voice" "$clips"
 "$adlib" make-catalog "$voice/listing.tsv" -o "$voice/audiocfg.dat" >/dev/null
 
-now() { date +%s.%N; }
-elapsed() { awk -v from="$1" -v to="$2" 'BEGIN { printf "%.4f\n", to - from }'; }
+# Seconds between two readings of the helper's clock (microseconds).
+elapsed() { awk -v from="$1" -v to="$2" 'BEGIN { printf "%.4f\n", (to - from) / 1e6 }'; }
 
 # One warm-up of each, then interleaved rounds, so that a slow moment of
 # the machine hits both alike.
@@ -38,9 +38,9 @@ elapsed() { awk -v from="$1" -v to="$2" 'BEGIN { printf "%.4f\n", to - from }'; 
 : >"$work/text.times"
 : >"$work/json.times"
 for ((i = 0; i < rounds; i++)); do
-  start=$(now); "$adlib" check "$voice" >/dev/null || true; end=$(now)
+  start=$(now_us); "$adlib" check "$voice" >/dev/null || true; end=$(now_us)
   elapsed "$start" "$end" >>"$work/text.times"
-  start=$(now); "$adlib" check "$voice" --format json >/dev/null || true; end=$(now)
+  start=$(now_us); "$adlib" check "$voice" --format json >/dev/null || true; end=$(now_us)
   elapsed "$start" "$end" >>"$work/json.times"
 done
 text=$(median <"$work/text.times")

@@ -26,14 +26,13 @@ clip=examples/voice/hello.wav
 work=$(mktemp -d "${TMPDIR:-/tmp}/adlib_startup_bench_XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-now() { date +%s.%N; }
 # Milliseconds per run of the command, over `runs` runs in a row.
 per_run() {
   local start end
-  start=$(now)
+  start=$(now_us)
   for ((k = 0; k < runs; k++)); do "$@" >/dev/null 2>&1; done
-  end=$(now)
-  awk -v from="$start" -v to="$end" -v n="$runs" 'BEGIN { printf "%.4f\n", (to - from) * 1000 / n }'
+  end=$(now_us)
+  awk -v from="$start" -v to="$end" -v n="$runs" 'BEGIN { printf "%.4f\n", (to - from) / 1000 / n }'
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 

@@ -1,5 +1,5 @@
-// Counts in words: "1 item", "2 items", "0 items". Every count the tool
-// prints with a noun goes through here, so none says "1 items".
+// Counts in words: "1 item", "2 items", "0 items". A count the tool
+// prints with a noun goes through here, so that none says "1 items".
 #ifndef ADLIB_TOOLS_BASE_COUNT_TEXT_H
 #define ADLIB_TOOLS_BASE_COUNT_TEXT_H
 

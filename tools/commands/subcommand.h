@@ -51,7 +51,7 @@ enum class Needs { Library, Media, MediaAndFftw, MediaAndHttp };
 
 struct Subcommand {
     const char* name;
-    const char* summary;  // its line in `adlib --help`, the same in every build
+    const char* summary;  // its line in `adlib --help`; a build without what it needs adds "(not in this build)"
     Needs needs;
     SetUp setUp;  // in this program; null for a command that another program runs
 };

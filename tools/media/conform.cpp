@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/count_text.h"
 #include "base/wave_formats.h"
 #include "media/block_reader.h"
 #include "media/clip_encoder.h"
@@ -29,10 +30,6 @@ StoredSamples StoredFor(TargetFormat format) {
         case TargetFormat::Pcm16: break;
     }
     return StoredSamples::Pcm16;
-}
-
-std::string Plural(std::uint64_t count, const char* one, const char* many) {
-    return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
 void CopySamples(RecordingReader& reader, ClipSink& writer, TargetFormat format, SourceScan& scan,
@@ -169,13 +166,15 @@ ConformResult ConformRecording(const RecordingInput& input, const ClipOutput& ou
     auto reader = std::make_unique<RecordingReader>(input);
     const RecordingInfo info = reader->info();
     if (!options.channel.mix && options.channel.index >= info.channels)
-        throw ConformError(input.name + ": has " + Plural(info.channels, "channel", "channels") +
+        throw ConformError(input.name + ": has " +
+                           Counted(static_cast<std::size_t>(info.channels), "channel", "channels") +
                            ", so there is no channel " + std::to_string(options.channel.index + 1));
     const Plan plan = Decide(info, options);
     const auto samples = static_cast<std::uint64_t>(
         std::llround(static_cast<double>(info.frames) * plan.rate / static_cast<double>(info.rate)));
     if (samples == 0)
-        throw ConformError(input.name + ": is too short to make a clip: " + Plural(info.frames, "frame", "frames") +
+        throw ConformError(input.name + ": is too short to make a clip: " +
+                           Counted(static_cast<std::size_t>(info.frames), "frame", "frames") +
                            " at " + std::to_string(info.rate) + (info.frames == 1 ? " Hz gives" : " Hz give") +
                            " no sample at " + std::to_string(plan.rate) + " Hz");
 
