@@ -19,8 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 // The build state's file, wherever in the voice the tool keeps it: the one
 // whose first line names it.
 std::string BuildStateText(const fs::path& voice) {

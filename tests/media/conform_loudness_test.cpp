@@ -51,8 +51,6 @@ ToolRun Conform(const std::string& recording, const std::string& output, std::ve
     return RunTool(arguments);
 }
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 // Padded (a 0.5 s tone between 1 s silences, 48 kHz FLAC: trim moves its
 // gated loudness by 1.7 LU), bursts between 0.4 s silences at 44.1 kHz,
 // stereo; every output format; with and without --trim. The measured

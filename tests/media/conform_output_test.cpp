@@ -26,8 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 ToolRun Conform(const fs::path& output) {
     return RunTool({"conform", Recording("speech-like-44k.wav"), "-o", output.string(), "--force"});
 }

@@ -10,8 +10,6 @@
 namespace adlib_test {
 namespace {
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 // A pad byte behind an odd LIST chunk, as RIFF writers add it.
 WaveDescription PaddedListWave() {
     WaveDescription wave;

@@ -16,8 +16,6 @@
 namespace adlib_test {
 namespace {
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 constexpr double kPi = 3.14159265358979323846;
 
 // `seconds` of a 220 Hz tone at `amplitude`, 16 kHz.

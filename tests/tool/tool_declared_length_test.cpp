@@ -19,8 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 // 244 bytes: the canonical header and 200 bytes of samples under a data
 // size of 4 GiB - 1. And a mu-law clip of 100 codes that declares 10 MiB
 // of them (40 MiB of delivered PCM).

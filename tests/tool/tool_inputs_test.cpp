@@ -18,8 +18,6 @@ namespace {
 
 #if !defined(_WIN32)
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 // Long enough for a sanitizer build on a busy machine; a FIFO held the
 // tool for ever before it was refused.
 constexpr int kSeconds = 30;

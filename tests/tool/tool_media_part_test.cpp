@@ -13,8 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 bool MediaPartBuilt() {
     const ToolRun run = RunTool({"conform", "--help"});
     return run.status == 0 && !Has(run.out, "not in this build");

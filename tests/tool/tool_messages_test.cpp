@@ -14,8 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 const char kQuoteHint[] = "write '#7'";
 
 TEST(ToolCommandLine, UnknownSubcommandIsNamedBesideEverySubcommand) {

@@ -34,8 +34,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 bool ReportBuilt() {
     static const bool built = [] {
         const ToolRun run = RunTool({"report", "--help"});

@@ -26,8 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 bool Built(const char* command) {
     const ToolRun run = RunTool({command, "--help"});
     return run.status == 0 && !Has(run.out, "not in this build");

@@ -17,6 +17,9 @@ struct ToolRun {
     std::string err;
 };
 
+// Whether `text` holds `part`: what a test looks for in what a run printed.
+inline bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
 // `input`, when not empty, is given on standard input.
 ToolRun RunTool(const std::vector<std::string>& arguments, const std::string& input = {});
 

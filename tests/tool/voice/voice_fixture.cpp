@@ -52,8 +52,6 @@ ToolRun Build(const fs::path& manifest, const fs::path& voice, const std::vector
     return RunTool(arguments);
 }
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 int Shell(const std::string& command) {
     const int raw = std::system(command.c_str());
 #if defined(_WIN32)

@@ -32,7 +32,6 @@ long DeliveredSamples(const std::filesystem::path& voice, const std::string& ref
 ToolRun Build(const std::filesystem::path& manifest, const std::filesystem::path& voice,
               const std::vector<std::string>& more = {});
 
-bool Has(const std::string& text, const std::string& part);
 
 // Runs a shell command line; returns its exit status.
 int Shell(const std::string& command);
