@@ -19,11 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool ConformBuilt() {
-    const ToolRun run = RunTool({"conform", "--help"});
-    return run.status == 0 && !Has(run.out, "not in this build");
-}
-
 WaveDescription WithoutData() {
     WaveDescription wave;
     wave.chunks = {FormatChunk(PcmFormat()), OtherChunk("LIST", Bytes(4, 0))};
@@ -96,7 +91,7 @@ TEST(ToolConformAdvice, NamesTheConformCommandLineWhereConformMendsTheFile) {
 #endif
         EXPECT_FALSE(Has(said, "plain format tag")) << said;
         // The line, run as advised, gives a clip that info accepts whole.
-        if (!ConformBuilt()) continue;
+        if (!CommandBuilt("conform")) continue;
         const fs::path out = dir.path() / "conformed.wav";
         const ToolRun conform = RunTool(AdvisedArguments(said, out));
         ASSERT_EQ(conform.status, 0) << conform.err;
@@ -111,7 +106,7 @@ TEST(ToolConformAdvice, NamesTheConformCommandLineWhereConformMendsTheFile) {
 // tool's own path for `adlib`), it reads a name with a space, a quote and
 // bytes outside ASCII.
 TEST(ToolConformAdvice, TheAdvisedLineRunsInAShellWhateverTheName) {
-    if (!ConformBuilt()) GTEST_SKIP() << "this build has no conform command";
+    if (!CommandBuilt("conform")) GTEST_SKIP() << "this build has no conform command";
     TempDir dir;
     const std::string name =
         WriteWave(dir, "take \xC3\xA9's.wav", CanonicalWave(WaveFormat{1, 48000, 24}, Bytes(48, 0)));

@@ -86,8 +86,7 @@ TEST(ToolCounts, CheckTextJsonAndStrictCountEveryItemAlike) {
 // The report prints the same count line and its page data carries the
 // same statuses and summary, though it notes loudness beside them.
 TEST(ToolCounts, ReportCountsAsCheckDoes) {
-    const ToolRun help = RunTool({"report", "--help"});
-    if (help.status != 0 || Has(help.out, "not in this build")) GTEST_SKIP() << "this build has no report command";
+    if (!CommandBuilt("report")) GTEST_SKIP() << "this build has no report command";
     TempDir dir;
     WriteProblemVoice(dir);
     const std::filesystem::path page = dir.path() / "r.html";

@@ -98,13 +98,8 @@ TEST(ToolDeclaredLength, DecodeAndSayWriteWhatTheFileHolds) {
     EXPECT_EQ(whole.err, "");
 }
 
-bool ReportBuilt() {
-    const ToolRun run = RunTool({"report", "--help"});
-    return run.status == 0 && !Has(run.out, "not in this build");
-}
-
 TEST(ToolDeclaredLength, ReportLinksOneWavPerClipFileAndOnlyWhatItHolds) {
-    if (!ReportBuilt()) GTEST_SKIP() << "this build has no report command";
+    if (!CommandBuilt("report")) GTEST_SKIP() << "this build has no report command";
     TempDir dir;
     WriteClaimingVoice(dir);
     WriteWave(dir, "sub/b.wav", CanonicalWave(PcmFormat(), BytesOf(std::vector<std::int16_t>(1600, 700))));

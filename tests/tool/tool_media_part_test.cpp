@@ -13,11 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool MediaPartBuilt() {
-    const ToolRun run = RunTool({"conform", "--help"});
-    return run.status == 0 && !Has(run.out, "not in this build");
-}
-
 TEST(ToolMediaPart, HelpListsEveryCommand) {
     const ToolRun help = RunTool({"--help"});
     ASSERT_EQ(help.status, 0) << help.err;
@@ -27,7 +22,7 @@ TEST(ToolMediaPart, HelpListsEveryCommand) {
 }
 
 TEST(ToolMediaPart, MediaCommandsGiveTheirOwnHelpAndStatus) {
-    if (!MediaPartBuilt()) GTEST_SKIP() << "this build has no media part";
+    if (!CommandBuilt("conform")) GTEST_SKIP() << "this build has no media part";
     for (const std::vector<std::string>& arguments :
          {std::vector<std::string>{"build", "--help"}, {"help", "build"}}) {
         const ToolRun run = RunTool(arguments);
@@ -61,7 +56,7 @@ TEST(ToolMediaPart, MediaCommandsGiveTheirOwnHelpAndStatus) {
 }
 
 TEST(ToolMediaPart, ToolWithoutItsPartSaysWhatIsMissing) {
-    if (!MediaPartBuilt()) GTEST_SKIP() << "this build has no media part";
+    if (!CommandBuilt("conform")) GTEST_SKIP() << "this build has no media part";
     // A copy of adlib alone, in a folder with no media part beside it.
     TempDir dir;
     const fs::path lone = dir.path() / "bin" / "adlib";
@@ -80,7 +75,7 @@ TEST(ToolMediaPart, ToolWithoutItsPartSaysWhatIsMissing) {
 // command by its usual summary, and running one is a failed operation,
 // not a usage error.
 TEST(ToolMediaPart, BuildWithoutTheMediaLibrariesSaysWhatItLacks) {
-    if (MediaPartBuilt()) GTEST_SKIP() << "this build has the media part";
+    if (CommandBuilt("conform")) GTEST_SKIP() << "this build has the media part";
     const ToolRun help = RunTool({"--help"});
     EXPECT_TRUE(Has(help.out, "build a voice from a manifest of recordings (not in this build)")) << help.out;
     for (const char* command : {"conform", "report", "build", "add", "remove"}) {

@@ -34,14 +34,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool ReportBuilt() {
-    static const bool built = [] {
-        const ToolRun run = RunTool({"report", "--help"});
-        return run.status == 0 && !Has(run.out, "not in this build");
-    }();
-    return built;
-}
-
 // A private copy of the example voice, with its listing.
 fs::path CopyVoice(const TempDir& dir) {
     const fs::path voice = dir.path() / "voice";
@@ -82,7 +74,7 @@ std::vector<Writer> Writers() {
          },
          true},
     };
-    if (ReportBuilt())
+    if (CommandBuilt("report"))
         writers.push_back({"report",
                            [](const fs::path& voice, const fs::path& out) {
                                return std::vector<std::string>{"report", voice.string(), "-o", out.string()};
@@ -212,7 +204,7 @@ TEST(ToolOutput, AVoicesOwnFilesAndTheInputAreNeverTheOutput) {
     const auto before = Snapshot(dir.path());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments[0] + " -o " + c.arguments.back());
-        if (c.needsReport && !ReportBuilt()) continue;
+        if (c.needsReport && !CommandBuilt("report")) continue;
         const ToolRun run = RunTool(c.arguments);
         EXPECT_EQ(run.status, 1);
         EXPECT_TRUE(Has(run.err, c.arguments.back() + ": " + c.fault)) << run.err;
@@ -263,7 +255,7 @@ TEST(ToolOutput, AFileSizeLimitEndsWithAMessageAndTheOldFile) {
 }
 
 TEST(ToolOutput, AKilledReportLeavesTheOldPageOrTheNewOneAndNothingTheNextRunKeeps) {
-    if (!ReportBuilt()) GTEST_SKIP() << "this build has no report command";
+    if (!CommandBuilt("report")) GTEST_SKIP() << "this build has no report command";
     TempDir dir;
     const fs::path voice = CopyVoice(dir);
     const fs::path out = dir.path() / "pages";

@@ -26,11 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool Built(const char* command) {
-    const ToolRun run = RunTool({command, "--help"});
-    return run.status == 0 && !Has(run.out, "not in this build");
-}
-
 enum class Stream { Written, Refused };
 
 struct Writer {
@@ -58,14 +53,14 @@ std::vector<Writer> Writers() {
          },
          Stream::Written, false},
     };
-    if (Built("conform"))
+    if (CommandBuilt("conform"))
         writers.push_back({"conform",
                            [](const fs::path& voice, const fs::path& out) {
                                return std::vector<std::string>{"conform", (voice / "hello.wav").string(), "-o",
                                                                out.string()};
                            },
                            Stream::Refused, false});
-    if (Built("report"))
+    if (CommandBuilt("report"))
         writers.push_back({"report",
                            [](const fs::path& voice, const fs::path& out) {
                                return std::vector<std::string>{"report", voice.string(), "-o", out.string()};
@@ -164,7 +159,7 @@ TEST(ToolOverwrite, MakeCatalogIntoAVoiceFolderReplacesItsCatalogueOnlyWithForce
 // A report's linked clips go to REPORT-audio/ beside the page: a folder
 // there is replaced only with --force, and only when a report made it.
 TEST(ToolOverwrite, AReportKeepsAnAudioFolderBesideThePageWithoutForce) {
-    if (!Built("report")) GTEST_SKIP() << "this build has no report command";
+    if (!CommandBuilt("report")) GTEST_SKIP() << "this build has no report command";
     TempDir dir;
     const fs::path page = dir.path() / "r.html";
     fs::create_directory(dir.path() / "r-audio");

@@ -21,16 +21,8 @@ std::size_t Count(const std::string& text, const std::string& part) {
     return count;
 }
 
-bool ReportBuilt() {
-    static const bool built = [] {
-        const ToolRun run = RunTool({"report", "--help"});
-        return run.status == 0 && !Has(run.out, "not in this build");
-    }();
-    return built;
-}
-
 #define SKIP_WITHOUT_REPORT() \
-    if (!ReportBuilt()) GTEST_SKIP() << "this build has no report command (needs libebur128 and FFTW)"
+    if (!CommandBuilt("report")) GTEST_SKIP() << "this build has no report command (needs libebur128 and FFTW)"
 
 // The text of <script type="application/json" id="ID">...</script>.
 std::string ScriptText(const std::string& html, const std::string& id) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <stdexcept>
 
 #if !defined(_WIN32)
@@ -89,6 +90,14 @@ std::string OpenedPath(const std::string& catalogDirectory, const std::string& f
     std::replace(path.begin(), path.end(), '\\', '/');
 #endif
     return path;
+}
+
+bool CommandBuilt(const std::string& command) {
+    static std::map<std::string, bool> built;
+    const auto known = built.find(command);
+    if (known != built.end()) return known->second;
+    const ToolRun run = RunTool({command, "--help"});
+    return built[command] = run.status == 0 && !Has(run.out, "not in this build");
 }
 
 }  // namespace adlib_test

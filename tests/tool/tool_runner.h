@@ -20,6 +20,10 @@ struct ToolRun {
 // Whether `text` holds `part`: what a test looks for in what a run printed.
 inline bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// Whether this build of the tool runs `command` (its --help does not say
+// "not in this build"); asked once for each command.
+bool CommandBuilt(const std::string& command);
+
 // `input`, when not empty, is given on standard input.
 ToolRun RunTool(const std::vector<std::string>& arguments, const std::string& input = {});
 

@@ -17,14 +17,6 @@ namespace fs = std::filesystem;
 
 #if !defined(_WIN32)
 
-bool ReportBuilt() {
-    static const bool built = [] {
-        const ToolRun run = RunTool({"report", "--help"});
-        return run.status == 0 && !Has(run.out, "not in this build");
-    }();
-    return built;
-}
-
 std::size_t Count(const std::string& text, const std::string& part) {
     std::size_t count = 0;
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
@@ -45,7 +37,7 @@ std::string Base64(const std::string& bytes) {
 class ReportTrust : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!ReportBuilt()) GTEST_SKIP() << "this build has no report command";
+        if (!CommandBuilt("report")) GTEST_SKIP() << "this build has no report command";
         recordings_ = CopyRecordings(dir_);
         voice_ = dir_.path() / "voice";
         ASSERT_EQ(Build(recordings_ / "voice.manifest", voice_).status, 0);
