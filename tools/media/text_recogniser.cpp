@@ -205,10 +205,10 @@ TextRecogniser::TextRecogniser(const std::vector<std::string>& voiceTexts) : dec
         return;
     }
     std::vector<std::string> settings = {"-hmm", kAcousticModel, "-dict", kDictionary,
-                                         "-remove_silence", "no", "-remove_noise", "no", "-cmn", "batch",
-                                         // The Gaussians of every second frame only: a fifth less
-                                         // time, the same equal-error rates on real prompts.
-                                         "-ds", "2"};
+                                         "-remove_silence", "no", "-remove_noise", "no", "-cmn", "batch"};
+    // The Gaussians of every frame: scoring every second one only (-ds 2)
+    // saves a fifth of the time at the same equal-error rates on real
+    // prompts, but a clean take of its own words then fails to align.
     std::vector<char*> argv;
     for (std::string& setting : settings) argv.push_back(&setting[0]);
     cmd_ln_t* config = cmd_ln_parse_r(nullptr, ps_args(), static_cast<int32>(argv.size()), argv.data(), TRUE);
