@@ -116,6 +116,23 @@ TEST(ToolCheck, JsonHasEveryItemWithFindingsAndLevelFlags) {
     EXPECT_TRUE(Has(text.out, "6 items: 1 ok, 4 with warnings, 1 failed\n")) << text.out;
 }
 
+// A catalogue's file names are bytes, and the words of a finding quote
+// them: the JSON still parses, and the text form is still text.
+TEST(ToolCheck, FileNamesThatAreNotTextAreShownAsEscapes) {
+    TempDir dir;
+    WriteCatalog(dir, {{MakeRecord(1, "lost", "b\x80\x81\x1b.wav")}});
+    const ToolRun run = RunTool({"check", dir.str(), "--format", "json"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    const nlohmann::json json = nlohmann::json::parse(run.out);
+    EXPECT_EQ(json["items"][0]["fileName"], "b\\x80\\x81\\x1B.wav");
+    const std::string text = json["items"][0]["findings"][0]["text"];
+    EXPECT_TRUE(Has(text, "there is no file ")) << text;
+    EXPECT_TRUE(Has(text, "b\\x80\\x81\\x1B.wav")) << text;
+    const ToolRun plain = RunTool({"check", dir.str()});
+    EXPECT_EQ(plain.out.find('\x80'), std::string::npos) << plain.out;
+    EXPECT_EQ(plain.out.find('\x1b'), std::string::npos) << plain.out;
+}
+
 TEST(ToolCheck, ShadowedIdIsReported) {
     TempDir dir;
     WriteWave(dir, "a.wav", CanonicalWave(PcmFormat(), Bytes(4, 0)));

@@ -9,6 +9,7 @@
 
 #include "adlib.h"
 #include "base/number_text.h"
+#include "base/shown_text.h"
 #include "base/wave_formats.h"
 #include "catalog/text_escape.h"
 #include "rules/wave_rules.h"
@@ -219,16 +220,19 @@ WaveInspection Refused(std::int32_t code, std::string why) {
     return inspection;
 }
 
+// The path comes from a catalogue: shown as text, so that the message is
+// one line of text wherever it goes (a terminal, check's JSON).
 std::string OpenFailure(const std::filesystem::path& file) {
     std::error_code error;
     const auto status = std::filesystem::status(file, error);
-    if (!std::filesystem::exists(status)) return "there is no file " + file.string();
-    if (std::filesystem::is_directory(status)) return file.string() + " is a directory";
-    if (std::filesystem::is_fifo(status)) return file.string() + " is a FIFO, not a file";
+    const std::string shown = ShownText(file.string());
+    if (!std::filesystem::exists(status)) return "there is no file " + shown;
+    if (std::filesystem::is_directory(status)) return shown + " is a directory";
+    if (std::filesystem::is_fifo(status)) return shown + " is a FIFO, not a file";
     if (std::filesystem::is_character_file(status) || std::filesystem::is_block_file(status))
-        return file.string() + " is a device, not a file";
-    if (!std::filesystem::is_regular_file(status)) return file.string() + " is not a regular file";
-    return file.string() + " cannot be read";
+        return shown + " is a device, not a file";
+    if (!std::filesystem::is_regular_file(status)) return shown + " is not a regular file";
+    return shown + " cannot be read";
 }
 
 }  // namespace

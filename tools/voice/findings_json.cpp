@@ -1,9 +1,18 @@
 #include "voice/findings_json.h"
 
+#include "base/shown_text.h"
 #include "base/wave_formats.h"
 #include "catalog/text_escape.h"
 
 namespace adlib_tool {
+
+namespace {
+
+// A finding's words may quote bytes of a file or a name; JSON holds text
+// alone, so whatever is not text is shown as \xNN, as on a terminal.
+Json TextOf(const std::string& text) { return Json(ShownText(text)); }
+
+}  // namespace
 
 Json ItemJson(const ItemFindings& item, const std::vector<LevelFlag>& notes) {
     Json json;
@@ -22,17 +31,17 @@ Json ItemJson(const ItemFindings& item, const std::vector<LevelFlag>& notes) {
     }
     Json findings = Json::array();
     for (const Finding& finding : item.findings)
-        findings.push_back({{"kind", FindingKindName(finding.kind)}, {"text", finding.text}});
+        findings.push_back({{"kind", FindingKindName(finding.kind)}, {"text", TextOf(finding.text)}});
     json["findings"] = std::move(findings);
     Json flagList = Json::array();
-    for (const LevelFlag& flag : item.flags) flagList.push_back({{"kind", flag.kind}, {"text", flag.text}});
+    for (const LevelFlag& flag : item.flags) flagList.push_back({{"kind", flag.kind}, {"text", TextOf(flag.text)}});
     if (item.recording)
         for (const RecordingFinding& finding : item.recording->findings) {
             Json figures = Json::object();
             for (const FindingFigure& figure : finding.figures) figures[figure.name] = figure.value;
-            flagList.push_back({{"kind", finding.kind}, {"text", finding.text}, {"figures", std::move(figures)}});
+            flagList.push_back({{"kind", finding.kind}, {"text", TextOf(finding.text)}, {"figures", std::move(figures)}});
         }
-    for (const LevelFlag& flag : notes) flagList.push_back({{"kind", flag.kind}, {"text", flag.text}});
+    for (const LevelFlag& flag : notes) flagList.push_back({{"kind", flag.kind}, {"text", TextOf(flag.text)}});
     json["flags"] = std::move(flagList);
     // The recording's noise floor at the clip's level and the speech's
     // distance above it, as the build measured them; null where not known.
