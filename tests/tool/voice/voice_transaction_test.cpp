@@ -466,6 +466,30 @@ TEST_F(VoiceTransaction, TheFileSizeLimitEndsWithAMessageAndChangesNothing) {
     }
 }
 
+// What a writer killed after its swap left in the voice's .adlib folder,
+// the temporary of one of the tool's own files, goes with the next writer's
+// lock, even a build's that has nothing to convert; a temporary whose
+// process still runs stays.
+TEST(VoiceLock, SweepsWhatGoneWritersLeftInTheToolFolder) {
+    TempDir dir;
+    const fs::path recordings = CopyRecordings(dir);
+    const fs::path manifest = ManyClipManifest(recordings, 3);
+    const fs::path voice = dir.path() / "voice";
+    ASSERT_EQ(Build(manifest, voice).status, 0);
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ::waitpid(gone, nullptr, 0);
+    const fs::path left = WriteText(voice / ".adlib" / (".build-state.adlib-tmp-" + std::to_string(gone) + "-7"), "half");
+    const fs::path running =
+        WriteText(voice / ".adlib" / (".build-state.adlib-tmp-" + std::to_string(::getpid()) + "-7"), "half");
+    const ToolRun again = Build(manifest, voice);
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_TRUE(Has(again.out, "nothing to convert")) << again.out;
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_TRUE(fs::exists(running));
+}
+
 #endif
 
 }  // namespace
