@@ -2,6 +2,15 @@
 
 namespace adlib_tool {
 
+std::uint16_t WaveTagOf(ClipFormat format) {
+    switch (format) {
+        case ClipFormat::ALaw: return kWaveTagALaw;
+        case ClipFormat::MuLaw: return kWaveTagMuLaw;
+        case ClipFormat::Pcm16: break;
+    }
+    return kWaveTagPcm;
+}
+
 const char* FormatWord(std::uint16_t formatTag) {
     switch (formatTag) {
         case kWaveTagPcm: return "pcm16";

@@ -17,6 +17,14 @@ constexpr std::uint16_t kWaveTagPcm = adlib::kTagPcm;
 constexpr std::uint16_t kWaveTagALaw = adlib::kTagALaw;
 constexpr std::uint16_t kWaveTagMuLaw = adlib::kTagMuLaw;
 
+// A clip's format as the tool chooses it: --format and a manifest line's
+// format= name the same three.
+enum class ClipFormat { Pcm16, MuLaw, ALaw };
+
+// The WAVE format tag of a clip in this format, by which the names below
+// word it.
+std::uint16_t WaveTagOf(ClipFormat format);
+
 // The word that --format and a manifest's format= take: "pcm16", "alaw",
 // "mulaw"; empty for any other tag.
 const char* FormatWord(std::uint16_t formatTag);

@@ -60,16 +60,6 @@ std::optional<LineFormat> Format(std::string_view value) {
     return std::nullopt;
 }
 
-// The tag of the format's clips, by which wave_formats.h words it.
-std::uint16_t WaveTagOf(LineFormat format) {
-    switch (format) {
-        case LineFormat::MuLaw: return kWaveTagMuLaw;
-        case LineFormat::ALaw: return kWaveTagALaw;
-        case LineFormat::Pcm16: break;
-    }
-    return kWaveTagPcm;
-}
-
 }  // namespace
 
 const char kSettingKeys[] = "trim, trim-below, min-snr, loudness, channel, format, dither and text";

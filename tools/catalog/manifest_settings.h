@@ -21,9 +21,11 @@
 #include <string>
 #include <string_view>
 
+#include "base/wave_formats.h"
+
 namespace adlib_tool {
 
-enum class LineFormat { Pcm16, MuLaw, ALaw };
+using LineFormat = ClipFormat;
 
 struct LineChannel {
     bool mix = true;

@@ -11,9 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/wave_formats.h"
+
 namespace adlib_tool {
 
-enum class TargetFormat;
+using TargetFormat = ClipFormat;
 
 class ClipSink {
 public:

@@ -131,15 +131,6 @@ bool ConformPlain(RecordingReader& reader, const ClipOutput& output, const Confo
 
 }  // namespace
 
-std::uint16_t WaveTagOf(TargetFormat format) {
-    switch (format) {
-        case TargetFormat::ALaw: return kWaveTagALaw;
-        case TargetFormat::MuLaw: return kWaveTagMuLaw;
-        case TargetFormat::Pcm16: break;
-    }
-    return kWaveTagPcm;
-}
-
 ConformResult ConformFile(const std::string& input, const std::string& output, const ConformOptions& options) {
     std::error_code error;
     if (std::filesystem::exists(output, error) && std::filesystem::equivalent(input, output, error))

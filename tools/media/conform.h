@@ -13,6 +13,7 @@
 
 #include "base/noise_floor.h"
 #include "base/recording_finding.h"
+#include "base/wave_formats.h"
 #include "media/loudness_method.h"
 #include "media/recording_input.h"
 
@@ -24,14 +25,11 @@ namespace adlib_tool {
 constexpr double kTrimOverFloorDb = 15;
 constexpr double kTrimFloorDbfs = -50;
 
-enum class TargetFormat { Pcm16, MuLaw, ALaw };
+// The format conform writes a clip in.
+using TargetFormat = ClipFormat;
 
 // The true peak (dBTP) that --loudness keeps a clip at or below.
 constexpr double kTruePeakCeilingDb = -1.0;
-
-// The WAVE format tag of a clip in this format (clip/wave_header.h), by
-// which wave_formats.h names it.
-std::uint16_t WaveTagOf(TargetFormat format);
 
 // Which channel becomes the mono clip: the mean of all (Mix), or one,
 // counted from 0 (Left is 0, Right is 1).

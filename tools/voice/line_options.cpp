@@ -1,27 +1,6 @@
 #include "voice/line_options.h"
 
 namespace adlib_tool {
-namespace {
-
-TargetFormat TargetOf(LineFormat format) {
-    switch (format) {
-        case LineFormat::MuLaw: return TargetFormat::MuLaw;
-        case LineFormat::ALaw: return TargetFormat::ALaw;
-        case LineFormat::Pcm16: break;
-    }
-    return TargetFormat::Pcm16;
-}
-
-LineFormat LineOf(TargetFormat format) {
-    switch (format) {
-        case TargetFormat::MuLaw: return LineFormat::MuLaw;
-        case TargetFormat::ALaw: return LineFormat::ALaw;
-        case TargetFormat::Pcm16: break;
-    }
-    return LineFormat::Pcm16;
-}
-
-}  // namespace
 
 ConformOptions WithLineSettings(ConformOptions command, const LineSettings& line) {
     if (line.trim) command.trim = *line.trim;
@@ -43,7 +22,7 @@ ConformOptions WithLineSettings(ConformOptions command, const LineSettings& line
     }
     if (line.channel) command.channel = ChannelChoice{line.channel->mix, line.channel->index};
     if (line.format) {
-        command.format = TargetOf(*line.format);
+        command.format = *line.format;
         command.formatChosen = true;
     }
     return command;
@@ -58,7 +37,7 @@ LineSettings CommandSettings(const ConformOptions& command) {
     if (command.minSnrDb != kDefaultMinSnrDb) settings.minSnr = command.minSnrDb;
     settings.loudness = command.loudnessLufs ? LineLoudness{false, *command.loudnessLufs} : LineLoudness{true, 0};
     settings.channel = LineChannel{command.channel.mix, command.channel.mix ? 0 : command.channel.index};
-    if (command.formatChosen) settings.format = LineOf(command.format);
+    if (command.formatChosen) settings.format = command.format;
     settings.dither = command.dither;
     return settings;
 }
@@ -75,7 +54,7 @@ LineSettings SettingsBetween(const ConformOptions& wanted, const LineSettings& c
     // Without a format, a G.711 recording keeps its law: the same recording
     // then gives the same format under both, and any other pair is pinned
     // to the format the clip has.
-    if (asked.format != command.format) line.format = LineOf(written);
+    if (asked.format != command.format) line.format = written;
     return line;
 }
 
