@@ -10,8 +10,9 @@
 
 namespace adlib_tool {
 
-// In `adlib`: hands the command's whole command line to the media part,
-// which replaces this process (media_commands_launcher.cpp).
+// In `adlib`: lists the command, whose command lines RunMediaPartIfNamed
+// hands to the media part before any parse, so it has no run
+// (media_commands_launcher.cpp).
 CommandRun HandOverToMediaPart(CLI::App& command);
 
 // In a build without what the command needs: it takes any arguments, and

@@ -89,14 +89,13 @@ int ExecOrTell(const std::string& command, std::vector<std::string> arguments) {
 }  // namespace
 
 CommandRun HandOverToMediaPart(CLI::App& command) {
-    // main() hands these command lines over before parsing; the run serves
-    // one that reaches a subcommand some other way.
+    // main() hands every command line that names this command over before
+    // parsing: the top level has flags only, so the subcommand CLI11 would
+    // pick is the first argument that is no option, the one that
+    // RunMediaPartIfNamed reads. Here the command is only listed and known
+    // by name, taking any arguments, and no run is ever asked for.
     command.prefix_command();
-    return [&command]() -> int {
-        std::vector<std::string> arguments = {command.get_name()};
-        for (const std::string& argument : command.remaining()) arguments.push_back(argument);
-        Fail(ExecMediaPart(arguments));
-    };
+    return nullptr;
 }
 
 std::optional<int> RunMediaPartIfNamed(int argc, char** argv) {
