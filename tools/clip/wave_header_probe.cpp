@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "adlib.h"
+#include "base/count_text.h"
 #include "base/number_text.h"
 #include "base/shown_text.h"
 #include "base/wave_formats.h"
@@ -238,7 +239,7 @@ std::string OpenFailure(const std::filesystem::path& file) {
 }  // namespace
 
 std::string SizeText(std::uint64_t bytes) {
-    if (bytes < 10240) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+    if (bytes < 10240) return Counted(bytes, "byte", "bytes");
     const char* units[] = {"kB", "MB", "GB"};
     double value = static_cast<double>(bytes) / 1024.0;
     int unit = 0;

@@ -19,6 +19,7 @@
 #endif
 
 #include "base/messages.h"
+#include "base/count_text.h"
 #include "base/number_text.h"
 #include "base/replacing_file.h"
 #include "catalog/catalog_loading.h"
@@ -159,7 +160,7 @@ int RunSay(const SayOptions& options) {
     const std::uint64_t pcmBytes = written >= 44 ? written - 44 : 0;
     const std::string seconds = FixedDecimals(static_cast<double>(pcmBytes) / adlib::kDeliveredBytesPerSecond, 3);
     const std::size_t clips = options.references.size();
-    std::cout << "wrote " << EscapeBytes(options.output) << ": " << clips << (clips == 1 ? " clip" : " clips")
+    std::cout << "wrote " << EscapeBytes(options.output) << ": " << Counted(clips, "clip", "clips")
               << " joined with " << gapSamples / 16.0 << " ms gaps, WAV 16 kHz mono 16-bit, " << pcmBytes
               << " bytes of PCM (" << seconds << " s), " << written << " bytes in all\n";
     return kExitOk;

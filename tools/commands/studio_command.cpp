@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "base/input_file.h"
+#include "base/count_text.h"
 #include "base/messages.h"
 #include "catalog/catalog_listing.h"
 #include "commands/build_command.h"
@@ -108,7 +109,7 @@ int RunStudio(const StudioOptions& options) {
     if (!listing.errors.empty()) {
         for (const ListingError& fault : listing.errors)
             std::cerr << Prefix(kCommand) << options.manifest << ":" << fault.line << ": " << fault.message << "\n";
-        Fail(std::to_string(listing.errors.size()) + (listing.errors.size() == 1 ? " error" : " errors") +
+        Fail(Counted(listing.errors.size(), "error", "errors") +
              " in the manifest; the studio edits only a sound one");
     }
     std::optional<std::string> rerecord;

@@ -78,8 +78,7 @@ std::vector<RecordingFinding> RecordingFindings(const ConformResult& result, con
                             {{"gainDb", *result.gainDb}}});
     if (result.sourceClippedRuns > 0)
         findings.push_back({"source-clipping",
-                            "the recording is clipped: " + std::to_string(result.sourceClippedRuns) +
-                                (result.sourceClippedRuns == 1 ? " run" : " runs") +
+                            "the recording is clipped: " + Counted(result.sourceClippedRuns, "run", "runs") +
                                 " of 3 or more full-scale samples (longest " +
                                 std::to_string(result.sourceLongestClippedRun) + "); no gain restores the flattened peaks",
                             {{"runs", static_cast<double>(result.sourceClippedRuns)},

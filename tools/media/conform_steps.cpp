@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/count_text.h"
 #include "base/number_text.h"
 #include "media/block_reader.h"
 #include "media/clip_writer.h"
@@ -43,8 +44,7 @@ SourceScan ForEachMonoBlock(RecordingReader& reader, const ChannelChoice& channe
     }
     if (scan.nonFinite > 0) {
         const std::string at = FixedDecimals(static_cast<double>(scan.firstNonFiniteFrame) / info.rate, 3) + " s";
-        throw ConformError(reader.path() + ": holds " + std::to_string(scan.nonFinite) +
-                           (scan.nonFinite == 1 ? " unusable sample" : " unusable samples") +
+        throw ConformError(reader.path() + ": holds " + Counted(scan.nonFinite, "unusable sample", "unusable samples") +
                            " (NaN, infinite, or more than 120 dB above full scale), the first at frame " +
                            std::to_string(scan.firstNonFiniteFrame) + " (" + at + "), channel " +
                            std::to_string(scan.firstNonFiniteChannel + 1) + "; refused, as they would become full-scale bursts");

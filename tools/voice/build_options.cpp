@@ -1,5 +1,6 @@
 #include "voice/build_options.h"
 
+#include "base/count_text.h"
 #include "catalog/clip_file_name.h"
 #include "media/conform_options_text.h"
 #include "voice/line_options.h"
@@ -122,7 +123,7 @@ std::string ChangedOptionsRefusal(const std::string& voiceName, const ConformOpt
     else
         asks = built.size() == 2 ? "asks for neither" : "asks for none of them";
     return voiceName + " was built with " + (built.empty() ? std::string("the default options") : Joined(built)) +
-           "; this build " + asks + ": " + std::to_string(changing) + (changing == 1 ? " clip" : " clips") +
+           "; this build " + asks + ": " + Counted(changing, "clip", "clips") +
            " would change; pass --reconvert to go ahead";
 }
 

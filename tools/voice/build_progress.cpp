@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "base/count_text.h"
 #include "base/shown_text.h"
 #include "catalog/text_escape.h"
 
@@ -68,7 +69,7 @@ void BuildProgress::end() {
     std::lock_guard<std::mutex> lock(mutex_);
     clearLocked();
     if (heldBack_ == 0) return;
-    std::cerr << "note: " << heldBack_ << (heldBack_ == 1 ? " short clip" : " short clips")
+    std::cerr << "note: " << Counted(heldBack_, "short clip", "short clips")
               << " measured ungated over " << (heldBack_ == 1 ? "its" : "their")
               << " length (under 0.4 s, too short for the gate); --verbose lists them\n";
     heldBack_ = 0;
