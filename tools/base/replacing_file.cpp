@@ -403,8 +403,11 @@ ReplacingFile::ReplacingFile(const fs::path& target, const ReplaceOptions& optio
     // editing another user's files must not take them over), then its
     // permissions, which the process's umask must not take from.
     if (replacing && !streaming_) {
-        if (old.st_uid != ::geteuid() || old.st_gid != ::getegid())
-            (void)::fchown(descriptor, old.st_uid, old.st_gid);
+        // Where the process may not give it away, the file is the
+        // process's own, as any file it makes; nothing more is to be done.
+        if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) &&
+            ::fchown(descriptor, old.st_uid, old.st_gid) != 0) {
+        }
         (void)::fchmod(descriptor, static_cast<mode_t>(mode));
     }
 #endif
