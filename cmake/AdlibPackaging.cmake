@@ -100,6 +100,8 @@ edits voices. Its subcommands:
  add: conform one recording and add its item to a voice
  remove: take items, and their files if asked, out of a voice
  report: write an HTML page for reviewing a voice
+ studio: record a manifest's prompts in the browser, judge each take, build
+ verify: tell whether each take of a voice says its text, word by word
  help: the help of adlib or of one subcommand"
     DEPENDS_ON runtime)
 endif()
