@@ -26,7 +26,7 @@
 
 namespace {
 
-using adlib_tool::TargetFormat;
+using adlib_tool::ClipFormat;
 
 void Require(bool condition) {
     if (!condition) std::abort();
@@ -45,9 +45,9 @@ adlib_tool::ConformOptions OptionsFrom(std::uint8_t bits) {
     adlib_tool::ConformOptions options;
     switch (bits & 3) {
         case 0: options.formatChosen = false; break;
-        case 1: options.formatChosen = true; options.format = TargetFormat::Pcm16; break;
-        case 2: options.formatChosen = true; options.format = TargetFormat::MuLaw; break;
-        default: options.formatChosen = true; options.format = TargetFormat::ALaw; break;
+        case 1: options.formatChosen = true; options.format = ClipFormat::Pcm16; break;
+        case 2: options.formatChosen = true; options.format = ClipFormat::MuLaw; break;
+        default: options.formatChosen = true; options.format = ClipFormat::ALaw; break;
     }
     options.trim = (bits & 4) != 0;
     if (bits & 8) options.loudnessLufs = (bits & 16) ? -16.0 : -23.0;
@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     Require(clip.size() >= 44 && clip.size() % 2 == 0);
-    const std::size_t width = result.outputFormat == TargetFormat::Pcm16 ? 2 : 1;
+    const std::size_t width = result.outputFormat == ClipFormat::Pcm16 ? 2 : 1;
     const std::size_t dataBytes = clip.size() - 44;
     const std::string header = adlib_tool::ClipHeader(result.outputFormat, static_cast<std::uint32_t>(dataBytes));
     Require(std::memcmp(clip.data(), header.data(), 44) == 0);

@@ -13,14 +13,14 @@ namespace adlib_test {
 namespace {
 
 using adlib_tool::ConformOptions;
-using adlib_tool::TargetFormat;
+using adlib_tool::ClipFormat;
 
 TEST(ConformMemory, MemoryInAndOutMakeTheSameClipAsFiles) {
     TempDir folder;
     ConformOptions trimmedAlaw;
     trimmedAlaw.trim = true;
     trimmedAlaw.loudnessLufs = -20.0;
-    trimmedAlaw.format = TargetFormat::ALaw;
+    trimmedAlaw.format = ClipFormat::ALaw;
     trimmedAlaw.formatChosen = true;
     ConformOptions plain;
     const std::pair<const char*, ConformOptions> cases[] = {

@@ -42,10 +42,10 @@ ChannelChoice ParseChannel(const std::string& text) {
     return ChannelChoice{false, static_cast<unsigned>(number - 1)};
 }
 
-TargetFormat ParseFormat(const std::string& text) {
-    if (text == "pcm16") return TargetFormat::Pcm16;
-    if (text == "mulaw") return TargetFormat::MuLaw;
-    if (text == "alaw") return TargetFormat::ALaw;
+ClipFormat ParseFormat(const std::string& text) {
+    if (text == "pcm16") return ClipFormat::Pcm16;
+    if (text == "mulaw") return ClipFormat::MuLaw;
+    if (text == "alaw") return ClipFormat::ALaw;
     throw CLI::ValidationError("--format", "'" + text + "' is not pcm16, mulaw or alaw");
 }
 

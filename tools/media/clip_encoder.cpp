@@ -5,14 +5,14 @@
 
 namespace adlib_tool {
 
-StoredEncoder::StoredEncoder(TargetFormat format, bool dither, double gainDb)
+StoredEncoder::StoredEncoder(ClipFormat format, bool dither, double gainDb)
     : format_(format), quantiser_(dither, static_cast<float>(std::pow(10.0, gainDb / 20.0))) {}
 
 void StoredEncoder::Encode(const float* samples, std::size_t count, bool levels) {
     pcm_.resize(count);
     quantiser_.Convert(samples, count, pcm_.data());
     if (levels) levels_.resize(count);
-    if (format_ == TargetFormat::Pcm16) {
+    if (format_ == ClipFormat::Pcm16) {
         bytes_.resize(2 * count);
         for (std::size_t i = 0; i < count; ++i) {
             const auto bits = static_cast<std::uint16_t>(pcm_[i]);
@@ -23,7 +23,7 @@ void StoredEncoder::Encode(const float* samples, std::size_t count, bool levels)
             for (std::size_t i = 0; i < count; ++i) levels_[i] = std::abs(static_cast<int>(pcm_[i]));
         return;
     }
-    const bool aLaw = format_ == TargetFormat::ALaw;
+    const bool aLaw = format_ == ClipFormat::ALaw;
     bytes_.resize(count);
     for (std::size_t i = 0; i < count; ++i) bytes_[i] = aLaw ? EncodeALaw(pcm_[i]) : EncodeMuLaw(pcm_[i]);
     if (levels)
@@ -33,7 +33,7 @@ void StoredEncoder::Encode(const float* samples, std::size_t count, bool levels)
 
 void DeliveredFeed::Add(const std::uint8_t* stored, std::size_t samples) {
     if (samples == 0) return;
-    if (format_ == TargetFormat::Pcm16) {
+    if (format_ == ClipFormat::Pcm16) {
         delivered_.resize(samples);
         for (std::size_t i = 0; i < samples; ++i)
             delivered_[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(stored[2 * i] | (stored[2 * i + 1] << 8)));

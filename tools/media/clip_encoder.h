@@ -17,12 +17,12 @@
 
 namespace adlib_tool {
 
-inline bool IsG711(TargetFormat format) { return format != TargetFormat::Pcm16; }
-inline std::size_t BytesPerSample(TargetFormat format) { return format == TargetFormat::Pcm16 ? 2 : 1; }
+inline bool IsG711(ClipFormat format) { return format != ClipFormat::Pcm16; }
+inline std::size_t BytesPerSample(ClipFormat format) { return format == ClipFormat::Pcm16 ? 2 : 1; }
 
 class StoredEncoder {
 public:
-    StoredEncoder(TargetFormat format, bool dither, double gainDb);
+    StoredEncoder(ClipFormat format, bool dither, double gainDb);
     // Encodes `count` samples into bytes(); with `levels`, levels() holds
     // each one's delivered magnitude. Dither follows the samples in order,
     // so two encoders given the same samples give the same bytes.
@@ -31,7 +31,7 @@ public:
     const int* levels() const { return levels_.data(); }
 
 private:
-    TargetFormat format_;
+    ClipFormat format_;
     Quantiser quantiser_;
     std::vector<std::int16_t> pcm_;
     std::vector<int> levels_;
@@ -40,13 +40,13 @@ private:
 
 class DeliveredFeed {
 public:
-    DeliveredFeed(TargetFormat format, BackgroundMeter& meter)
-        : format_(format), meter_(meter), delivery_(format == TargetFormat::ALaw) {}
+    DeliveredFeed(ClipFormat format, BackgroundMeter& meter)
+        : format_(format), meter_(meter), delivery_(format == ClipFormat::ALaw) {}
     void Add(const std::uint8_t* stored, std::size_t samples);
     void Finish();
 
 private:
-    TargetFormat format_;
+    ClipFormat format_;
     BackgroundMeter& meter_;
     G711Delivery delivery_;
     std::vector<std::int16_t> delivered_;

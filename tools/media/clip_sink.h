@@ -15,8 +15,6 @@
 
 namespace adlib_tool {
 
-using TargetFormat = ClipFormat;
-
 class ClipSink {
 public:
     virtual ~ClipSink() = default;
@@ -29,7 +27,7 @@ public:
 class MemoryClip : public ClipSink {
 public:
     // `name` is what messages call the clip.
-    MemoryClip(std::vector<std::uint8_t>& out, TargetFormat format, std::string name)
+    MemoryClip(std::vector<std::uint8_t>& out, ClipFormat format, std::string name)
         : out_(out), format_(format), name_(std::move(name)) {}
     void Write(const void* bytes, std::size_t count) override;
     std::uint64_t dataBytes() const override { return data_.size(); }
@@ -37,7 +35,7 @@ public:
 
 private:
     std::vector<std::uint8_t>& out_;
-    TargetFormat format_;
+    ClipFormat format_;
     std::string name_;
     std::vector<std::uint8_t> data_;
 };

@@ -34,16 +34,16 @@ ReplaceOptions ClipOptions(bool synced, bool keepExisting) {
 
 }  // namespace
 
-std::string ClipHeader(TargetFormat format, std::uint32_t dataBytes) {
+std::string ClipHeader(ClipFormat format, std::uint32_t dataBytes) {
     switch (format) {
-        case TargetFormat::ALaw: return WaveHeader(kWaveTagALaw, adlib::kG711Rate, 8, dataBytes);
-        case TargetFormat::MuLaw: return WaveHeader(kWaveTagMuLaw, adlib::kG711Rate, 8, dataBytes);
-        case TargetFormat::Pcm16: break;
+        case ClipFormat::ALaw: return WaveHeader(kWaveTagALaw, adlib::kG711Rate, 8, dataBytes);
+        case ClipFormat::MuLaw: return WaveHeader(kWaveTagMuLaw, adlib::kG711Rate, 8, dataBytes);
+        case ClipFormat::Pcm16: break;
     }
     return WaveHeader(kWaveTagPcm, adlib::kDeliveredRate, 16, dataBytes);
 }
 
-ClipWriter::ClipWriter(const std::string& output, TargetFormat format, bool synced, bool keepExisting)
+ClipWriter::ClipWriter(const std::string& output, ClipFormat format, bool synced, bool keepExisting)
     : output_(output), format_(format), synced_(synced), replacing_(output, ClipOptions(synced, keepExisting)) {
     if (!replacing_.isOpen()) throw ConformError(replacing_.failure());
     file_ = replacing_.file();
@@ -91,7 +91,7 @@ void ClipWriter::Commit(std::uint64_t keepBytes) {
             Fail("cannot shorten the clip", errno);
 #endif
         if (std::fseek(file_, 0, SEEK_END) != 0) Fail("cannot write", errno);
-        if (keepBytes > 0 && format_ != TargetFormat::Pcm16 && keepBytes % 2 == 1) {
+        if (keepBytes > 0 && format_ != ClipFormat::Pcm16 && keepBytes % 2 == 1) {
             // The last kept code, for the repeat below.
             std::fseek(file_, -1, SEEK_END);
             lastByte_ = std::fgetc(file_);

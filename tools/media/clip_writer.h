@@ -19,14 +19,14 @@ namespace adlib_tool {
 
 // The 44-byte header of a clip of `dataBytes` bytes in `format` (the
 // tool's one header writer, clip/wave_header.h).
-std::string ClipHeader(TargetFormat format, std::uint32_t dataBytes);
+std::string ClipHeader(ClipFormat format, std::uint32_t dataBytes);
 
 class ClipWriter : public ClipSink {
 public:
     // Creates the temporary file; throws ConformError naming `output`.
     // `synced` false leaves syncing to a caller that syncs a whole folder;
     // `keepExisting` refuses to replace a file (ReplaceOptions::keepExisting).
-    ClipWriter(const std::string& output, TargetFormat format, bool synced = true, bool keepExisting = false);
+    ClipWriter(const std::string& output, ClipFormat format, bool synced = true, bool keepExisting = false);
     // Removes the temporary file unless Commit renamed it.
     ~ClipWriter() override;
     ClipWriter(const ClipWriter&) = delete;
@@ -44,7 +44,7 @@ private:
     [[noreturn]] void Fail(const std::string& what, int error);
 
     std::string output_;
-    TargetFormat format_;
+    ClipFormat format_;
     bool synced_;
     ReplacingFile replacing_;
     std::FILE* file_ = nullptr;  // replacing_'s temporary

@@ -23,18 +23,18 @@
 namespace adlib_tool {
 namespace {
 
-StoredSamples StoredFor(TargetFormat format) {
+StoredSamples StoredFor(ClipFormat format) {
     switch (format) {
-        case TargetFormat::ALaw: return StoredSamples::ALaw;
-        case TargetFormat::MuLaw: return StoredSamples::MuLaw;
-        case TargetFormat::Pcm16: break;
+        case ClipFormat::ALaw: return StoredSamples::ALaw;
+        case ClipFormat::MuLaw: return StoredSamples::MuLaw;
+        case ClipFormat::Pcm16: break;
     }
     return StoredSamples::Pcm16;
 }
 
-void CopySamples(RecordingReader& reader, ClipSink& writer, TargetFormat format, SourceScan& scan,
+void CopySamples(RecordingReader& reader, ClipSink& writer, ClipFormat format, SourceScan& scan,
                  NoiseFloorMeter& floor) {
-    if (format == TargetFormat::Pcm16) {
+    if (format == ClipFormat::Pcm16) {
         std::vector<std::int16_t> samples(kBlockFrames);
         std::vector<std::uint8_t> bytes(2 * kBlockFrames);
         std::vector<float> levels(kBlockFrames);
@@ -139,11 +139,11 @@ ConformResult ConformFile(const std::string& input, const std::string& output, c
 }
 
 Plan Decide(const RecordingInfo& info, const ConformOptions& options) {
-    TargetFormat format = options.format;
+    ClipFormat format = options.format;
     if (!options.formatChosen) {
-        format = TargetFormat::Pcm16;
-        if (info.rate == adlib::kG711Rate && info.channels == 1 && info.stored == StoredSamples::ALaw) format = TargetFormat::ALaw;
-        if (info.rate == adlib::kG711Rate && info.channels == 1 && info.stored == StoredSamples::MuLaw) format = TargetFormat::MuLaw;
+        format = ClipFormat::Pcm16;
+        if (info.rate == adlib::kG711Rate && info.channels == 1 && info.stored == StoredSamples::ALaw) format = ClipFormat::ALaw;
+        if (info.rate == adlib::kG711Rate && info.channels == 1 && info.stored == StoredSamples::MuLaw) format = ClipFormat::MuLaw;
     }
     const unsigned rate = IsG711(format) ? adlib::kG711Rate : adlib::kDeliveredRate;
     const bool copy = !options.trim && !options.loudnessLufs && info.channels == 1 && info.rate == rate &&

@@ -25,9 +25,6 @@ namespace adlib_tool {
 constexpr double kTrimOverFloorDb = 15;
 constexpr double kTrimFloorDbfs = -50;
 
-// The format conform writes a clip in.
-using TargetFormat = ClipFormat;
-
 // The true peak (dBTP) that --loudness keeps a clip at or below.
 constexpr double kTruePeakCeilingDb = -1.0;
 
@@ -39,7 +36,7 @@ struct ChannelChoice {
 };
 
 struct ConformOptions {
-    TargetFormat format = TargetFormat::Pcm16;
+    ClipFormat format = ClipFormat::Pcm16;
     // False when no format was asked for: a recording that already is 8 kHz
     // A-law or mu-law then stays so; anything else becomes Pcm16.
     bool formatChosen = false;
@@ -72,7 +69,7 @@ struct ConformResult {
     std::uint64_t inputFrames = 0;
     unsigned inputRate = 0;
     unsigned inputChannels = 0;
-    TargetFormat outputFormat = TargetFormat::Pcm16;
+    ClipFormat outputFormat = ClipFormat::Pcm16;
     unsigned outputRate = 0;           // 16000 for Pcm16, 8000 for G.711
     std::uint64_t outputSamples = 0;   // stored samples in the output's data chunk
     std::uint64_t trimmedLeading = 0;  // stored samples cut by --trim at the start

@@ -52,7 +52,7 @@ SourceScan ForEachMonoBlock(RecordingReader& reader, const ChannelChoice& channe
     return scan;
 }
 
-std::unique_ptr<ClipSink> OpenClipSink(const ClipOutput& output, TargetFormat format, bool synced,
+std::unique_ptr<ClipSink> OpenClipSink(const ClipOutput& output, ClipFormat format, bool synced,
                                        bool keepExisting) {
     if (output.memory) return std::make_unique<MemoryClip>(*output.memory, format, output.name);
     return std::make_unique<ClipWriter>(output.path, format, synced, keepExisting);

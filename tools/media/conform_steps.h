@@ -18,7 +18,7 @@ namespace adlib_tool {
 constexpr std::size_t kBlockFrames = 16384;
 
 struct Plan {
-    TargetFormat format;
+    ClipFormat format;
     unsigned rate;
     bool copy;  // the recording is in an accepted form: its samples are copied
 };
@@ -35,7 +35,7 @@ SourceScan ForEachMonoBlock(RecordingReader& reader, const ChannelChoice& channe
 // A file (atomically replaced) or memory.
 // `synced` false leaves syncing a file clip to a caller that syncs a whole
 // folder.
-std::unique_ptr<ClipSink> OpenClipSink(const ClipOutput& output, TargetFormat format, bool synced,
+std::unique_ptr<ClipSink> OpenClipSink(const ClipOutput& output, ClipFormat format, bool synced,
                                        bool keepExisting);
 
 // A spill for the clip's signal: beside the clip's file (so on its file

@@ -29,10 +29,10 @@ constexpr double kMinusInfinity = -std::numeric_limits<double>::infinity();
 // The delivered PCM of a conformed clip (a WAVE file's bytes in memory).
 // A 16-bit PCM clip passes through the library byte for byte; a G.711
 // one is expanded by the library itself, from a scratch file.
-std::vector<std::int16_t> Delivered(const std::vector<std::uint8_t>& clip, TargetFormat format,
+std::vector<std::int16_t> Delivered(const std::vector<std::uint8_t>& clip, ClipFormat format,
                                     const fs::path& scratch, std::string& failure) {
     std::vector<std::int16_t> samples;
-    if (format == TargetFormat::Pcm16) {
+    if (format == ClipFormat::Pcm16) {
         if (clip.size() < 44) return samples;
         samples.resize((clip.size() - 44) / 2);
         std::memcpy(samples.data(), clip.data() + 44, samples.size() * 2);

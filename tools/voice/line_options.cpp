@@ -42,7 +42,7 @@ LineSettings CommandSettings(const ConformOptions& command) {
     return settings;
 }
 
-LineSettings SettingsBetween(const ConformOptions& wanted, const LineSettings& command, TargetFormat written) {
+LineSettings SettingsBetween(const ConformOptions& wanted, const LineSettings& command, ClipFormat written) {
     const LineSettings asked = CommandSettings(wanted);
     LineSettings line;
     if (asked.trim != command.trim) line.trim = asked.trim;

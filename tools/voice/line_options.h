@@ -19,7 +19,7 @@ LineSettings CommandSettings(const ConformOptions& command);
 // The settings a line needs so that a build whose command gave `command`
 // conforms its recording as `wanted` did; `written` is the format that
 // `wanted` gave the clip. Empty where they agree.
-LineSettings SettingsBetween(const ConformOptions& wanted, const LineSettings& command, TargetFormat written);
+LineSettings SettingsBetween(const ConformOptions& wanted, const LineSettings& command, ClipFormat written);
 
 }  // namespace adlib_tool
 

@@ -205,7 +205,7 @@ std::optional<LineSettings> ReplacedLineSettings(const ManifestEdit& edit, const
 }
 
 void PlanAddedLine(ManifestEdit& edit, const std::vector<AudioItemRecord>& replaced, const AudioItemRecord& added,
-                   const fs::path& clip, const ConformOptions& options, TargetFormat written,
+                   const fs::path& clip, const ConformOptions& options, ClipFormat written,
                    const std::optional<std::string>& text) {
     if (!edit.active) {
         // No line to write: the clip is still kept in the state, as made

@@ -77,7 +77,7 @@ std::optional<LineSettings> ReplacedLineSettings(const ManifestEdit& edit,
 // `replaced` (the items it replaces); their other lines go. Appended when
 // they have none.
 void PlanAddedLine(ManifestEdit& edit, const std::vector<AudioItemRecord>& replaced, const AudioItemRecord& added,
-                   const std::filesystem::path& clip, const ConformOptions& options, TargetFormat written,
+                   const std::filesystem::path& clip, const ConformOptions& options, ClipFormat written,
                    const std::optional<std::string>& text = std::nullopt);
 
 // The studio: the manifest itself, edited without a voice behind it

@@ -165,7 +165,7 @@ TEST_F(ManifestEditPlan, AddPutsItsLineInPlaceOfTheFirstItReplacesOrAppendsIt) {
         WriteText(recording, "a recording");
         ManifestEdit edit;
         ASSERT_EQ(BeginManifestEdit(voice_, false, edit, recording), "");
-        PlanAddedLine(edit, c.replaced, c.added, voice_ / "new.wav", ConformOptions{}, TargetFormat::Pcm16);
+        PlanAddedLine(edit, c.replaced, c.added, voice_ / "new.wav", ConformOptions{}, ClipFormat::Pcm16);
         EXPECT_EQ(Commit(edit), Edited(c.done));
         EXPECT_EQ(ReadText(manifest_), c.after);
         EXPECT_EQ(ReadText(backup_), c.manifest);
@@ -182,9 +182,9 @@ TEST_F(ManifestEditPlan, AddedLineSaysWhereItsOptionsDifferFromTheBuilds) {
     ASSERT_EQ(BeginManifestEdit(voice_, false, edit, recording), "");
     ConformOptions options;
     options.trim = true;
-    options.format = TargetFormat::MuLaw;
+    options.format = ClipFormat::MuLaw;
     options.formatChosen = true;
-    PlanAddedLine(edit, {}, MakeRecord(5, "new", "new.wav"), voice_ / "new.wav", options, TargetFormat::MuLaw);
+    PlanAddedLine(edit, {}, MakeRecord(5, "new", "new.wav"), voice_ / "new.wav", options, ClipFormat::MuLaw);
     Commit(edit);
     // The recording lies outside the manifest's folder: named absolute.
     EXPECT_EQ(ReadText(manifest_),
@@ -199,7 +199,7 @@ TEST_F(ManifestEditPlan, TheStateFollowsTheEditAndKnowsTheAddedClip) {
     ManifestEdit edit;
     ASSERT_EQ(BeginManifestEdit(voice_, false, edit, recording), "");
     PlanAddedLine(edit, {MakeRecord(2, "b", "b.wav")}, MakeRecord(7, "new", "new.wav"), voice_ / "new.wav",
-                  ConformOptions{}, TargetFormat::Pcm16);
+                  ConformOptions{}, ClipFormat::Pcm16);
     Commit(edit);
     EXPECT_EQ(ReadText(manifest_), "1\ta\ta.flac\n7\tnew\ttakes/new.flac\n3\tc\tc.flac\n");
 
