@@ -20,6 +20,7 @@
 #include "commands/check_command.h"
 #include "commands/conform_options.h"
 #include "commands/subcommand.h"
+#include "commands/voice_edit.h"
 #include "media/clip_writer.h"
 #include "media/conform_report.h"
 #include "rules/limits.h"
@@ -60,9 +61,7 @@ int RunAdd(const AddOptions& options) {
     StopOnSignal stop;
     stop.KeepUntilExit();
     FailWritesPastFileSizeLimit();
-    const auto interrupted = [&] {
-        return CommandFailure{kExitFailed, "interrupted: nothing added; " + options.voiceDirectory + " left as it was"};
-    };
+    const EditWording wording{kCommand, "nothing added", options.voiceDirectory};
     // A new item needs both; --replace finds the item it replaces by either
     // alone, once the catalogue is read.
     if ((!options.id && !options.name) || ((!options.id || !options.name) && !options.replace))
@@ -81,11 +80,6 @@ int RunAdd(const AddOptions& options) {
     VoiceTransaction transaction;
     if (Done locked = transaction.Lock(options.voiceDirectory, VoiceMustExist::Yes); !locked.ok())
         Fail(locked.message());
-    // A step that fails after the checks: the voice is as it was.
-    const auto failed = [&](const Failure& failure) {
-        if (failure.kind == FailureKind::Interrupted) throw interrupted();
-        Fail(failure.message + "; nothing added");
-    };
     const fs::path voice = transaction.voice();
     CatalogEdit edit;
     if (std::string failure = OpenCatalogForEdit(options.voiceDirectory, true, edit); !failure.empty())
@@ -166,7 +160,7 @@ int RunAdd(const AddOptions& options) {
 
     // The new clip and catalogue go into the next version of the voice,
     // which takes the voice's place only when both are written.
-    if (Done staged = transaction.Stage(); !staged.ok()) failed(staged.failure());
+    if (Done staged = transaction.Stage(); !staged.ok()) FailEditStep(wording, staged.failure());
     const fs::path staged = transaction.staged(location.relative);
     fs::create_directories(staged.parent_path(), error);
     if (error) Fail(staged.parent_path().string() + ": cannot create the folder: " + error.message());
@@ -187,7 +181,7 @@ int RunAdd(const AddOptions& options) {
         unsynced.syncClip = !kStagingSyncsItsFiles;
         conformed = ConformFile(options.source, staged.string(), unsynced);
     } catch (const std::exception& failure) {
-        if (StopOnSignal::requested()) throw interrupted();
+        if (StopOnSignal::requested()) throw EditInterrupted(wording);
         Fail(std::string(failure.what()) + "; nothing added");
     }
 
@@ -208,15 +202,7 @@ int RunAdd(const AddOptions& options) {
 
     if (Done written = transaction.WriteEdit(edit, records, manifest); !written.ok())
         Fail(written.message() + "; nothing added");
-    Result<Published> published = transaction.Publish(
-        [](const std::string& warning) { std::cerr << Prefix(kCommand) << "warning: " << warning << "\n"; });
-    if (!published.ok()) failed(published.failure());
-    for (const std::string& warning : published.value().warnings)
-        std::cerr << Prefix(kCommand) << "warning: " << warning << "\n";
-    if (!published.value().manifestFailure.empty())
-        Fail(published.value().manifestFailure +
-             "; the catalogue holds the new item, and the next build, add or remove edits the manifest before "
-             "anything else");
+    const Published published = PublishEdit(transaction, wording, "the catalogue holds the new item");
 
     for (std::size_t i : clashes) std::cout << "replaced item " << i << " (" << RecordText(old[i]) << ")\n";
     std::cout << (conformed.copiedSampleExact ? "copied " : "conformed ") << EscapeBytes(options.source) << " to "
@@ -226,7 +212,7 @@ int RunAdd(const AddOptions& options) {
               << edit.catalogFile.string() << " holds " << Counted(records.size(), "item", "items");
     if (edit.existed) std::cout << " (the old file is " << kCatalogBackupName << ")";
     std::cout << "\n";
-    if (!published.value().manifestTold.empty()) std::cout << published.value().manifestTold << "\n";
+    if (!published.manifestTold.empty()) std::cout << published.manifestTold << "\n";
     // The voice as check sees it now, the added take's findings among its
     // items', so that the last line counts them. The add itself is done.
     RunCheck(CheckOptions{options.voiceDirectory, "text", false});

@@ -17,6 +17,7 @@
 #include "clip/clip_paths.h"
 #include "commands/command_line.h"
 #include "commands/subcommand.h"
+#include "commands/voice_edit.h"
 #include "media/clip_writer.h"
 #include "rules/limits.h"
 #include "rules/name_rules.h"
@@ -165,17 +166,10 @@ int RunRemove(const RemoveOptions& options) {
     StopOnSignal stop;
     stop.KeepUntilExit();
     FailWritesPastFileSizeLimit();
-    const auto interrupted = [&] {
-        return CommandFailure{kExitFailed, "interrupted: nothing removed; " + options.voiceDirectory + " left as it was"};
-    };
+    const EditWording wording{kCommand, "nothing removed", options.voiceDirectory};
     VoiceTransaction transaction;
     if (Done locked = transaction.Lock(options.voiceDirectory, VoiceMustExist::Yes); !locked.ok())
         Fail(locked.message());
-    // A step that fails after the checks: the voice is as it was.
-    const auto failed = [&](const Failure& failure) {
-        if (failure.kind == FailureKind::Interrupted) throw interrupted();
-        Fail(failure.message + "; nothing removed");
-    };
     CatalogEdit edit;
     if (std::string failure = OpenCatalogForEdit(options.voiceDirectory, false, edit); !failure.empty())
         Fail(failure);
@@ -203,24 +197,16 @@ int RunRemove(const RemoveOptions& options) {
 
     // The new catalogue, and the deletions, go into the next version of the
     // voice, which takes its place in one step.
-    if (Done staged = transaction.Stage(); !staged.ok()) failed(staged.failure());
+    if (Done staged = transaction.Stage(); !staged.ok()) FailEditStep(wording, staged.failure());
     if (Done written = transaction.WriteEdit(edit, kept, manifest); !written.ok())
         Fail(written.message() + "; nothing removed");
     std::vector<std::string> deletions;
     if (options.deleteFiles) deletions = DeleteClips(edit, transaction, gone, kept);
-    Result<Published> published = transaction.Publish(
-        [](const std::string& warning) { std::cerr << Prefix(kCommand) << "warning: " << warning << "\n"; });
-    if (!published.ok()) failed(published.failure());
-    for (const std::string& warning : published.value().warnings)
-        std::cerr << Prefix(kCommand) << "warning: " << warning << "\n";
-    if (!published.value().manifestFailure.empty())
-        Fail(published.value().manifestFailure +
-             "; the catalogue is without the items, and the next build, add or remove edits the manifest before "
-             "anything else");
+    const Published published = PublishEdit(transaction, wording, "the catalogue is without the items");
     for (std::size_t i : removed) std::cout << "removed item " << i << " (" << RecordText(old[i]) << ")\n";
     std::cout << edit.catalogFile.string() << " holds " << Counted(kept.size(), "item", "items")
               << " (the old file is " << kCatalogBackupName << ")\n";
-    if (!published.value().manifestTold.empty()) std::cout << published.value().manifestTold << "\n";
+    if (!published.manifestTold.empty()) std::cout << published.manifestTold << "\n";
     for (const std::string& line : deletions) std::cout << line << "\n";
     return kExitOk;
 }
