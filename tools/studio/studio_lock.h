@@ -1,5 +1,5 @@
 // One studio per takes folder and per voice: each holds an advisory lock
-// (flock) on a file of its own for as long as it runs, which the system
+// (FileLock) on a file of its own for as long as it runs, which the system
 // drops when the process ends however it ends. The voice's build lock is
 // another: the build takes that one while it works.
 #ifndef ADLIB_TOOLS_STUDIO_STUDIO_LOCK_H
@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <string>
 
+#include "voice/file_lock.h"
+
 namespace adlib_tool {
 
 class StudioLock {
@@ -15,7 +17,6 @@ public:
     // `file` is created when missing; `what` names what it guards, for
     // the message when another studio holds it.
     StudioLock(const std::filesystem::path& file, const std::string& what);
-    ~StudioLock();
     StudioLock(const StudioLock&) = delete;
     StudioLock& operator=(const StudioLock&) = delete;
 
@@ -23,7 +24,7 @@ public:
     const std::string& failure() const { return failure_; }
 
 private:
-    int descriptor_ = -1;
+    FileLock lock_;
     std::string failure_;
 };
 

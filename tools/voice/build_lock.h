@@ -11,13 +11,14 @@
 #include <filesystem>
 #include <string>
 
+#include "voice/file_lock.h"
+
 namespace adlib_tool {
 
 class BuildLock {
 public:
     // `voice` is the voice folder's real path.
     explicit BuildLock(const std::filesystem::path& voice);
-    ~BuildLock();
     BuildLock(const BuildLock&) = delete;
     BuildLock& operator=(const BuildLock&) = delete;
 
@@ -25,7 +26,7 @@ public:
     const std::string& failure() const { return failure_; }
 
 private:
-    int descriptor_ = -1;
+    FileLock lock_;
     std::string failure_;
 };
 

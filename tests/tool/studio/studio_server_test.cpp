@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include <map>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <regex>
 #include <set>
@@ -326,6 +328,33 @@ TEST_F(StudioServerTest, WritesNoTakeThroughALinkInItsFolder) {
     EXPECT_EQ(answer.status, 500);
     EXPECT_NE(answer.body.find("a link"), std::string::npos) << answer.body;
     EXPECT_TRUE(fs::is_empty(elsewhere));
+}
+
+// The takes folder's lock is the studio's own file: a link there is never
+// followed (it would make or lock any file), and a FIFO is no lock. The
+// studio is refused at once, before it serves anything.
+TEST_F(StudioServerTest, TheLockIsARegularFileNeverOpenedThroughALink) {
+    const fs::path lock = takes / ".adlib-studio-lock";
+    const fs::path anywhere = dir.path() / "elsewhere" / "nologin";
+    fs::create_directories(anywhere.parent_path());
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+        std::string expected;
+    } cases[] = {
+        {"a link to a file that does not exist", [&] { fs::create_symlink(anywhere, lock); },
+         lock.string() + ": cannot open the lock file: "},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(lock.c_str(), 0644), 0); }, lock.string() + " is not a regular file: "},
+    };
+    for (const Case& c : cases) {
+        fs::create_directories(takes);
+        c.plant();
+        const adlib_test::ToolRun run = adlib_test::RunToolWithin(10, {"studio", manifest.string(), "--no-browser"});
+        EXPECT_EQ(run.status, 1) << c.what << "\n" << run.err;
+        EXPECT_NE(run.err.find(c.expected), std::string::npos) << c.what << "\n" << run.err;
+        EXPECT_FALSE(fs::exists(anywhere)) << c.what;
+        fs::remove(lock);
+    }
 }
 
 TEST_F(StudioServerTest, AKillDuringAnUploadLeavesEveryEarlierTakeAndTheStateWhole) {
