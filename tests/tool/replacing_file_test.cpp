@@ -95,7 +95,7 @@ TEST(ReplacingFile, ReplacesTheWholeFileAndLeavesNoTemporary) {
 #if !defined(_WIN32)
         ::chmod(target.c_str(), 0640);
 #endif
-        EXPECT_EQ(ReplaceFileWith(target, "the new file", Temporary(unnamed)), "");
+        EXPECT_TRUE(ReplaceFileWith(target, "the new file", Temporary(unnamed)).ok());
         EXPECT_EQ(ReadText(target), "the new file");
         EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"t.dat"});
 #if !defined(_WIN32)
@@ -127,20 +127,20 @@ TEST(ReplacingFile, KeepExistingRefusesAFileThereOrOneThatAppearsMeanwhile) {
         WriteFile(target, "mine");
         ReplacingFile refused(target, options);
         EXPECT_FALSE(refused.isOpen());
-        EXPECT_EQ(refused.failure(), target.string() + ": exists; --force replaces it");
+        EXPECT_EQ(refused.status().message(), target.string() + ": exists; --force replaces it");
         EXPECT_EQ(ReadText(target), "mine");
 
         fs::remove(target);
         ReplacingFile late(target, options);
-        ASSERT_TRUE(late.isOpen()) << late.failure();
+        ASSERT_TRUE(late.isOpen()) << late.status().message();
         ASSERT_TRUE(late.Write("new bytes"));
         WriteFile(target, "made meanwhile");
-        EXPECT_EQ(late.Commit(), target.string() + ": exists; --force replaces it");
+        EXPECT_EQ(late.Commit().message(), target.string() + ": exists; --force replaces it");
         EXPECT_EQ(ReadText(target), "made meanwhile");
         EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"out.wav"});
 
         fs::remove(target);
-        EXPECT_EQ(ReplaceFileWith(target, "new bytes", options), "");
+        EXPECT_TRUE(ReplaceFileWith(target, "new bytes", options).ok());
         EXPECT_EQ(ReadText(target), "new bytes");
         EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"out.wav"});
     }
@@ -148,10 +148,10 @@ TEST(ReplacingFile, KeepExistingRefusesAFileThereOrOneThatAppearsMeanwhile) {
 
 TEST(ReplacingFile, AMissingFolderOrADirectoryIsNamed) {
     TempDir dir;
-    EXPECT_EQ(ReplaceFileWith(dir.path() / "none" / "t.dat", "x"),
+    EXPECT_EQ(ReplaceFileWith(dir.path() / "none" / "t.dat", "x").message(),
               (dir.path() / "none" / "t.dat").string() + ": cannot create a file in its folder: the folder " +
                   (dir.path() / "none").string() + " does not exist");
-    EXPECT_EQ(ReplaceFileWith(dir.path(), "x"), dir.path().string() + ": is a directory; name a file to write");
+    EXPECT_EQ(ReplaceFileWith(dir.path(), "x").message(), dir.path().string() + ": is a directory; name a file to write");
     EXPECT_TRUE(Entries(dir.path()).empty());
 }
 
@@ -176,7 +176,7 @@ TEST(ReplacingFile, AFailedWriteLeavesTheOldFileAndNoTemporary) {
             {
                 ReplacingFile file(target, Temporary(unnamed));
                 file.Write(std::string(size, 'x'));
-                failure = file.Commit();
+                failure = file.Commit().message();
             }
             ::setrlimit(RLIMIT_FSIZE, &saved);
             std::signal(SIGXFSZ, previous);
@@ -225,14 +225,14 @@ TEST(ReplacingFile, AKilledWriteLeavesNothingOrWhatTheNextWriteSweeps) {
     EXPECT_EQ(left[0], ".other.dat.adlib-tmp-" + std::to_string(killed) + "-1");
     EXPECT_EQ(left[1].rfind(".t.dat.adlib-tmp-" + std::to_string(::getpid()) + "-", 0), 0u) << left[1];
     const pid_t other = ::fork();
-    if (other == 0) ::_exit(ReplaceFileWith(target, "another writer's").empty() ? 0 : 1);
+    if (other == 0) ::_exit(ReplaceFileWith(target, "another writer's").ok() ? 0 : 1);
     int status = 0;
     ::waitpid(other, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(Entries(dir.path()), left);
     EXPECT_EQ(ReadText(target), "another writer's");
     live.Write("the live writer's");
-    EXPECT_EQ(live.Commit(), "");
+    EXPECT_TRUE(live.Commit().ok());
     EXPECT_EQ(ReadText(target), "the live writer's");
     adlib_tool::SweepFolder(dir.path());
     EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"t.dat"});
@@ -246,10 +246,10 @@ TEST(ReplacingFile, ALinkIsFollowedAndKept) {
     fs::create_symlink("link", dir.path() / "link-to-link");
     fs::create_symlink("real/new.dat", dir.path() / "names-nothing-yet");
     for (const char* via : {"link", "link-to-link"}) {
-        EXPECT_EQ(ReplaceFileWith(dir.path() / via, via), "");
+        EXPECT_TRUE(ReplaceFileWith(dir.path() / via, via).ok());
         EXPECT_EQ(ReadText(dir.path() / "real" / "t.dat"), via);
     }
-    EXPECT_EQ(ReplaceFileWith(dir.path() / "names-nothing-yet", "made"), "");
+    EXPECT_TRUE(ReplaceFileWith(dir.path() / "names-nothing-yet", "made").ok());
     EXPECT_EQ(ReadText(dir.path() / "real" / "new.dat"), "made");
     for (const char* link : {"link", "link-to-link", "names-nothing-yet"})
         EXPECT_TRUE(fs::is_symlink(dir.path() / link)) << link;
@@ -261,12 +261,12 @@ TEST(ReplacingFile, AFifoOrADeviceIsWrittenIntoWhenAskedAndElseRefused) {
     TempDir dir;
     const fs::path fifo = dir.path() / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_EQ(ReplaceFileWith(fifo, "x"), fifo.string() + ": is a FIFO; this output must be a regular file");
+    EXPECT_EQ(ReplaceFileWith(fifo, "x").message(), fifo.string() + ": is a FIFO; this output must be a regular file");
     ReplaceOptions streams;
     streams.streamIntoDevices = true;
     std::string read;
     std::thread reader([&] { read = ReadText(fifo); });
-    EXPECT_EQ(ReplaceFileWith(fifo, "through the FIFO", streams), "");
+    EXPECT_TRUE(ReplaceFileWith(fifo, "through the FIFO", streams).ok());
     reader.join();
     EXPECT_EQ(read, "through the FIFO");
     EXPECT_TRUE(fs::is_fifo(fifo));
@@ -276,9 +276,9 @@ TEST(ReplacingFile, AFifoOrADeviceIsWrittenIntoWhenAskedAndElseRefused) {
     if (::geteuid() == 0) {
         const fs::path device = dir.path() / "null";
         ASSERT_EQ(::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
-        EXPECT_EQ(ReplaceFileWith(device, "x"),
+        EXPECT_EQ(ReplaceFileWith(device, "x").message(),
                   device.string() + ": is a character device; this output must be a regular file");
-        EXPECT_EQ(ReplaceFileWith(device, "into the device", streams), "");
+        EXPECT_TRUE(ReplaceFileWith(device, "into the device", streams).ok());
         EXPECT_TRUE(fs::is_character_file(device));
     }
     EXPECT_EQ(Entries(dir.path()).size(), ::geteuid() == 0 ? 2u : 1u);

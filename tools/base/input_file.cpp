@@ -55,8 +55,7 @@ std::uint64_t OpenFileSize(std::FILE* stream) {
 
 // Reads to the end, at most one block past the limit; `expected` is the
 // size the file had when it was opened (0 when unknown).
-std::string ReadToEnd(std::FILE* stream, std::uint64_t limit, const char* what, std::string& bytes,
-                      std::uint64_t expected) {
+Result<std::string> ReadToEnd(std::FILE* stream, std::uint64_t limit, const char* what, std::uint64_t expected) {
     std::string read;
     read.reserve(static_cast<std::size_t>(expected));
     char block[1 << 16];
@@ -64,76 +63,73 @@ std::string ReadToEnd(std::FILE* stream, std::uint64_t limit, const char* what, 
         const std::size_t got = std::fread(block, 1, sizeof block, stream);
         read.append(block, got);
         if (read.size() > limit)
-            return "it holds more than " + std::to_string(limit) + " bytes; a " + what + " may hold at most " +
-                   LimitText(limit);
+            return Failed("it holds more than " + std::to_string(limit) + " bytes; a " + what + " may hold at most " +
+                          LimitText(limit));
         if (got < sizeof block) break;
     }
-    if (std::ferror(stream)) return std::string("it cannot be read: ") + std::strerror(errno);
-    bytes = std::move(read);
-    return {};
+    if (std::ferror(stream)) return Failed(std::string("it cannot be read: ") + std::strerror(errno));
+    return read;
 }
 
 }  // namespace
 
-std::string NotRegularFileText(const fs::path& file) {
+Done CheckRegularFile(const fs::path& file) {
     std::error_code error;
     const fs::file_status status = fs::status(file, error);
     if (status.type() == fs::file_type::regular) return {};
-    if (error && status.type() != fs::file_type::not_found) return "it cannot be read: " + error.message();
-    return KindText(status.type());
+    if (error && status.type() != fs::file_type::not_found) return Failed("it cannot be read: " + error.message());
+    return Failed(KindText(status.type()));
 }
 
-std::FILE* OpenRegularFile(const fs::path& file, std::string& why) {
+Result<std::FILE*> OpenRegularFile(const fs::path& file) {
 #if defined(_WIN32)
-    why = NotRegularFileText(file);
-    if (!why.empty()) return nullptr;
+    if (Done regular = CheckRegularFile(file); !regular.ok()) return regular.failure();
     std::FILE* stream = _wfopen(file.c_str(), L"rb");
-    if (stream == nullptr) why = std::string("it cannot be opened: ") + std::strerror(errno);
+    if (stream == nullptr) return Failed(std::string("it cannot be opened: ") + std::strerror(errno));
     return stream;
 #else
     // Without O_NONBLOCK the open of a FIFO would wait for a writer.
     const int descriptor = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0) {
-        why = errno == ENOENT ? KindText(fs::file_type::not_found)
-                              : std::string("it cannot be opened: ") + std::strerror(errno);
-        return nullptr;
-    }
+    if (descriptor < 0)
+        return Failed(errno == ENOENT ? KindText(fs::file_type::not_found)
+                                      : std::string("it cannot be opened: ") + std::strerror(errno));
     struct stat status;
     if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        why = S_ISDIR(status.st_mode)   ? KindText(fs::file_type::directory)
-              : S_ISFIFO(status.st_mode) ? KindText(fs::file_type::fifo)
-              : S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode) ? KindText(fs::file_type::character)
-              : S_ISSOCK(status.st_mode) ? KindText(fs::file_type::socket)
-                                         : KindText(fs::file_type::unknown);
+        const std::string why = S_ISDIR(status.st_mode)   ? KindText(fs::file_type::directory)
+                                : S_ISFIFO(status.st_mode) ? KindText(fs::file_type::fifo)
+                                : S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode) ? KindText(fs::file_type::character)
+                                : S_ISSOCK(status.st_mode) ? KindText(fs::file_type::socket)
+                                                           : KindText(fs::file_type::unknown);
         close(descriptor);
-        return nullptr;
+        return Failed(why);
     }
     const int flags = fcntl(descriptor, F_GETFL);
     if (flags == -1 || fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == -1) {
-        why = std::string("it cannot be opened: ") + std::strerror(errno);
+        const std::string why = std::string("it cannot be opened: ") + std::strerror(errno);
         close(descriptor);
-        return nullptr;
+        return Failed(why);
     }
     std::FILE* stream = fdopen(descriptor, "rb");
     if (stream == nullptr) {
-        why = std::string("it cannot be opened: ") + std::strerror(errno);
+        const std::string why = std::string("it cannot be opened: ") + std::strerror(errno);
         close(descriptor);
+        return Failed(why);
     }
     return stream;
 #endif
 }
 
-std::string ReadInputFile(const fs::path& file, std::uint64_t limit, const char* what, std::string& bytes) {
-    std::string why;
-    const std::unique_ptr<std::FILE, FileCloser> stream(OpenRegularFile(file, why));
-    if (!stream) return why;
+Result<std::string> ReadInputFile(const fs::path& file, std::uint64_t limit, const char* what) {
+    Result<std::FILE*> opened = OpenRegularFile(file);
+    if (!opened.ok()) return opened.failure();
+    const std::unique_ptr<std::FILE, FileCloser> stream(opened.value());
     const std::uint64_t size = OpenFileSize(stream.get());
-    if (size > limit) return TooLarge(size, limit, what);
-    return ReadToEnd(stream.get(), limit, what, bytes, size);
+    if (size > limit) return Failed(TooLarge(size, limit, what));
+    return ReadToEnd(stream.get(), limit, what, size);
 }
 
-std::string ReadInputStream(std::FILE* stream, std::uint64_t limit, const char* what, std::string& bytes) {
-    return ReadToEnd(stream, limit, what, bytes, 0);
+Result<std::string> ReadInputStream(std::FILE* stream, std::uint64_t limit, const char* what) {
+    return ReadToEnd(stream, limit, what, 0);
 }
 
 }  // namespace adlib_tool

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <string>
 
+#include "base/result.h"
+
 namespace adlib_tool {
 
 // Listings and manifests: 65,535 item lines of 1 KiB each, comments aside.
@@ -20,25 +22,25 @@ constexpr std::uint64_t kTextInputLimit = std::uint64_t{64} << 20;
 // trailing bytes, which the library ignores.
 constexpr std::uint64_t kCatalogInputLimit = std::uint64_t{64} << 20;
 
-// Empty for a regular file (links followed); otherwise why `file` is none,
+// Done for a regular file (links followed); otherwise why `file` is none,
 // in words: "there is no such file", "it is a directory, not a file",
 // "it is a FIFO, not a file", "it is a device, not a file" and the like.
-std::string NotRegularFileText(const std::filesystem::path& file);
+Done CheckRegularFile(const std::filesystem::path& file);
 
 // Opens `file` for reading in binary mode if it is a regular file, without
-// waiting for a writer where it is a FIFO. Null with `why` set otherwise.
-std::FILE* OpenRegularFile(const std::filesystem::path& file, std::string& why);
+// waiting for a writer where it is a FIFO; the caller closes it. Fails
+// with why, in the words above, otherwise.
+Result<std::FILE*> OpenRegularFile(const std::filesystem::path& file);
 
-// Reads the whole regular file `file` into `bytes`. On failure returns why
-// ("it is a FIFO, not a file", "it holds 70000000 bytes; a manifest may
-// hold at most 67108864 bytes (64 MiB)", ...) and leaves `bytes` alone. `what` names the input in
-// that message ("manifest", "listing", "catalogue").
-std::string ReadInputFile(const std::filesystem::path& file, std::uint64_t limit, const char* what,
-                          std::string& bytes);
+// The whole regular file `file`; or why not ("it is a FIFO, not a file",
+// "it holds 70000000 bytes; a manifest may hold at most 67108864 bytes (64
+// MiB)", ...). `what` names the input in that message ("manifest",
+// "listing", "catalogue").
+Result<std::string> ReadInputFile(const std::filesystem::path& file, std::uint64_t limit, const char* what);
 
-// Reads `stream` (standard input) to its end into `bytes`, stopping with a
-// message when more than `limit` bytes arrive.
-std::string ReadInputStream(std::FILE* stream, std::uint64_t limit, const char* what, std::string& bytes);
+// `stream` (standard input) read to its end, failing with a message when
+// more than `limit` bytes arrive.
+Result<std::string> ReadInputStream(std::FILE* stream, std::uint64_t limit, const char* what);
 
 }  // namespace adlib_tool
 

@@ -108,11 +108,12 @@ void SweepNames(const fs::path& folder, const std::set<Native>& prefixes) {
 
 std::string ErrorText(int error) { return error ? std::string(": ") + std::strerror(error) : std::string(); }
 
-std::string FolderFault(const fs::path& folder) {
+Done UsableFolder(const fs::path& folder) {
     std::error_code error;
     const fs::file_status status = fs::status(folder, error);
-    if (status.type() == fs::file_type::not_found) return "the folder " + Narrow(folder.native()) + " does not exist";
-    if (status.type() != fs::file_type::directory) return Narrow(folder.native()) + " is not a folder";
+    if (status.type() == fs::file_type::not_found)
+        return Failed("the folder " + Narrow(folder.native()) + " does not exist");
+    if (status.type() != fs::file_type::directory) return Failed(Narrow(folder.native()) + " is not a folder");
     return {};
 }
 
@@ -135,39 +136,40 @@ bool SyncDescriptor(int descriptor) {
 
 // Gives the finished temporary the target's name only while that name is
 // free: EEXIST (or Windows' ERROR_ALREADY_EXISTS) when a file took it.
-std::string RenameIfFree(const fs::path& from, const fs::path& to, bool& existed) {
+// The failure is the system's words.
+Done RenameIfFree(const fs::path& from, const fs::path& to, bool& existed) {
     existed = false;
 #if defined(_WIN32)
     if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return {};
     const DWORD error = ::GetLastError();
     existed = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
-    return std::system_category().message(static_cast<int>(error));
+    return Failed(std::system_category().message(static_cast<int>(error)));
 #else
 #if defined(__linux__) && defined(RENAME_NOREPLACE)
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
     if (errno != EINVAL && errno != ENOSYS) {
         existed = errno == EEXIST;
-        return std::strerror(errno);
+        return Failed(std::strerror(errno));
     }
 #endif
     // Where the file system cannot rename without replacing: a second
     // name, then the temporary's dropped (link() never replaces).
     if (::link(from.c_str(), to.c_str()) != 0) {
         existed = errno == EEXIST;
-        return std::strerror(errno);
+        return Failed(std::strerror(errno));
     }
     ::unlink(from.c_str());
     return {};
 #endif
 }
 
-std::string RenameOver(const fs::path& from, const fs::path& to) {
+Done RenameOver(const fs::path& from, const fs::path& to) {
 #if defined(_WIN32)
     if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return {};
-    return std::system_category().message(static_cast<int>(::GetLastError()));
+    return Failed(std::system_category().message(static_cast<int>(::GetLastError())));
 #else
     if (::rename(from.c_str(), to.c_str()) == 0) return {};
-    return std::strerror(errno);
+    return Failed(std::strerror(errno));
 #endif
 }
 
@@ -236,8 +238,8 @@ ResolvedOutput ResolveOutput(const fs::path& target) {
         return out;
     }
     const fs::path folder = at.parent_path().empty() ? fs::path(".") : at.parent_path();
-    if (std::string fault = FolderFault(folder); !fault.empty()) {
-        out.fault = fault;
+    if (Done usable = UsableFolder(folder); !usable.ok()) {
+        out.fault = usable.message();
         return out;
     }
     out.real = fs::canonical(folder, error) / name;
@@ -276,29 +278,31 @@ void RemoveLeftoverTemporaries(const std::vector<fs::path>& targets) {
 
 void SweepFolder(const fs::path& folder) { SweepNames(folder, {}); }
 
-std::string SyncFolder(const fs::path& folder) {
+Done SyncFolder(const fs::path& folder) {
 #if defined(_WIN32)
     (void)folder;  // a rename with MOVEFILE_WRITE_THROUGH is on the disk when it returns
     return {};
 #else
     const fs::path where = folder.empty() ? fs::path(".") : folder;
     const int descriptor = ::open(where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0) return std::strerror(errno);
+    if (descriptor < 0) return Failed(std::strerror(errno));
     const bool synced = ::fsync(descriptor) == 0;
     const int error = errno;
     ::close(descriptor);
-    return synced ? std::string() : std::strerror(error);
+    if (!synced) return Failed(std::strerror(error));
+    return {};
 #endif
 }
 
-std::string SyncFileSystemOf(const fs::path& path) {
+Done SyncFileSystemOf(const fs::path& path) {
 #if defined(__linux__)
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) return std::strerror(errno);
+    if (descriptor < 0) return Failed(std::strerror(errno));
     const bool synced = ::syncfs(descriptor) == 0;
     const int error = errno;
     ::close(descriptor);
-    return synced ? std::string() : std::strerror(error);
+    if (!synced) return Failed(std::strerror(error));
+    return {};
 #elif defined(_WIN32)
     (void)path;
     return {};
@@ -431,14 +435,14 @@ ReplacingFile::~ReplacingFile() {
 }
 
 void ReplacingFile::Fail(const std::string& what, int error) {
-    if (failure_.empty()) failure_ = Narrow(named_.native()) + ": " + what + ErrorText(error);
+    if (status_.ok()) status_ = Failed(Narrow(named_.native()) + ": " + what + ErrorText(error));
     Discard();
 }
 
 void ReplacingFile::NoteFailure(const std::string& what, int error) { Fail(what, error); }
 
 bool ReplacingFile::Write(const void* bytes, std::size_t count) {
-    if (!failure_.empty() || file_ == nullptr) return false;
+    if (!status_.ok() || file_ == nullptr) return false;
     if (count == 0) return true;
     errno = 0;
     if (std::fwrite(bytes, 1, count, file_) != count) {
@@ -460,29 +464,29 @@ void ReplacingFile::Discard() {
     }
 }
 
-std::string ReplacingFile::Commit() {
-    if (!failure_.empty() || file_ == nullptr) {
-        if (failure_.empty()) failure_ = Narrow(named_.native()) + ": was not opened";
-        return failure_;
+Done ReplacingFile::Commit() {
+    if (!status_.ok() || file_ == nullptr) {
+        if (status_.ok()) status_ = Failed(Narrow(named_.native()) + ": was not opened");
+        return status_;
     }
     errno = 0;
     if (std::fflush(file_) != 0 || std::ferror(file_)) {
         Fail("cannot write", errno);
-        return failure_;
+        return status_;
     }
     if (streaming_) {
         const int closed = std::fclose(file_);
         file_ = nullptr;
         if (closed != 0) {
             Fail("cannot write", errno);
-            return failure_;
+            return status_;
         }
         committed_ = true;
         return {};
     }
     if (options_.syncFile && !SyncDescriptor(fileno(file_))) {
         Fail("cannot write", errno);
-        return failure_;
+        return status_;
     }
 #if defined(__linux__) && defined(O_TMPFILE)
     if (unnamed_) {
@@ -497,7 +501,7 @@ std::string ReplacingFile::Commit() {
             }
             if (errno == EEXIST && options_.keepExisting) {
                 Fail(kExistsUseForce, 0);
-                return failure_;
+                return status_;
             }
         }
         // Else named beside the target just before the rename; a process
@@ -512,7 +516,7 @@ std::string ReplacingFile::Commit() {
             const int error = errno;
             temporary_.clear();
             Fail("cannot name the finished file in its folder", error);
-            return failure_;
+            return status_;
         }
     }
 #endif
@@ -520,33 +524,35 @@ std::string ReplacingFile::Commit() {
     file_ = nullptr;
     if (closed != 0) {
         Fail("cannot write", errno);
-        return failure_;
+        return status_;
     }
     if (options_.keepExisting) {
         bool existed = false;
-        if (std::string error = RenameIfFree(temporary_, real_, existed); !error.empty()) {
-            Fail(existed ? std::string(kExistsUseForce) : "cannot rename its temporary file into place: " + error, 0);
-            return failure_;
+        if (Done renamed = RenameIfFree(temporary_, real_, existed); !renamed.ok()) {
+            Fail(existed ? std::string(kExistsUseForce)
+                         : "cannot rename its temporary file into place: " + renamed.message(),
+                 0);
+            return status_;
         }
-    } else if (std::string error = RenameOver(temporary_, real_); !error.empty()) {
-        Fail("cannot rename its temporary file into place: " + error, 0);
-        return failure_;
+    } else if (Done renamed = RenameOver(temporary_, real_); !renamed.ok()) {
+        Fail("cannot rename its temporary file into place: " + renamed.message(), 0);
+        return status_;
     }
     temporary_.clear();
     committed_ = true;
     return SyncFolderAfterRename();
 }
 
-std::string ReplacingFile::SyncFolderAfterRename() {
+Done ReplacingFile::SyncFolderAfterRename() {
     if (!options_.syncFile) return {};
-    if (std::string error = SyncFolder(real_.parent_path()); !error.empty()) {
-        failure_ = Narrow(named_.native()) + ": written, but its folder could not be synced: " + error;
-        return failure_;
+    if (Done synced = SyncFolder(real_.parent_path()); !synced.ok()) {
+        status_ = Failed(Narrow(named_.native()) + ": written, but its folder could not be synced: " + synced.message());
+        return status_;
     }
     return {};
 }
 
-std::string ReplaceFileWith(const fs::path& target, std::string_view bytes, const ReplaceOptions& options) {
+Done ReplaceFileWith(const fs::path& target, std::string_view bytes, const ReplaceOptions& options) {
     ReplacingFile file(target, options);
     file.Write(bytes);
     return file.Commit();

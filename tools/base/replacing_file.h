@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
+
 namespace adlib_tool {
 
 // A write past the process's file size limit (ulimit -f) then fails with
@@ -77,15 +79,15 @@ struct ReplaceOptions {
 
 class ReplacingFile {
 public:
-    // Opens the temporary; on failure `failure()` says why.
+    // Opens the temporary; on failure `status()` says why.
     explicit ReplacingFile(const std::filesystem::path& target, const ReplaceOptions& options = {});
     // Discards the temporary unless Commit succeeded.
     ~ReplacingFile();
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
-    // Empty while all is well; else a message naming the target.
-    const std::string& failure() const { return failure_; }
+    // Done while all is well; else the first failure, naming the target.
+    const Done& status() const { return status_; }
     bool isOpen() const { return file_ != nullptr; }
     bool streaming() const { return streaming_; }
     // The temporary (or the stream), for writers that seek or truncate.
@@ -93,24 +95,24 @@ public:
     // The name written as given, as messages show it.
     const std::filesystem::path& target() const { return named_; }
 
-    // False (and failure() set) once a write has failed.
+    // False (and status() failed) once a write has failed.
     bool Write(const void* bytes, std::size_t count);
     bool Write(std::string_view bytes) { return Write(bytes.data(), bytes.size()); }
     // A write that failed outside Write (a writer using file() directly).
     void NoteFailure(const std::string& what, int error);
 
     // Flushes, syncs, renames over the target and syncs the folder.
-    // Returns empty, or a message naming the target: then the target is
-    // as it was and no temporary remains (save when only the folder's sync
-    // after the rename failed: the new file is in place, and the message
-    // says it may not be on the disk yet).
-    std::string Commit();
+    // Done, or a failure naming the target: then the target is as it was
+    // and no temporary remains (save when only the folder's sync after the
+    // rename failed: the new file is in place, and the message says it may
+    // not be on the disk yet).
+    Done Commit();
     // Drops the temporary; the target stays as it was.
     void Discard();
 
 private:
     void Fail(const std::string& what, int error);
-    std::string SyncFolderAfterRename();
+    Done SyncFolderAfterRename();
 
     std::filesystem::path named_;
     std::filesystem::path real_;
@@ -121,15 +123,15 @@ private:
     bool targetExisted_ = true;  // false: a new file, which may take its name directly
     bool streaming_ = false;
     bool committed_ = false;
-    std::string failure_;
+    Done status_;
 };
 
-// Writes `bytes` to `target` through a ReplacingFile; returns its message.
-std::string ReplaceFileWith(const std::filesystem::path& target, std::string_view bytes,
-                            const ReplaceOptions& options = {});
+// Writes `bytes` to `target` through a ReplacingFile: its Commit.
+Done ReplaceFileWith(const std::filesystem::path& target, std::string_view bytes,
+                     const ReplaceOptions& options = {});
 
 // An std::ostream onto a ReplacingFile, for writers that speak streams; a
-// failed write sets badbit and the file's failure.
+// failed write sets badbit and fails the file's status.
 class ReplacingFileStream : public std::ostream {
 public:
     explicit ReplacingFileStream(ReplacingFile& file);
@@ -162,11 +164,13 @@ void RemoveLeftoverTemporaries(const std::vector<std::filesystem::path>& targets
 // Every such leftover in `folder`, whatever its target.
 void SweepFolder(const std::filesystem::path& folder);
 
-// Syncs a folder's entries (the names renamed into it); empty or why not.
-std::string SyncFolder(const std::filesystem::path& folder);
+// Syncs a folder's entries (the names renamed into it); the failure is the
+// system's words alone ("Input/output error"), for the caller to name.
+Done SyncFolder(const std::filesystem::path& folder);
 // Syncs everything written to the file system that holds `path` (Linux:
-// syncfs), for a caller that wrote many files with syncFile off.
-std::string SyncFileSystemOf(const std::filesystem::path& path);
+// syncfs), for a caller that wrote many files with syncFile off; fails as
+// SyncFolder does.
+Done SyncFileSystemOf(const std::filesystem::path& path);
 
 }  // namespace adlib_tool
 

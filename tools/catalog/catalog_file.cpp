@@ -24,10 +24,11 @@ std::string CatalogFileBytes(const std::vector<AudioItemRecord>& records) {
     return bytes;
 }
 
-std::string ReadCatalogFile(const std::filesystem::path& file, CatalogFileImage& image) {
+Result<CatalogFileImage> ReadCatalogFile(const std::filesystem::path& file) {
     CatalogFileImage read;
-    if (const std::string why = ReadInputFile(file, kCatalogInputLimit, "catalogue", read.bytes); !why.empty())
-        return "cannot read " + file.string() + ": " + why;
+    Result<std::string> bytes = ReadInputFile(file, kCatalogInputLimit, "catalogue");
+    if (!bytes.ok()) return Failed("cannot read " + file.string() + ": " + bytes.message());
+    read.bytes = std::move(bytes.value());
     if (read.bytes.size() >= 2)
         read.statedCount = static_cast<unsigned char>(read.bytes[0]) | (static_cast<unsigned char>(read.bytes[1]) << 8);
     const std::size_t whole = read.bytes.size() >= 2 ? (read.bytes.size() - 2) / sizeof(AudioItemRecord) : 0;
@@ -40,11 +41,10 @@ std::string ReadCatalogFile(const std::filesystem::path& file, CatalogFileImage&
         std::memcpy(record.name, at + 2, sizeof record.name);
         std::memcpy(record.fileName, at + 2 + sizeof record.name, sizeof record.fileName);
     }
-    image = std::move(read);
-    return {};
+    return read;
 }
 
-std::string WriteFileReplacing(const std::filesystem::path& target, const std::string& bytes) {
+Done WriteFileReplacing(const std::filesystem::path& target, const std::string& bytes) {
     ReplaceOptions options;
     options.refuseLinks = true;
     return ReplaceFileWith(target, bytes, options);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "adlib.h"
+#include "base/result.h"
 
 namespace adlib_tool {
 
@@ -20,16 +21,16 @@ struct CatalogFileImage {
     unsigned statedCount = 0;              // the count field (0 for a file under 2 bytes)
 };
 
-// Reads `file`; on failure returns a message and leaves `image` alone.
-std::string ReadCatalogFile(const std::filesystem::path& file, CatalogFileImage& image);
+// `file` as it lies on disk; the failure names it ("cannot read FILE: ...").
+Result<CatalogFileImage> ReadCatalogFile(const std::filesystem::path& file);
 
 // Replaces `target` with `bytes` through the tool's one replacing writer
 // (replacing_file.h): `target` is either the old file or the whole new
-// one, synced. On failure returns a message naming `target` and leaves no
-// temporary file behind. Its callers write the tool's own files (a
+// one, synced. A failure names `target`, and leaves no temporary file
+// behind. Its callers write the tool's own files (a
 // catalogue, a backup, a build state), so a link at `target` is refused,
 // never written through.
-std::string WriteFileReplacing(const std::filesystem::path& target, const std::string& bytes);
+Done WriteFileReplacing(const std::filesystem::path& target, const std::string& bytes);
 
 }  // namespace adlib_tool
 

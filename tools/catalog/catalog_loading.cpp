@@ -23,8 +23,8 @@ std::string LoadFailure(adlib::Result result, const std::string& directory) {
             std::error_code error;
             if (!std::filesystem::exists(directory, error)) return "no such directory";
             if (!std::filesystem::is_directory(directory, error)) return "not a directory";
-            if (const std::string kind = NotRegularFileText(file); !kind.empty())
-                return "cannot open " + file.string() + ": " + kind;
+            if (Done regular = CheckRegularFile(file); !regular.ok())
+                return "cannot open " + file.string() + ": " + regular.message();
             return "cannot open " + file.string();
         }
         case adlib::Result::invalidPath:
@@ -37,9 +37,9 @@ std::string LoadFailure(adlib::Result result, const std::string& directory) {
 }
 
 std::string ReadWhole(const std::filesystem::path& file, bool& read) {
-    std::string bytes;
-    read = ReadInputFile(file, kCatalogInputLimit, "catalogue", bytes).empty();
-    return bytes;
+    Result<std::string> bytes = ReadInputFile(file, kCatalogInputLimit, "catalogue");
+    read = bytes.ok();
+    return read ? std::move(bytes.value()) : std::string();
 }
 
 bool LooksLikeText(const std::string& bytes) {

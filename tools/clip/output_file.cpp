@@ -72,9 +72,8 @@ std::vector<GuardedFile> VoiceOwnFiles(const fs::path& folder, bool withCatalogu
     guarded.push_back({folder / kOlderCatalogBackupName, "the voice's catalogue backup"});
     guarded.push_back({folder / kOlderBuildStateName, "the voice's build state"});
     if (withClips) {
-        CatalogFileImage image;
-        if (ReadCatalogFile(folder / kCatalogFileName, image).empty())
-            AddClipsOf(image.records, folder.string(), guarded);
+        if (const Result<CatalogFileImage> image = ReadCatalogFile(folder / kCatalogFileName); image.ok())
+            AddClipsOf(image.value().records, folder.string(), guarded);
     }
     return guarded;
 }

@@ -24,19 +24,20 @@ void PcmOutput::write(const void* bytes, std::size_t count) {
     }
 }
 
-bool PcmOutput::finish() {
-    if (file_) return file_->Commit().empty();
+Done PcmOutput::finish() {
+    if (file_) return file_->Commit();
     errno = 0;
     if (!failed_ && std::fflush(stdout) != 0) {
         failed_ = true;
         error_ = errno;
     }
-    return !failed_;
+    return status();
 }
 
-std::string PcmOutput::failure() const {
-    if (file_) return file_->failure();
-    return failed_ ? "standard output: cannot write" + (error_ ? ": " + std::string(std::strerror(error_)) : "") : "";
+Done PcmOutput::status() const {
+    if (file_) return file_->status();
+    if (!failed_) return {};
+    return Failed("standard output: cannot write" + (error_ ? ": " + std::string(std::strerror(error_)) : ""));
 }
 
 }  // namespace adlib_tool

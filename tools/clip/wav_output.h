@@ -23,11 +23,12 @@ public:
 
     bool isOpen() const;
     void write(const void* bytes, std::size_t count);
-    // Flushes and puts the file in place; false when any write failed, and
+    // Flushes and puts the file in place; fails when any write failed, and
     // then a file output is left as it was.
-    bool finish();
-    // Why it could not be opened or written, naming the output.
-    std::string failure() const;
+    Done finish();
+    // Done while all is well; else why it could not be opened or written,
+    // naming the output.
+    Done status() const;
 
     static ReplaceOptions StreamingOptions() {
         ReplaceOptions options;

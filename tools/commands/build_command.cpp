@@ -101,10 +101,9 @@ struct PlannedManifest {
 };
 
 std::string ManifestText(const BuildOptions& options) {
-    std::string text;
-    if (const std::string why = ReadInputFile(options.manifest, kTextInputLimit, "manifest", text); !why.empty())
-        Fail(options.manifest + ": cannot read the manifest: " + why);
-    return text;
+    Result<std::string> text = ReadInputFile(options.manifest, kTextInputLimit, "manifest");
+    if (!text.ok()) Fail(options.manifest + ": cannot read the manifest: " + text.message());
+    return std::move(text.value());
 }
 
 // Plans the build of the manifest's `text`: each fault is told, and with
@@ -367,8 +366,8 @@ int RunBuild(BuildOptions options) {
     const fs::path catalogFile = voice / kCatalogFileName;
     const std::string catalogBytes = CatalogFileBytes(plan.records);
     BuildState state = StateForBuild(options, voice, plan);
-    CatalogFileImage existing;
-    const bool catalogUnchanged = ReadCatalogFile(catalogFile, existing).empty() && existing.bytes == catalogBytes;
+    const Result<CatalogFileImage> existing = ReadCatalogFile(catalogFile);
+    const bool catalogUnchanged = existing.ok() && existing.value().bytes == catalogBytes;
     const std::vector<std::optional<ClipState>> current = CurrentClipStates(plan.jobs, options.conform, state);
     if (catalogUnchanged && std::all_of(current.begin(), current.end(), [](const auto& clip) { return clip; }))
         return CheckUnchangedVoice(options, change, plan, state, current);

@@ -49,7 +49,7 @@ ReplaceOptions OutputOptions(const DecodeOptions& options) {
     return replace;
 }
 
-[[noreturn]] void FailUnwritable(const PcmOutput& out) { Fail(EscapeBytes(out.failure())); }
+[[noreturn]] void FailUnwritable(const Done& written) { Fail(EscapeBytes(written.message())); }
 
 // The output is never the clip it reads, nor a file of the voice it reads
 // or of the voice it would land in.
@@ -81,7 +81,7 @@ void WritePad(PcmOutput& out, const DecodeOptions& options, std::uint32_t pcmLen
 }
 
 int Finish(PcmOutput& out, const DecodeOptions& options, std::uint32_t pcmLength) {
-    if (!out.finish()) FailUnwritable(out);
+    if (Done finished = out.finish(); !finished.ok()) FailUnwritable(finished);
     if (options.output != "-") {
         const std::string seconds = FixedDecimals(static_cast<double>(pcmLength) / adlib::kDeliveredBytesPerSecond, 3);
         std::cout << "wrote " << options.output << ": " << (options.raw ? "raw PCM" : "WAV") << ", 16 kHz mono 16-bit, "
@@ -102,7 +102,7 @@ int DecodeWhole(const DecodeOptions& options, const ClipTarget& target, bool cat
                   << "; only those are written (a whole load by the library ends in silence)\n";
     CheckLength(options, length);
     PcmOutput out(options.output, OutputOptions(options));
-    if (!out.isOpen()) FailUnwritable(out);
+    if (!out.isOpen()) FailUnwritable(out.status());
     WriteHeader(out, options, length);
     out.write(clip.bytes().data, clip.bytes().size);
     WritePad(out, options, length);
@@ -121,7 +121,7 @@ int DecodeStreamed(const DecodeOptions& options, const ClipTarget& target, bool 
     const std::uint32_t pcmLength = stream.clip().pcmLength();
     CheckLength(options, pcmLength);
     PcmOutput out(options.output, OutputOptions(options));
-    if (!out.isOpen()) FailUnwritable(out);
+    if (!out.isOpen()) FailUnwritable(out.status());
     WriteHeader(out, options, pcmLength);
     while (!stream.done()) {
         adlib::Bytes piece;

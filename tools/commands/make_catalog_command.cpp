@@ -85,12 +85,12 @@ int RunMakeCatalog(const MakeCatalogOptions& options) {
             FailUsage("-o - with --check: the check's report would mix with the catalogue on standard output; "
                       "write the catalogue to a file");
     }
-    std::string text;
-    const std::string why = options.listing == "-" ? ReadInputStream(stdin, kTextInputLimit, "listing", text)
-                                                   : ReadInputFile(options.listing, kTextInputLimit, "listing", text);
-    if (!why.empty()) Fail(options.listing + ": cannot read the listing: " + why);
+    const Result<std::string> text = options.listing == "-"
+                                         ? ReadInputStream(stdin, kTextInputLimit, "listing")
+                                         : ReadInputFile(options.listing, kTextInputLimit, "listing");
+    if (!text.ok()) Fail(options.listing + ": cannot read the listing: " + text.message());
 
-    const Listing listing = ParseListing(text);
+    const Listing listing = ParseListing(text.value());
     const std::vector<AudioItemRecord> records = ListedRecords(listing);
     for (const ListingError& error : listing.errors)
         std::cerr << Prefix("make-catalog") << options.listing << ":" << error.line << ": " << error.message << "\n";
@@ -132,8 +132,8 @@ int RunMakeCatalog(const MakeCatalogOptions& options) {
     ReplaceOptions streams;
     streams.streamIntoDevices = true;
     streams.keepExisting = !options.force;
-    if (const std::string error = ReplaceFileWith(output, CatalogFileBytes(records), streams); !error.empty())
-        Fail(EscapeBytes(error));
+    if (const Done written = ReplaceFileWith(output, CatalogFileBytes(records), streams); !written.ok())
+        Fail(EscapeBytes(written.message()));
     std::cout << "wrote " << output.string() << ": " << Counted(records.size(), "item", "items") << "\n";
     if (options.checkDirectory && CheckClips(records, *options.checkDirectory) > 0) return kExitFailed;
     return kExitOk;

@@ -49,15 +49,15 @@ constexpr std::uint64_t kLargestWavData = 0xFFFFFFFFull - 36 - 1;
 
 // Writes `bytes` to `target` as the tool writes every file (a temporary
 // synced and renamed into place; a FIFO or device as a stream; "-" is
-// standard output). Without `replace` an existing file is kept. Returns a
-// message naming the target on failure, and the size of what was written:
+// standard output). Without `replace` an existing file is kept. Fails with
+// a message naming the target; `written` gets the size of what was written:
 // the temporary's own size before it takes its place, or the bytes a
 // stream took.
-std::string WriteOutput(const std::string& target, const std::string& bytes, bool replace, std::uint64_t& written) {
+Done WriteOutput(const std::string& target, const std::string& bytes, bool replace, std::uint64_t& written) {
     if (target == "-") {
         errno = 0;
         if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0)
-            return "standard output: cannot write" + (errno ? ": " + std::string(std::strerror(errno)) : "");
+            return Failed("standard output: cannot write" + (errno ? ": " + std::string(std::strerror(errno)) : ""));
         written = bytes.size();
         return {};
     }
@@ -65,13 +65,13 @@ std::string WriteOutput(const std::string& target, const std::string& bytes, boo
     options.streamIntoDevices = true;
     options.keepExisting = !replace;
     ReplacingFile file(target, options);
-    if (!file.Write(bytes)) return file.failure();
+    if (!file.Write(bytes)) return file.status();
     written = bytes.size();
     if (!file.streaming()) {
         errno = 0;
         if (std::fflush(file.file()) != 0) {
             file.NoteFailure("cannot write", errno);
-            return file.failure();
+            return file.status();
         }
 #if defined(_WIN32)
         struct _stat64 status {};
@@ -82,7 +82,7 @@ std::string WriteOutput(const std::string& target, const std::string& bytes, boo
 #endif
         if (!measured) {
             file.NoteFailure("cannot read back what was written", errno);
-            return file.failure();
+            return file.status();
         }
         written = static_cast<std::uint64_t>(status.st_size);
     }
@@ -154,8 +154,8 @@ int RunSay(const SayOptions& options) {
     std::string file = CanonicalWavHeader(static_cast<std::uint32_t>(pcm.size()));
     file += pcm;
     std::uint64_t written = 0;
-    if (const std::string failure = WriteOutput(options.output, file, options.force, written); !failure.empty())
-        Fail(EscapeBytes(failure));
+    if (const Done wrote = WriteOutput(options.output, file, options.force, written); !wrote.ok())
+        Fail(EscapeBytes(wrote.message()));
     if (options.output == "-") return kExitOk;  // standard output holds the WAV alone
     const std::uint64_t pcmBytes = written >= 44 ? written - 44 : 0;
     const std::string seconds = FixedDecimals(static_cast<double>(pcmBytes) / adlib::kDeliveredBytesPerSecond, 3);

@@ -102,10 +102,9 @@ void OpenBrowser(const std::string& url) {
 }
 
 int RunStudio(const StudioOptions& options) {
-    std::string text;
-    if (const std::string why = ReadInputFile(options.manifest, kTextInputLimit, "manifest", text); !why.empty())
-        Fail(options.manifest + ": cannot read the manifest: " + why);
-    const Listing listing = ParseListing(text, ListingKind::Manifest);
+    const Result<std::string> text = ReadInputFile(options.manifest, kTextInputLimit, "manifest");
+    if (!text.ok()) Fail(options.manifest + ": cannot read the manifest: " + text.message());
+    const Listing listing = ParseListing(text.value(), ListingKind::Manifest);
     if (!listing.errors.empty()) {
         for (const ListingError& fault : listing.errors)
             std::cerr << Prefix(kCommand) << options.manifest << ":" << fault.line << ": " << fault.message << "\n";
@@ -114,10 +113,9 @@ int RunStudio(const StudioOptions& options) {
     }
     std::optional<std::string> rerecord;
     if (!options.rerecord.empty()) {
-        std::string list;
-        if (const std::string why = ReadInputFile(options.rerecord, kTextInputLimit, "re-record list", list); !why.empty())
-            Fail(options.rerecord + ": cannot read the re-record list: " + why);
-        rerecord = list;
+        Result<std::string> list = ReadInputFile(options.rerecord, kTextInputLimit, "re-record list");
+        if (!list.ok()) Fail(options.rerecord + ": cannot read the re-record list: " + list.message());
+        rerecord = std::move(list.value());
     }
     PromptList prompts = ListPrompts(listing, rerecord);
     if (prompts.prompts.empty()) Fail(options.manifest + ": the manifest lists no prompts");

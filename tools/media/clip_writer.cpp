@@ -45,7 +45,7 @@ std::string ClipHeader(ClipFormat format, std::uint32_t dataBytes) {
 
 ClipWriter::ClipWriter(const std::string& output, ClipFormat format, bool synced, bool keepExisting)
     : output_(output), format_(format), synced_(synced), replacing_(output, ClipOptions(synced, keepExisting)) {
-    if (!replacing_.isOpen()) throw ConformError(replacing_.failure());
+    if (!replacing_.isOpen()) throw ConformError(replacing_.status().message());
     file_ = replacing_.file();
     const std::string header = ClipHeader(format_, 0);
     Write(header.data(), header.size());
@@ -57,7 +57,7 @@ ClipWriter::~ClipWriter() = default;  // the replacing writer discards an uncomm
 void ClipWriter::Fail(const std::string& what, int error) {
     replacing_.NoteFailure(what, error);
     file_ = nullptr;
-    throw ConformError(replacing_.failure());
+    throw ConformError(replacing_.status().message());
 }
 
 void ClipWriter::Write(const void* bytes, std::size_t count) {
@@ -118,7 +118,7 @@ void ClipWriter::Commit(std::uint64_t keepBytes) {
     }
 #endif
     file_ = nullptr;
-    if (const std::string failure = replacing_.Commit(); !failure.empty()) throw ConformError(failure);
+    if (const Done written = replacing_.Commit(); !written.ok()) throw ConformError(written.message());
 }
 
 }  // namespace adlib_tool

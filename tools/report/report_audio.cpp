@@ -55,8 +55,8 @@ void WriteWavBytes(const std::filesystem::path& file, std::string_view header, a
     output.Write(header);
     if (pcm.size > 0) output.Write(pcm.data, pcm.size);
     if (pad) output.Write("", 1);
-    if (const std::string failure = output.Commit(); !failure.empty())
-        throw std::runtime_error("cannot write " + EscapeBytes(failure));
+    if (const Done written = output.Commit(); !written.ok())
+        throw std::runtime_error("cannot write " + EscapeBytes(written.message()));
 }
 
 constexpr std::string_view kWavUriPrefix = "data:audio/wav;base64,";
@@ -159,11 +159,11 @@ std::optional<std::filesystem::path> ReportAudio::linkFile(std::size_t index, co
                                      error.message());
         ReplaceOptions options;
         options.refuseLinks = true;
-        if (const std::string failure =
+        if (const Done written =
                 ReplaceFileWith(folder_ / kReportAudioMark, "made by adlib report: the WAV files a page links\n",
                                 options);
-            !failure.empty())
-            throw std::runtime_error("cannot write " + EscapeBytes(failure));
+            !written.ok())
+            throw std::runtime_error("cannot write " + EscapeBytes(written.message()));
     }
     const std::string name = LinkName(index);
     linked_.emplace(index, name);

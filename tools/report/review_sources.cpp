@@ -26,9 +26,9 @@ struct Studio {
 std::optional<Studio> StudioOf(const fs::path& voice, const BuildState& state) {
     const std::optional<fs::path> manifest = ManifestPath(voice, state);
     if (!manifest) return std::nullopt;
-    std::string text;
-    if (!ReadInputFile(*manifest, kTextInputLimit, "manifest", text).empty()) return std::nullopt;
-    const Listing listing = ParseListing(text, ListingKind::Manifest);
+    const Result<std::string> text = ReadInputFile(*manifest, kTextInputLimit, "manifest");
+    if (!text.ok()) return std::nullopt;
+    const Listing listing = ParseListing(text.value(), ListingKind::Manifest);
     if (!listing.errors.empty() || listing.items.empty()) return std::nullopt;
     std::error_code error;
     Studio studio;

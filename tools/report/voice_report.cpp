@@ -110,7 +110,7 @@ constexpr std::uint64_t kWritebackBytes = 8u << 20;
 
 void StartWriteback(ReplacingFile& file) {
 #if defined(__linux__)
-    if (file.streaming() || !file.isOpen() || !file.failure().empty()) return;
+    if (file.streaming() || !file.isOpen() || !file.status().ok()) return;
     errno = 0;
     if (std::fflush(file.file()) != 0) {
         file.NoteFailure("cannot write", errno);
@@ -175,7 +175,7 @@ ReportCounts WriteVoiceReport(const ReportOptions& options, const std::vector<Au
     // them now: a page that cannot be written says so before any clip is
     // measured.
     ReplacingFile file(options.output);
-    if (!file.isOpen()) throw ReportError(EscapeBytes(file.failure()));
+    if (!file.isOpen()) throw ReportError(EscapeBytes(file.status().message()));
     ReplacingFileStream stream(file);
     std::string_view html = PageHtml();
     WritePageHead(stream, html, TitleText(options));
@@ -199,9 +199,9 @@ ReportCounts WriteVoiceReport(const ReportOptions& options, const std::vector<Au
     // The linked clips were written unsynced; they reach the disk before
     // the page that links them takes its place.
     if (audio.mode() == AudioMode::Link)
-        if (const std::string error = SyncFileSystemOf(audioFolder); !error.empty())
-            throw ReportError("cannot write " + EscapeBytes(audioFolder.string()) + ": " + error);
-    if (const std::string failure = file.Commit(); !failure.empty()) throw ReportError(EscapeBytes(failure));
+        if (const Done synced = SyncFileSystemOf(audioFolder); !synced.ok())
+            throw ReportError("cannot write " + EscapeBytes(audioFolder.string()) + ": " + synced.message());
+    if (const Done written = file.Commit(); !written.ok()) throw ReportError(EscapeBytes(written.message()));
     ReportCounts counts;
     counts.status = measured.voice.counts;
     counts.audio = audio.description();

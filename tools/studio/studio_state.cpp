@@ -129,7 +129,8 @@ std::string SaveStudioState(const fs::path& file, const StudioState& state) {
         prompts[stem] = kept;
     }
     const Json json = {{"version", kStateVersion}, {"prompts", prompts}};
-    return ReplaceFileWith(file, json.dump(1, ' ', false, Json::error_handler_t::replace) + "\n");
+    const Done written = ReplaceFileWith(file, json.dump(1, ' ', false, Json::error_handler_t::replace) + "\n");
+    return written.message();
 }
 
 TakeRecord* FindTake(PromptState& prompt, unsigned number) {

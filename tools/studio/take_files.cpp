@@ -87,12 +87,12 @@ TakeWriter::TakeWriter(const fs::path& file, unsigned rate, std::uint64_t frames
     ReplaceOptions options;
     options.keepExisting = true;  // a take is never written over
     file_ = std::make_unique<ReplacingFile>(file, options);
-    if (!file_->failure().empty()) return;
+    if (!file_->status().ok()) return;
     file_->Write(WaveHeader(kWaveTagFloat, rate, 32, static_cast<std::uint32_t>(expected_)));
 }
 
 bool TakeWriter::Write(const char* bytes, std::size_t count) {
-    if (!file_ || !file_->failure().empty()) return false;
+    if (!file_ || !file_->status().ok()) return false;
     if (written_ + count > expected_) {
         file_->NoteFailure("more samples than announced", 0);
         return false;
@@ -103,12 +103,13 @@ bool TakeWriter::Write(const char* bytes, std::size_t count) {
 
 std::string TakeWriter::Commit() {
     if (!file_) return failure_;
-    if (!file_->failure().empty()) return file_->failure();
+    if (!file_->status().ok()) return file_->status().message();
     if (written_ != expected_) {
         file_->Discard();
         return "the take ended after " + std::to_string(written_) + " of " + std::to_string(expected_) + " bytes";
     }
-    return file_->Commit();
+    const Done written = file_->Commit();
+    return written.message();
 }
 
 TakeSamples ReadTake(const fs::path& file) {

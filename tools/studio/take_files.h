@@ -43,7 +43,7 @@ public:
     TakeWriter(const TakeWriter&) = delete;
     TakeWriter& operator=(const TakeWriter&) = delete;
 
-    const std::string& failure() const { return file_ ? file_->failure() : failure_; }
+    const std::string& failure() const { return file_ ? file_->status().message() : failure_; }
     // `count` bytes of samples (any split: a sample may straddle calls).
     bool Write(const char* bytes, std::size_t count);
     std::uint64_t bytesWritten() const { return written_; }

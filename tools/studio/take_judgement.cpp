@@ -43,10 +43,10 @@ std::vector<std::int16_t> Delivered(const std::vector<std::uint8_t>& clip, ClipF
         failure = scratch.string() + ": a link; the studio writes only files of its own";
         return samples;
     }
-    if (std::string written = ReplaceFileWith(scratch, std::string_view(reinterpret_cast<const char*>(clip.data()),
-                                                                          clip.size()));
-        !written.empty()) {
-        failure = written;
+    if (Done written = ReplaceFileWith(scratch, std::string_view(reinterpret_cast<const char*>(clip.data()),
+                                                                   clip.size()));
+        !written.ok()) {
+        failure = written.message();
         return samples;
     }
     LoadedClip loaded;

@@ -455,21 +455,23 @@ std::vector<CatalogItem> CatalogItems(const std::vector<AudioItemRecord>& record
 BuildState LoadBuildState(const fs::path& voice) {
     BuildState state;
     const fs::path file = voice / kBuildStateName;
-    std::string text, version;
+    std::string version;
     std::error_code error;
     // Read without blocking and within a size limit, as every input: a
     // FIFO or a device where the state should be counts as no state.
     if (fs::exists(fs::symlink_status(file, error))) {
-        if (!ReadInputFile(file, kTextInputLimit, "build state", text).empty()) return state;
-        std::istringstream in(text);
+        Result<std::string> text = ReadInputFile(file, kTextInputLimit, "build state");
+        if (!text.ok()) return state;
+        std::istringstream in(std::move(text.value()));
         if (std::getline(in, version) && version == kVersionLine) ReadLines(in, state);
         if (const std::optional<FileStamp> stamp = StampOf(file)) state.writtenTime = stamp->time;
         return state;
     }
     const fs::path older = voice / kOlderBuildStateName;
     if (!fs::exists(fs::symlink_status(older, error))) return state;
-    if (!ReadInputFile(older, kTextInputLimit, "build state", text).empty()) return state;
-    std::istringstream olderIn(text);
+    Result<std::string> text = ReadInputFile(older, kTextInputLimit, "build state");
+    if (!text.ok()) return state;
+    std::istringstream olderIn(std::move(text.value()));
     if (std::getline(olderIn, version) && version == kOlderVersionLine) ReadOlderLines(olderIn, state);
     state.fromOlderBuild = true;
     if (const std::optional<FileStamp> stamp = StampOf(older)) state.writtenTime = stamp->time;
@@ -509,7 +511,7 @@ std::string SaveBuildState(const fs::path& voice, const BuildState& state) {
     }
     for (const auto& entry : state.clips) text += ClipLine(entry.second);
     if (std::string failure = MakeToolFolder(voice); !failure.empty()) return failure;
-    if (std::string failure = WriteFileReplacing(voice / kBuildStateName, text); !failure.empty()) return failure;
+    if (Done written = WriteFileReplacing(voice / kBuildStateName, text); !written.ok()) return written.message();
     std::error_code ignored;
     fs::remove(voice / kOlderBuildStateName, ignored);
     return {};

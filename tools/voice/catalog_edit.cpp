@@ -25,7 +25,10 @@ std::string OpenCatalogForEdit(const std::string& voiceDirectory, bool mayBeNew,
         return {};
     }
     edit.existed = true;
-    return ReadCatalogFile(edit.catalogFile, edit.image);
+    Result<CatalogFileImage> image = ReadCatalogFile(edit.catalogFile);
+    if (!image.ok()) return image.message();
+    edit.image = std::move(image.value());
+    return {};
 }
 
 std::string DroppedBytesWarning(const CatalogEdit& edit) {
@@ -44,11 +47,11 @@ std::string CommitCatalog(const CatalogEdit& edit, const std::vector<AudioItemRe
     if (edit.existed) {
         if (std::string failure = MakeToolFolder(edit.voice); !failure.empty())
             return failure + "; audiocfg.dat left as it was";
-        if (std::string failure = WriteFileReplacing(edit.voice / kCatalogBackupName, edit.image.bytes);
-            !failure.empty())
-            return failure + " (the backup); audiocfg.dat left as it was";
+        if (Done saved = WriteFileReplacing(edit.voice / kCatalogBackupName, edit.image.bytes); !saved.ok())
+            return saved.message() + " (the backup); audiocfg.dat left as it was";
     }
-    return WriteFileReplacing(edit.catalogFile, CatalogFileBytes(records));
+    const Done written = WriteFileReplacing(edit.catalogFile, CatalogFileBytes(records));
+    return written.message();
 }
 
 std::string RecordText(const AudioItemRecord& record) {

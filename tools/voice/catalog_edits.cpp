@@ -70,10 +70,13 @@ std::vector<std::string> CatalogEditsFault(const fs::path& voice, const BuildSta
     const fs::path file = voice / kCatalogFileName;
     std::error_code error;
     if (!fs::exists(file, error)) return {};
-    CatalogFileImage image;
-    if (std::string failure = ReadCatalogFile(file, image); !failure.empty())
+    const Result<CatalogFileImage> image = ReadCatalogFile(file);
+    if (!image.ok()) {
+        const std::string& failure = image.message();
         return {discarding ? "warning: " + failure + "; building over it" : failure + "; --discard-edits builds over it"};
-    std::vector<std::string> lines = EditsUndone(state.catalog, CatalogItems(image.records), CatalogItems(next));
+    }
+    std::vector<std::string> lines =
+        EditsUndone(state.catalog, CatalogItems(image.value().records), CatalogItems(next));
     if (lines.empty()) return {};
     for (std::string& line : lines) line = "  " + line;
     const std::string what =

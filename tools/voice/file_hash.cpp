@@ -21,9 +21,9 @@ struct StateFreer {
 }  // namespace
 
 std::optional<std::string> HashFile(const std::filesystem::path& file) {
-    std::string why;
-    std::unique_ptr<std::FILE, FileCloser> in(OpenRegularFile(file, why));
-    if (!in) return std::nullopt;
+    const Result<std::FILE*> opened = OpenRegularFile(file);
+    if (!opened.ok()) return std::nullopt;
+    std::unique_ptr<std::FILE, FileCloser> in(opened.value());
     std::unique_ptr<XXH3_state_t, StateFreer> state(XXH3_createState());
     if (!state || XXH3_128bits_reset(state.get()) != XXH_OK) return std::nullopt;
     std::vector<unsigned char> block(1 << 16);

@@ -351,9 +351,10 @@ std::map<FileIdentity, std::string> FilesTheVoiceIsBuiltFrom(const ManifestEdit&
     if (edit.active) return FilesABuildReads(edit.listing, edit.manifest, edit.manifest.parent_path());
     // Left alone (--no-manifest), the manifest still names the recordings.
     const std::optional<fs::path> manifest = edit.voice.empty() ? std::nullopt : ManifestPath(edit.voice, edit.state);
-    std::string text;
-    if (!manifest || !ReadInputFile(*manifest, kTextInputLimit, "manifest", text).empty()) return {};
-    return FilesABuildReads(ParseListing(text, ListingKind::Manifest), *manifest, manifest->parent_path());
+    if (!manifest) return {};
+    const Result<std::string> text = ReadInputFile(*manifest, kTextInputLimit, "manifest");
+    if (!text.ok()) return {};
+    return FilesABuildReads(ParseListing(text.value(), ListingKind::Manifest), *manifest, manifest->parent_path());
 }
 
 std::string CommitManifestEdit(const ManifestEdit& edit, std::vector<std::string>& report) {

@@ -58,17 +58,14 @@ std::optional<std::string> Contents(const fs::path& file) {
 Done WriteManifest(const ManifestWrite& write) {
     fs::path backup = write.manifest;
     backup += ".bak";
-    if (std::string failure = WriteFileReplacing(backup, write.before); !failure.empty())
-        return Failed(failure + " (the manifest's backup)");
-    if (std::string failure = WriteFileReplacing(write.manifest, write.after); !failure.empty()) return Failed(failure);
-    return {};
+    if (Done saved = WriteFileReplacing(backup, write.before); !saved.ok())
+        return Failed(saved.message() + " (the manifest's backup)");
+    return WriteFileReplacing(write.manifest, write.after);
 }
 
 Done StageManifestWrite(const fs::path& folder, const ManifestWrite& write) {
     if (std::string failure = MakeToolFolder(folder); !failure.empty()) return Failed(failure);
-    if (std::string failure = WriteFileReplacing(folder / kManifestWriteName, Record(write)); !failure.empty())
-        return Failed(failure);
-    return {};
+    return WriteFileReplacing(folder / kManifestWriteName, Record(write));
 }
 
 Result<bool> CompleteManifestWrite(const fs::path& voice) {

@@ -44,7 +44,7 @@ fs::path Beside(const fs::path& voiceReal, const char* suffix) {
 
 fs::path OldVersionOf(const fs::path& voiceReal) { return Beside(voiceReal, ".adlib-old"); }
 
-std::string Failure(const fs::path& path, const std::string& what, const std::error_code& error) {
+std::string PathFailure(const fs::path& path, const std::string& what, const std::error_code& error) {
     return path.string() + ": " + what + (error ? ": " + error.message() : std::string());
 }
 
@@ -98,7 +98,7 @@ std::string Prune(const fs::path& voice, const fs::path& staging, const std::set
         if (!AlreadyMirrored(voice / relative, voiceStatus, entry->path(), stagingStatus))
             doomed.push_back(entry->path());
     }
-    if (error) return Failure(staging, "cannot read the staging folder", error);
+    if (error) return PathFailure(staging, "cannot read the staging folder", error);
     for (const fs::path& path : doomed)
         if (std::string failure = RemoveTree(path); !failure.empty())
             return "cannot remove what an earlier run left: " + failure;
@@ -113,7 +113,7 @@ std::string CopyInto(const fs::path& from, const fs::path& to) {
     if (error) {
         std::error_code ignored;  // the cause told is the copy's
         fs::remove(to, ignored);
-        return Failure(from, "cannot copy into the staging folder", error);
+        return PathFailure(from, "cannot copy into the staging folder", error);
     }
     const fs::file_time_type time = fs::last_write_time(from, error);
     if (!error) fs::last_write_time(to, time, error);
@@ -144,7 +144,7 @@ std::string Fill(const fs::path& voice, const fs::path& staging) {
             // everything is in it (SyncStaging).
             if (!fs::exists(there)) {
                 fs::create_directory(target, error);
-                if (error) return Failure(target, "cannot create the folder", error);
+                if (error) return PathFailure(target, "cannot create the folder", error);
             }
             continue;
         }
@@ -158,7 +158,7 @@ std::string Fill(const fs::path& voice, const fs::path& staging) {
         } else if (fs::is_symlink(status)) {
             const fs::path link = fs::read_symlink(entry->path(), error);
             if (!error) fs::create_symlink(link, target, error);
-            if (error) return Failure(target, "cannot recreate the link", error);
+            if (error) return PathFailure(target, "cannot recreate the link", error);
         } else if (fs::is_fifo(status)) {
             if (::mkfifo(target.c_str(), static_cast<mode_t>(status.permissions())) != 0)
                 return target.string() + ": cannot recreate the FIFO: " + std::strerror(errno);
@@ -167,7 +167,7 @@ std::string Fill(const fs::path& voice, const fs::path& staging) {
                    ": cannot carry it into the next version of the voice: neither a file, a folder, a link nor a FIFO";
         }
     }
-    if (error) return Failure(voice, "cannot read the voice's folder", error);
+    if (error) return PathFailure(voice, "cannot read the voice's folder", error);
     return {};
 }
 
@@ -217,7 +217,7 @@ std::string RealVoiceFolder(const std::string& voiceDirectory, bool makeParent, 
     if (fs::exists(absolute, error)) {
         if (!fs::is_directory(absolute, error)) return voiceDirectory + " exists and is not a folder";
         real = fs::canonical(absolute, error);
-        if (error) return Failure(absolute, "cannot find the folder's real path", error);
+        if (error) return PathFailure(absolute, "cannot find the folder's real path", error);
         // The next version is made in the parent and swapped in by a rename,
         // which cannot cross from one file system to another.
         const auto voiceIdentity = IdentityOf(real);
@@ -229,10 +229,10 @@ std::string RealVoiceFolder(const std::string& voiceDirectory, bool makeParent, 
         const fs::path parent = absolute.parent_path();
         if (makeParent) {
             fs::create_directories(parent, error);
-            if (error) return Failure(parent, "cannot create the folder", error);
+            if (error) return PathFailure(parent, "cannot create the folder", error);
         }
         const fs::path parentReal = fs::canonical(parent, error);
-        if (error) return Failure(parent, "no such folder", error);
+        if (error) return PathFailure(parent, "no such folder", error);
         real = parentReal / absolute.filename();
     }
     if (real.parent_path() == real || real.filename().empty())
@@ -246,7 +246,7 @@ std::string RecoverInterruptedPublication(const fs::path& voiceReal) {
     if (!fs::exists(fs::symlink_status(old, error))) return {};
     if (!fs::exists(fs::symlink_status(voiceReal, error))) {
         fs::rename(old, voiceReal, error);
-        if (error) return Failure(old, "cannot put the previous version of the voice back", error);
+        if (error) return PathFailure(old, "cannot put the previous version of the voice back", error);
         return {};
     }
     // A folder mounted in the old version since stays, and so does the
@@ -260,7 +260,7 @@ std::string MirrorVoice(const fs::path& voice, const fs::path& staging, const st
     const fs::file_status status = fs::symlink_status(staging, error);
     if (fs::exists(status) && !fs::is_directory(status)) {
         fs::remove(staging, error);
-        if (error) return Failure(staging, "cannot remove what an earlier run left", error);
+        if (error) return PathFailure(staging, "cannot remove what an earlier run left", error);
     }
     const bool voiceExists = fs::is_directory(voice, error);
     if (fs::is_directory(fs::symlink_status(staging, error)) && IsMountPoint(staging))
@@ -272,7 +272,7 @@ std::string MirrorVoice(const fs::path& voice, const fs::path& staging, const st
         if (std::string failure = Prune(voice, staging, keep); !failure.empty()) return failure;
     } else {
         fs::create_directory(staging, error);
-        if (error) return Failure(staging, "cannot create the staging folder", error);
+        if (error) return PathFailure(staging, "cannot create the staging folder", error);
     }
     if (!voiceExists) return {};
     return Fill(voice, staging);
@@ -283,8 +283,8 @@ std::string SyncStaging(const fs::path& staging) {
     // One flush of the whole file system: the clips were written unsynced,
     // and one syncfs costs the journal one commit where a sync of each file
     // costs one per file (and the writers queue on it).
-    if (std::string failure = SyncFileSystemOf(staging); !failure.empty())
-        return staging.string() + ": cannot sync: " + failure;
+    if (Done synced = SyncFileSystemOf(staging); !synced.ok())
+        return staging.string() + ": cannot sync: " + synced.message();
     return {};
 #else
     std::error_code error;
@@ -301,7 +301,7 @@ std::string SyncStaging(const fs::path& staging) {
             if (std::string failure = SyncPath(entry->path(), false); !failure.empty()) return failure;
         }
     }
-    if (error) return Failure(staging, "cannot read the staging folder", error);
+    if (error) return PathFailure(staging, "cannot read the staging folder", error);
     return SyncPath(staging, true);
 #endif
 }
@@ -311,8 +311,8 @@ Publication PublishStaging(const fs::path& voice, const fs::path& staging) {
     std::error_code error;
     const bool voiceExists = fs::exists(fs::symlink_status(voice, error));
     if (voiceExists && GiveFoldersTheVoicesModes(voice, staging)) {
-        if (std::string failure = SyncFileSystemOf(staging); !failure.empty()) {
-            result.failure = staging.string() + ": cannot sync: " + failure;
+        if (Done synced = SyncFileSystemOf(staging); !synced.ok()) {
+            result.failure = staging.string() + ": cannot sync: " + synced.message();
             return result;
         }
     }
@@ -334,14 +334,14 @@ Publication PublishStaging(const fs::path& voice, const fs::path& staging) {
             const fs::path old = OldVersionOf(voice);
             fs::rename(voice, old, error);
             if (error) {
-                result.failure = Failure(voice, "cannot move the voice aside", error);
+                result.failure = PathFailure(voice, "cannot move the voice aside", error);
                 return result;
             }
             fs::rename(staging, voice, error);
             if (error) {
                 std::error_code ignored;
                 fs::rename(old, voice, ignored);
-                result.failure = Failure(staging, "cannot move the new version into place", error);
+                result.failure = PathFailure(staging, "cannot move the new version into place", error);
                 return result;
             }
             fs::rename(old, staging, error);
@@ -350,7 +350,7 @@ Publication PublishStaging(const fs::path& voice, const fs::path& staging) {
         } else {
             fs::rename(staging, voice, error);
             if (error) {
-                result.failure = Failure(staging, "cannot move the new voice into place", error);
+                result.failure = PathFailure(staging, "cannot move the new voice into place", error);
                 return result;
             }
         }

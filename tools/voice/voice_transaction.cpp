@@ -133,7 +133,7 @@ Done VoiceTransaction::WriteEdit(const CatalogEdit& edit, const std::vector<Audi
 }
 
 Done VoiceTransaction::WriteCatalogBytes(const std::string& bytes) {
-    return FromMessage(WriteFileReplacing(staging() / kCatalogFileName, bytes));
+    return WriteFileReplacing(staging() / kCatalogFileName, bytes);
 }
 
 Done VoiceTransaction::SaveState(const BuildState& state) { return FromMessage(SaveBuildState(staging(), state)); }
