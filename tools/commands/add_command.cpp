@@ -65,7 +65,7 @@ int RunAdd(const AddOptions& options) {
     // A new item needs both; --replace finds the item it replaces by either
     // alone, once the catalogue is read.
     if ((!options.id && !options.name) || ((!options.id || !options.name) && !options.replace))
-        FailUsage(NameAddedItem({}, options.replace, options.id, options.name, options.fileName).fault);
+        FailUsage(NameAddedItem({}, options.replace, options.id, options.name, options.fileName).message());
     std::optional<std::string> text;
     if (options.text) {
         LineSettings words;
@@ -81,12 +81,13 @@ int RunAdd(const AddOptions& options) {
     if (Done locked = transaction.Lock(options.voiceDirectory, VoiceMustExist::Yes); !locked.ok())
         Fail(locked.message());
     const fs::path voice = transaction.voice();
-    CatalogEdit edit;
-    if (std::string failure = OpenCatalogForEdit(options.voiceDirectory, true, edit); !failure.empty())
-        Fail(failure);
-    const AddedItemNames names =
+    Result<CatalogEdit> opened = OpenCatalogForEdit(options.voiceDirectory, true);
+    if (!opened.ok()) Fail(opened.message());
+    CatalogEdit& edit = opened.value();
+    const Result<AddedItemNames> named =
         NameAddedItem(edit.image.records, options.replace, options.id, options.name, options.fileName);
-    if (!names.fault.empty()) Fail(names.fault + "; nothing added");
+    if (!named.ok()) Fail(named.message() + "; nothing added");
+    const AddedItemNames& names = named.value();
     const std::string& name = names.name;
     const std::string& fileName = names.fileName;
     AudioItemRecord added{};
@@ -98,11 +99,9 @@ int RunAdd(const AddOptions& options) {
              " bytes; the library opens at most " + std::to_string(adlib::kMaxPathLength));
     const VoicePath location = ResolveInVoice(voice, fileName);
     if (!location.fault.empty()) Fail(location.fault + "; nothing added");
-    ManifestEdit manifest;
-    if (std::string failure = BeginManifestEdit(edit.voice, options.noManifest, manifest, options.source,
-                                                   options.manifest);
-        !failure.empty())
-        Fail(failure + "; nothing added");
+    Result<ManifestEdit> begun = BeginManifestEdit(edit.voice, options.noManifest, options.source, options.manifest);
+    if (!begun.ok()) Fail(begun.message() + "; nothing added");
+    ManifestEdit& manifest = begun.value();
     const std::vector<AudioItemRecord>& old = edit.image.records;
 
     // The records with this id or name; with --replace they go, and the new

@@ -296,17 +296,25 @@ std::string CheckReport(const FolderCheck& check) {
 // others; clips those would change are converted only when asked for.
 BuildState StateForBuild(BuildOptions& options, const fs::path& voice, const BuildPlan& plan) {
     BuildState state = LoadBuildState(voice);
-    const std::vector<std::string> undone = CatalogEditsFault(voice, state, plan.records, options.discardEdits);
-    // Each edit is named; without --discard-edits the last line is the
-    // failure itself.
-    const bool stops = !undone.empty() && !options.discardEdits;
-    for (std::size_t i = 0; i + (stops ? 1 : 0) < undone.size(); ++i)
-        std::cerr << Prefix(kCommand) << undone[i] << "\n";
-    if (stops) Fail(undone.back());
+    const Result<std::vector<std::string>> undone =
+        CatalogEditsUndone(voice, state, plan.records, options.discardEdits);
+    if (!undone.ok()) {
+        if (!options.discardEdits) Fail(undone.message() + "; --discard-edits builds over it");
+        std::cerr << Prefix(kCommand) << "warning: " << undone.message() << "; building over it\n";
+    } else if (!undone.value().empty()) {
+        // Each edit is named; with --discard-edits as a warning of what the
+        // build writes over, else the build stops.
+        const std::vector<std::string>& lines = undone.value();
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            std::cerr << Prefix(kCommand) << (i == 0 && options.discardEdits ? "warning: " : "") << lines[i] << "\n";
+        if (!options.discardEdits)
+            Fail("nothing built: make the manifest say the same (add and remove edit it too unless --no-manifest), or "
+                 "build with --discard-edits to write the manifest's catalogue over these edits");
+    }
     options.conform = OptionsAsBuilt(options.conform, options.given, state.command);
-    if (const std::string refusal = ChangedOptionsRefusal(options.voiceDirectory, options.conform, plan.jobs, state);
-        !refusal.empty() && !options.reconvert)
-        Fail(refusal);
+    if (const Done same = RefuseChangedOptions(options.voiceDirectory, options.conform, plan.jobs, state);
+        !same.ok() && !options.reconvert)
+        Fail(same.message());
     if (const std::string inherited =
             InheritedOptionsLine(options.voiceDirectory, options.given, state.command, options.conform);
         !inherited.empty())

@@ -170,12 +170,12 @@ int RunRemove(const RemoveOptions& options) {
     VoiceTransaction transaction;
     if (Done locked = transaction.Lock(options.voiceDirectory, VoiceMustExist::Yes); !locked.ok())
         Fail(locked.message());
-    CatalogEdit edit;
-    if (std::string failure = OpenCatalogForEdit(options.voiceDirectory, false, edit); !failure.empty())
-        Fail(failure);
-    ManifestEdit manifest;
-    if (std::string failure = BeginManifestEdit(edit.voice, options.noManifest, manifest, {}, options.manifest); !failure.empty())
-        Fail(failure + "; nothing removed");
+    Result<CatalogEdit> opened = OpenCatalogForEdit(options.voiceDirectory, false);
+    if (!opened.ok()) Fail(opened.message());
+    CatalogEdit& edit = opened.value();
+    Result<ManifestEdit> begun = BeginManifestEdit(edit.voice, options.noManifest, {}, options.manifest);
+    if (!begun.ok()) Fail(begun.message() + "; nothing removed");
+    ManifestEdit& manifest = begun.value();
     const std::vector<AudioItemRecord>& old = edit.image.records;
     std::set<std::size_t> removed;
     std::size_t unresolved = 0;

@@ -357,17 +357,18 @@ struct StudioServer::Impl {
         if (!prompt) return Refuse(response, 400, "prompt= names no prompt");
         const TakeRecord* take = TakeOf(request, *prompt);
         if (!take) return Refuse(response, 400, "take= names no take of this prompt");
-        ManifestEdit edit;
-        std::string failure = BeginManifestFileEdit(setup.manifest, edit);
-        if (failure.empty()) failure = PlanSourceChange(edit, prompt->line, prompt->record, FileOf(*prompt, take->number));
-        std::vector<std::string> report;
-        if (failure.empty()) failure = CommitManifestEdit(edit, report);
-        if (!failure.empty()) return Refuse(response, 409, failure);
+        Result<ManifestEdit> edit = BeginManifestFileEdit(setup.manifest);
+        if (!edit.ok()) return Refuse(response, 409, edit.message());
+        if (Done planned = PlanSourceChange(edit.value(), prompt->line, prompt->record, FileOf(*prompt, take->number));
+            !planned.ok())
+            return Refuse(response, 409, planned.message());
+        const Result<std::string> told = CommitManifestEdit(edit.value());
+        if (!told.ok()) return Refuse(response, 409, told.message());
         PromptState& kept = state.prompts[prompt->stem];
         kept.chosen = take->number;
         kept.skipped = false;
         Json reply = StateJson();
-        reply["edited"] = report;
+        reply["edited"] = told.value().empty() ? Json::array() : Json::array({told.value()});
         if (std::string saved = SaveState(); !saved.empty())
             reply["warning"] = "the manifest names the take, but the studio's state is not saved (" + saved + ")";
         Reply(response, reply);

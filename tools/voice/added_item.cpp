@@ -6,22 +6,13 @@
 #include "catalog/text_escape.h"
 
 namespace adlib_tool {
-namespace {
 
-AddedItemNames Refused(std::string fault) {
-    AddedItemNames names;
-    names.fault = std::move(fault);
-    return names;
-}
-
-}  // namespace
-
-AddedItemNames NameAddedItem(const std::vector<AudioItemRecord>& records, bool replace,
+Result<AddedItemNames> NameAddedItem(const std::vector<AudioItemRecord>& records, bool replace,
                              const std::optional<std::string>& id, const std::optional<std::string>& name,
                              const std::optional<std::string>& fileName) {
-    if (!id && !name) return Refused("give --id or --name (or both) of the item to add");
+    if (!id && !name) return Failed("give --id or --name (or both) of the item to add");
     if ((!id || !name) && !replace)
-        return Refused(std::string("a new item needs both --id and --name; ") +
+        return Failed(std::string("a new item needs both --id and --name; ") +
                        "--replace finds the item it replaces by either alone");
     AddedItemNames names;
     names.id = id.value_or("");
@@ -31,14 +22,14 @@ AddedItemNames NameAddedItem(const std::vector<AudioItemRecord>& records, bool r
     if (!name) {
         AudioItemRecord parsed{};
         // The id is checked as a listing checks it; the name here is a stand-in.
-        if (std::string fault = RecordFault(*id, "x", "x.wav", parsed); !fault.empty()) return Refused(fault);
+        if (std::string fault = RecordFault(*id, "x", "x.wav", parsed); !fault.empty()) return Failed(fault);
         for (const AudioItemRecord& record : records)
             if (record.id == parsed.id) {
                 replaced = &record;
                 break;
             }
         if (!replaced)
-            return Refused("--id " + *id + ": no item has this id, so --replace has nothing to replace; "
+            return Failed("--id " + *id + ": no item has this id, so --replace has nothing to replace; "
                            "give --name too to add a new item");
         names.name = std::string(adlib::FieldText(replaced->name));
     } else if (!id) {
@@ -48,7 +39,7 @@ AddedItemNames NameAddedItem(const std::vector<AudioItemRecord>& records, bool r
                 break;
             }
         if (!replaced)
-            return Refused("--name " + *name + ": no item has this name, so --replace has nothing to replace; "
+            return Failed("--name " + *name + ": no item has this name, so --replace has nothing to replace; "
                            "give --id too to add a new item");
         names.id = std::to_string(replaced->id);
     }
@@ -67,7 +58,7 @@ AddedItemNames NameAddedItem(const std::vector<AudioItemRecord>& records, bool r
     else if (replaced)
         names.fileName = std::string(adlib::FieldText(replaced->fileName));
     else if (names.name.empty())
-        return Refused("the name is empty, so --file must name the clip's file");
+        return Failed("the name is empty, so --file must name the clip's file");
     else
         names.fileName = names.name + ".wav";
     return names;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "adlib.h"
+#include "base/result.h"
 
 namespace adlib_tool {
 
@@ -17,12 +18,12 @@ struct AddedItemNames {
     std::string id;        // as typed, or the replaced item's
     std::string name;      // unescaped
     std::string fileName;  // unescaped
-    std::string fault;     // why the item cannot be named so; then the rest is empty
 };
 
 // `id`, `name` and `fileName` as the command line gives them (names with
-// \xNN escapes), against the catalogue's `records`.
-AddedItemNames NameAddedItem(const std::vector<AudioItemRecord>& records, bool replace,
+// \xNN escapes), against the catalogue's `records`; fails saying why the
+// item cannot be named so.
+Result<AddedItemNames> NameAddedItem(const std::vector<AudioItemRecord>& records, bool replace,
                              const std::optional<std::string>& id, const std::optional<std::string>& name,
                              const std::optional<std::string>& fileName);
 

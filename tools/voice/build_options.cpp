@@ -96,8 +96,8 @@ std::string InheritedOptionsLine(const std::string& voiceName, const LineSetting
     return "options: " + all + " (" + Joined(keptOptions) + " as " + voiceName + " was built)";
 }
 
-std::string ChangedOptionsRefusal(const std::string& voiceName, const ConformOptions& asked,
-                                  const std::vector<ClipJob>& jobs, const BuildState& previous) {
+Done RefuseChangedOptions(const std::string& voiceName, const ConformOptions& asked,
+                          const std::vector<ClipJob>& jobs, const BuildState& previous) {
     if (!previous.command) return {};
     const LineSettings askedSettings = CommandSettings(asked);
     if (askedSettings.conformsLike(*previous.command)) return {};
@@ -122,9 +122,9 @@ std::string ChangedOptionsRefusal(const std::string& voiceName, const ConformOpt
         asks = "does not";
     else
         asks = built.size() == 2 ? "asks for neither" : "asks for none of them";
-    return voiceName + " was built with " + (built.empty() ? std::string("the default options") : Joined(built)) +
-           "; this build " + asks + ": " + Counted(changing, "clip", "clips") +
-           " would change; pass --reconvert to go ahead";
+    return Failed(voiceName + " was built with " +
+                  (built.empty() ? std::string("the default options") : Joined(built)) + "; this build " + asks +
+                  ": " + Counted(changing, "clip", "clips") + " would change; pass --reconvert to go ahead");
 }
 
 }  // namespace adlib_tool

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
+
 #include "catalog/manifest_settings.h"
 #include "media/conform.h"
 #include "voice/build_state.h"
@@ -44,13 +46,13 @@ std::vector<std::string> SettingsAsOptions(const LineSettings& settings);
 std::string InheritedOptionsLine(const std::string& voiceName, const LineSettings& given,
                                  const std::optional<LineSettings>& recorded, const ConformOptions& used);
 
-// Empty when `asked` makes each of the voice's clips in `jobs` (those the
+// Done when `asked` makes each of the voice's clips in `jobs` (those the
 // state `previous` holds) as the recorded options do, or when the state
-// records none. Else, naming the difference:
+// records none. Else fails naming the difference:
 // "VOICE was built with --trim --loudness -20; this build asks for
 // neither: 110 clips would change; pass --reconvert to go ahead".
-std::string ChangedOptionsRefusal(const std::string& voiceName, const ConformOptions& asked,
-                                  const std::vector<ClipJob>& jobs, const BuildState& previous);
+Done RefuseChangedOptions(const std::string& voiceName, const ConformOptions& asked,
+                          const std::vector<ClipJob>& jobs, const BuildState& previous);
 
 }  // namespace adlib_tool
 

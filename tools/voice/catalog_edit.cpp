@@ -1,6 +1,7 @@
 #include "voice/catalog_edit.h"
 
 #include <system_error>
+#include <utility>
 
 #include "adlib.hpp"
 #include "base/count_text.h"
@@ -12,23 +13,22 @@ namespace adlib_tool {
 
 namespace fs = std::filesystem;
 
-std::string OpenCatalogForEdit(const std::string& voiceDirectory, bool mayBeNew, CatalogEdit& edit) {
+Result<CatalogEdit> OpenCatalogForEdit(const std::string& voiceDirectory, bool mayBeNew) {
+    CatalogEdit edit;
     edit.voice = fs::path(voiceDirectory);
     edit.catalogFile = edit.voice / kCatalogFileName;
     std::error_code error;
-    if (!fs::exists(edit.voice, error)) return voiceDirectory + ": no such folder";
-    if (!fs::is_directory(edit.voice, error)) return voiceDirectory + ": not a folder";
+    if (!fs::exists(edit.voice, error)) return Failed(voiceDirectory + ": no such folder");
+    if (!fs::is_directory(edit.voice, error)) return Failed(voiceDirectory + ": not a folder");
     if (!fs::exists(edit.catalogFile, error)) {
-        if (!mayBeNew) return edit.catalogFile.string() + ": no such file";
-        edit.existed = false;
-        edit.image = CatalogFileImage{};
-        return {};
+        if (!mayBeNew) return Failed(edit.catalogFile.string() + ": no such file");
+        return edit;
     }
     edit.existed = true;
     Result<CatalogFileImage> image = ReadCatalogFile(edit.catalogFile);
-    if (!image.ok()) return image.message();
+    if (!image.ok()) return image.failure();
     edit.image = std::move(image.value());
-    return {};
+    return edit;
 }
 
 std::string DroppedBytesWarning(const CatalogEdit& edit) {

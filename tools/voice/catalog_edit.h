@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "adlib.h"
+#include "base/result.h"
 #include "catalog/catalog_file.h"
 
 namespace adlib_tool {
@@ -23,8 +24,8 @@ struct CatalogEdit {
 
 // Reads the catalogue of `voiceDirectory`, which must be a folder. Without
 // an audiocfg.dat the catalogue is new and empty when `mayBeNew`, else it is
-// an error. Returns a message on failure.
-std::string OpenCatalogForEdit(const std::string& voiceDirectory, bool mayBeNew, CatalogEdit& edit);
+// an error.
+Result<CatalogEdit> OpenCatalogForEdit(const std::string& voiceDirectory, bool mayBeNew);
 
 // What a rewrite loses of the old file (bytes behind the records the
 // library counts, or a count that promised more): a warning, or empty.

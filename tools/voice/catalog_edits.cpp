@@ -65,29 +65,23 @@ std::vector<std::string> EditsUndone(const std::optional<std::vector<CatalogItem
     return undone;
 }
 
-std::vector<std::string> CatalogEditsFault(const fs::path& voice, const BuildState& state,
-                                           const std::vector<AudioItemRecord>& next, bool discarding) {
+Result<std::vector<std::string>> CatalogEditsUndone(const fs::path& voice, const BuildState& state,
+                                                    const std::vector<AudioItemRecord>& next, bool discarding) {
     const fs::path file = voice / kCatalogFileName;
     std::error_code error;
-    if (!fs::exists(file, error)) return {};
+    if (!fs::exists(file, error)) return std::vector<std::string>();
     const Result<CatalogFileImage> image = ReadCatalogFile(file);
-    if (!image.ok()) {
-        const std::string& failure = image.message();
-        return {discarding ? "warning: " + failure + "; building over it" : failure + "; --discard-edits builds over it"};
-    }
+    if (!image.ok()) return image.failure();
     std::vector<std::string> lines =
         EditsUndone(state.catalog, CatalogItems(image.value().records), CatalogItems(next));
-    if (lines.empty()) return {};
+    if (lines.empty()) return lines;
     for (std::string& line : lines) line = "  " + line;
     const std::string what =
         state.catalog ? " was changed since the last build wrote it, and this build " +
                             std::string(discarding ? "undoes that (--discard-edits):" : "would undo that:")
                       : " was not written by a build of this voice (there is no record of it), and this build " +
                             std::string(discarding ? "drops (--discard-edits):" : "would drop:");
-    lines.insert(lines.begin(), (discarding ? "warning: " : "") + file.string() + what);
-    if (discarding) return lines;
-    lines.push_back("nothing built: make the manifest say the same (add and remove edit it too unless "
-                    "--no-manifest), or build with --discard-edits to write the manifest's catalogue over these edits");
+    lines.insert(lines.begin(), file.string() + what);
     return lines;
 }
 

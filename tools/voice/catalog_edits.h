@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "adlib.h"
+#include "base/result.h"
 #include "voice/build_state.h"
 
 namespace adlib_tool {
@@ -25,12 +26,12 @@ std::vector<std::string> EditsUndone(const std::optional<std::vector<CatalogItem
                                      const std::vector<CatalogItem>& current, const std::vector<CatalogItem>& next);
 
 // For `build`: compares the catalogue in `voice` with the state's record
-// and with the records about to be written. Returns the lines to print
-// (what changed and what to do), or none when nothing would be undone.
-// With `discarding` (--discard-edits) they are a warning of what the build
-// writes over.
-std::vector<std::string> CatalogEditsFault(const std::filesystem::path& voice, const BuildState& state,
-                                           const std::vector<AudioItemRecord>& next, bool discarding);
+// and with the records about to be written. Returns the lines that name
+// the edits the build would undo (the first says what was changed and, with
+// `discarding` (--discard-edits), that the build writes over it), or none
+// when nothing would be undone. Fails when the catalogue cannot be read.
+Result<std::vector<std::string>> CatalogEditsUndone(const std::filesystem::path& voice, const BuildState& state,
+                                                    const std::vector<AudioItemRecord>& next, bool discarding);
 
 }  // namespace adlib_tool
 

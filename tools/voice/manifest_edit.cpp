@@ -127,9 +127,8 @@ void KeepAddedClip(const ManifestEdit& edit, BuildState& state) {
 
 }  // namespace
 
-std::string BeginManifestEdit(const fs::path& voice, bool skip, ManifestEdit& edit, const fs::path& source,
-                              const fs::path& named) {
-    edit = ManifestEdit{};
+Result<ManifestEdit> BeginManifestEdit(const fs::path& voice, bool skip, const fs::path& source, const fs::path& named) {
+    ManifestEdit edit;
     edit.voice = voice;
     edit.state = LoadBuildState(voice);
     const std::optional<fs::path> manifest =
@@ -142,21 +141,21 @@ std::string BeginManifestEdit(const fs::path& voice, bool skip, ManifestEdit& ed
         edit.sourceStamp = StampOf(edit.source);
         edit.sourceHash = HashFile(edit.source);
     }
-    if (skip || !manifest) return {};
+    if (skip || !manifest) return edit;
     edit.manifest = *manifest;
     const std::string unreadable = manifest->string() + ": the voice was built from this manifest, which ";
     const std::string optOut = "; --no-manifest edits the catalogue alone (the next build then stops until the "
                                "manifest agrees)";
     std::error_code error;
-    if (!fs::is_regular_file(*manifest, error)) return unreadable + "is no longer there" + optOut;
+    if (!fs::is_regular_file(*manifest, error)) return Failed(unreadable + "is no longer there" + optOut);
     std::ifstream in(*manifest, std::ios::binary);
     edit.before.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in && !in.eof()) return unreadable + "cannot be read" + optOut;
+    if (!in && !in.eof()) return Failed(unreadable + "cannot be read" + optOut);
     edit.listing = ParseListing(edit.before, ListingKind::Manifest);
     if (!edit.listing.errors.empty()) {
         const ListingError& fault = edit.listing.errors.front();
-        return EscapeBytes(manifest->string()) + ": not a manifest (line " + std::to_string(fault.line) + ": " +
-               fault.message + "); it is never edited" + optOut;
+        return Failed(EscapeBytes(manifest->string()) + ": not a manifest (line " + std::to_string(fault.line) +
+                      ": " + fault.message + "); it is never edited" + optOut);
     }
     if (named.empty()) {
         const std::string notTheOne = EscapeBytes(manifest->string()) +
@@ -171,14 +170,15 @@ std::string BeginManifestEdit(const fs::path& voice, bool skip, ManifestEdit& ed
         const bool listsTheCatalogue =
             edit.state.catalog && CatalogItems(ListedRecords(edit.listing)) == *edit.state.catalog;
         if (!sameFile && !listsTheCatalogue)
-            return notTheOne +
-                   (edit.state.manifestFile ? "another file stands there now" : "the state does not say which it was") +
-                   ", and it does not list the catalogue the state recorded" + nameIt;
+            return Failed(notTheOne +
+                          (edit.state.manifestFile ? "another file stands there now"
+                                                   : "the state does not say which it was") +
+                          ", and it does not list the catalogue the state recorded" + nameIt);
     }
     edit.lines = LinesOf(edit.before);
     edit.dropped.assign(edit.lines.size(), false);
     edit.active = true;
-    return {};
+    return edit;
 }
 
 std::string ManifestLine(const AudioItemRecord& record, const fs::path& manifestFolder, const fs::path& source,
@@ -258,35 +258,37 @@ void PlanAddedLine(ManifestEdit& edit, const std::vector<AudioItemRecord>& repla
     edit.placed.push_back({old.empty() ? edit.lines.size() : old.front(), line});
 }
 
-std::string BeginManifestFileEdit(const fs::path& manifest, ManifestEdit& edit) {
-    edit = ManifestEdit{};
+Result<ManifestEdit> BeginManifestFileEdit(const fs::path& manifest) {
+    ManifestEdit edit;
     edit.manifest = manifest;
     std::ifstream in(manifest, std::ios::binary);
-    if (!in) return manifest.string() + ": cannot read the manifest";
+    if (!in) return Failed(manifest.string() + ": cannot read the manifest");
     edit.before.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in && !in.eof()) return manifest.string() + ": cannot read the manifest";
+    if (!in && !in.eof()) return Failed(manifest.string() + ": cannot read the manifest");
     edit.listing = ParseListing(edit.before, ListingKind::Manifest);
     edit.lines = LinesOf(edit.before);
     edit.dropped.assign(edit.lines.size(), false);
     edit.active = true;
-    return {};
+    return edit;
 }
 
-std::string PlanSourceChange(ManifestEdit& edit, std::size_t line, const AudioItemRecord& record, const fs::path& source) {
+Done PlanSourceChange(ManifestEdit& edit, std::size_t line, const AudioItemRecord& record, const fs::path& source) {
     const auto item = std::find_if(edit.listing.items.begin(), edit.listing.items.end(),
                                    [line](const ListedItem& listed) { return listed.line == line; });
     if (item == edit.listing.items.end() || item->record.id != record.id ||
         adlib::FieldText(item->record.name) != adlib::FieldText(record.name) || line > edit.lines.size())
-        return edit.manifest.string() + ":" + std::to_string(line) + ": the line no longer holds id " +
-               std::to_string(record.id) + ", name \"" + EscapeBytes(std::string(adlib::FieldText(record.name))) +
-               "\" (the manifest changed since it was read)";
+        return Failed(edit.manifest.string() + ":" + std::to_string(line) + ": the line no longer holds id " +
+                      std::to_string(record.id) + ", name \"" +
+                      EscapeBytes(std::string(adlib::FieldText(record.name))) +
+                      "\" (the manifest changed since it was read)");
     std::string text = edit.lines[line - 1];
     text.resize(text.size() - EndingOf(text).size());
     if (line == 1 && text.compare(0, 3, kByteOrderMark) == 0) text.erase(0, 3);
     // The third field is the recording; every other byte stays.
     const std::size_t first = text.find('\t');
     const std::size_t second = first == std::string::npos ? first : text.find('\t', first + 1);
-    if (second == std::string::npos) return edit.manifest.string() + ":" + std::to_string(line) + ": no recording field";
+    if (second == std::string::npos)
+        return Failed(edit.manifest.string() + ":" + std::to_string(line) + ": no recording field");
     const std::size_t third = text.find('\t', second + 1);
     const std::string named = EscapeBytes(SourceAsNamed(edit.manifest.parent_path(), source).generic_string());
     text = text.substr(0, second + 1) + named + (third == std::string::npos ? std::string() : text.substr(third));
@@ -357,13 +359,12 @@ std::map<FileIdentity, std::string> FilesTheVoiceIsBuiltFrom(const ManifestEdit&
     return FilesABuildReads(ParseListing(text.value(), ListingKind::Manifest), *manifest, manifest->parent_path());
 }
 
-std::string CommitManifestEdit(const ManifestEdit& edit, std::vector<std::string>& report) {
+Result<std::string> CommitManifestEdit(const ManifestEdit& edit) {
     const ManifestCommit commit = ComposeManifestCommit(edit);
     if (commit.write)
         if (Done written = WriteManifest(*commit.write); !written.ok())
-            return written.message() + "; " + edit.manifest.string() + " left as it was";
-    if (!commit.told.empty()) report.push_back(commit.told);
-    return {};
+            return Failed(written.message() + "; " + edit.manifest.string() + " left as it was");
+    return commit.told;
 }
 
 }  // namespace adlib_tool

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "adlib.h"
+#include "base/result.h"
 #include "catalog/catalog_listing.h"
 #include "media/conform.h"
 #include "voice/build_state.h"
@@ -59,11 +60,12 @@ struct ManifestEdit {
 // device and inode the state keeps) or lists exactly the catalogue the
 // state recorded (a studio copied elsewhere, a state of an older build),
 // and either must read as a manifest. `add` names the recording it is about to
-// conform, whose stamp and hash are taken now, before it is read. Returns
-// a message when the manifest cannot be read or may not be edited; nothing
-// is written.
-std::string BeginManifestEdit(const std::filesystem::path& voice, bool skip, ManifestEdit& edit,
-                              const std::filesystem::path& source = {}, const std::filesystem::path& named = {});
+// conform, whose stamp and hash are taken now, before it is read. Fails
+// when the manifest cannot be read or may not be edited; nothing is
+// written.
+Result<ManifestEdit> BeginManifestEdit(const std::filesystem::path& voice, bool skip,
+                                       const std::filesystem::path& source = {},
+                                       const std::filesystem::path& named = {});
 
 // `add --replace`: the settings (and text) of the first line that made
 // one of `replaced`; none when the manifest has no such line.
@@ -81,16 +83,16 @@ void PlanAddedLine(ManifestEdit& edit, const std::vector<AudioItemRecord>& repla
                    const std::optional<std::string>& text = std::nullopt);
 
 // The studio: the manifest itself, edited without a voice behind it
-// (so no build state follows the edit). Returns a message when it cannot
-// be read; nothing is written.
-std::string BeginManifestFileEdit(const std::filesystem::path& manifest, ManifestEdit& edit);
+// (so no build state follows the edit). Fails when it cannot be read;
+// nothing is written.
+Result<ManifestEdit> BeginManifestFileEdit(const std::filesystem::path& manifest);
 
 // The studio's choice of a take: line `line` (counted from 1) names
 // `source` as its recording, named as ManifestLine names it; its other
-// fields stay byte for byte. Returns a message when that line holds no
-// item with `record`'s id and name (the manifest changed meanwhile).
-std::string PlanSourceChange(ManifestEdit& edit, std::size_t line, const AudioItemRecord& record,
-                             const std::filesystem::path& source);
+// fields stay byte for byte. Fails when that line holds no item with
+// `record`'s id and name (the manifest changed meanwhile).
+Done PlanSourceChange(ManifestEdit& edit, std::size_t line, const AudioItemRecord& record,
+                      const std::filesystem::path& source);
 
 // `remove`: the lines of `removed` go.
 void PlanRemovedLines(ManifestEdit& edit, const std::vector<AudioItemRecord>& removed);
@@ -115,9 +117,9 @@ ManifestCommit ComposeManifestCommit(const ManifestEdit& edit);
 std::map<FileIdentity, std::string> FilesTheVoiceIsBuiltFrom(const ManifestEdit& edit);
 
 // A manifest edited without a voice behind it (`voice` empty): MANIFEST.bak
-// and the manifest written at once. Returns a message on failure; `report`
-// gets the line that tells the edit.
-std::string CommitManifestEdit(const ManifestEdit& edit, std::vector<std::string>& report);
+// and the manifest written at once. Returns the line that tells the edit
+// (ManifestCommit::told).
+Result<std::string> CommitManifestEdit(const ManifestEdit& edit);
 
 // The manifest line of an item, without its line ending: id, name, the
 // source (relative to `manifestFolder` when it lies below it, else

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "catalog_fixture.h"
@@ -50,14 +51,20 @@ protected:
         ASSERT_EQ(SaveBuildState(voice_, state), "");
     }
 
+    // The edit begun, which must begin.
+    static ManifestEdit Begun(Result<ManifestEdit> begun) {
+        EXPECT_TRUE(begun.ok()) << begun.message();
+        return begun.ok() ? std::move(begun.value()) : ManifestEdit{};
+    }
+
     // Commits the planned edit as a voice's transaction does, with the
     // voice in place of its staged version; returns the line that tells it.
     std::string Commit(const ManifestEdit& edit) {
         if (edit.voice.empty()) {
             // A manifest edited alone (the studio's) is written at once.
-            std::vector<std::string> report;
-            EXPECT_EQ(CommitManifestEdit(edit, report), "");
-            return report.empty() ? std::string() : report[0] + "\n";
+            const Result<std::string> told = CommitManifestEdit(edit);
+            EXPECT_TRUE(told.ok()) << told.message();
+            return !told.ok() || told.value().empty() ? std::string() : told.value() + "\n";
         }
         const ManifestCommit commit = ComposeManifestCommit(edit);
         if (commit.state) {
@@ -112,8 +119,7 @@ TEST_F(ManifestEditPlan, RemoveTakesOutTheLinesOfTheItemsAndKeepsEveryOtherByte)
         fs::remove_all(dir_.path() / "studio");
         fs::remove_all(voice_);
         MakeVoice(c.manifest);
-        ManifestEdit edit;
-        ASSERT_EQ(BeginManifestEdit(voice_, false, edit), "");
+        ManifestEdit edit = Begun(BeginManifestEdit(voice_, false));
         ASSERT_TRUE(edit.active);
         PlanRemovedLines(edit, c.removed);
         const std::string report = Commit(edit);
@@ -163,8 +169,7 @@ TEST_F(ManifestEditPlan, AddPutsItsLineInPlaceOfTheFirstItReplacesOrAppendsIt) {
         MakeVoice(c.manifest);
         const fs::path recording = manifest_.parent_path() / "new.flac";
         WriteText(recording, "a recording");
-        ManifestEdit edit;
-        ASSERT_EQ(BeginManifestEdit(voice_, false, edit, recording), "");
+        ManifestEdit edit = Begun(BeginManifestEdit(voice_, false, recording));
         PlanAddedLine(edit, c.replaced, c.added, voice_ / "new.wav", ConformOptions{}, ClipFormat::Pcm16);
         EXPECT_EQ(Commit(edit), Edited(c.done));
         EXPECT_EQ(ReadText(manifest_), c.after);
@@ -178,8 +183,7 @@ TEST_F(ManifestEditPlan, AddedLineSaysWhereItsOptionsDifferFromTheBuilds) {
     MakeVoice("1\ta\ta.flac\n");
     const fs::path recording = dir_.path() / "elsewhere" / "new take.flac";
     WriteText(recording, "a recording");
-    ManifestEdit edit;
-    ASSERT_EQ(BeginManifestEdit(voice_, false, edit, recording), "");
+    ManifestEdit edit = Begun(BeginManifestEdit(voice_, false, recording));
     ConformOptions options;
     options.trim = true;
     options.format = ClipFormat::MuLaw;
@@ -196,8 +200,7 @@ TEST_F(ManifestEditPlan, TheStateFollowsTheEditAndKnowsTheAddedClip) {
     const fs::path recording = manifest_.parent_path() / "takes" / "new.flac";
     WriteText(recording, "a recording");
     WriteText(voice_ / "new.wav", "the clip conform made");
-    ManifestEdit edit;
-    ASSERT_EQ(BeginManifestEdit(voice_, false, edit, recording), "");
+    ManifestEdit edit = Begun(BeginManifestEdit(voice_, false, recording));
     PlanAddedLine(edit, {MakeRecord(2, "b", "b.wav")}, MakeRecord(7, "new", "new.wav"), voice_ / "new.wav",
                   ConformOptions{}, ClipFormat::Pcm16);
     Commit(edit);
@@ -214,8 +217,7 @@ TEST_F(ManifestEditPlan, TheStateFollowsTheEditAndKnowsTheAddedClip) {
     EXPECT_EQ(clip.sourceHash, HashFile(recording).value_or("?"));
     EXPECT_EQ(clip.outputHash, HashFile(voice_ / "new.wav").value_or("?"));
 
-    ManifestEdit removal;
-    ASSERT_EQ(BeginManifestEdit(voice_, false, removal), "");
+    ManifestEdit removal = Begun(BeginManifestEdit(voice_, false));
     PlanRemovedLines(removal, {MakeRecord(1, "a", "a.wav")});
     Commit(removal);
     EXPECT_EQ(ReadText(manifest_), "7\tnew\ttakes/new.flac\n3\tc\tc.flac\n");
@@ -227,13 +229,12 @@ TEST_F(ManifestEditPlan, TheStateFollowsTheEditAndKnowsTheAddedClip) {
 TEST_F(ManifestEditPlan, NoManifestToEditLeavesEverythingAlone) {
     // A voice without a build state: nothing to edit.
     fs::create_directories(voice_);
-    ManifestEdit edit;
-    EXPECT_EQ(BeginManifestEdit(voice_, false, edit), "");
+    ManifestEdit edit = Begun(BeginManifestEdit(voice_, false));
     EXPECT_FALSE(edit.active);
 
     // --no-manifest: the manifest stays as it is.
     MakeVoice("1\ta\ta.flac\n");
-    ASSERT_EQ(BeginManifestEdit(voice_, true, edit), "");
+    edit = Begun(BeginManifestEdit(voice_, true));
     EXPECT_FALSE(edit.active);
     PlanRemovedLines(edit, {MakeRecord(1, "a", "a.wav")});
     EXPECT_EQ(Commit(edit), "");
@@ -242,7 +243,7 @@ TEST_F(ManifestEditPlan, NoManifestToEditLeavesEverythingAlone) {
 
     // A manifest that is gone stops the command before it writes.
     fs::remove(manifest_);
-    EXPECT_EQ(BeginManifestEdit(voice_, false, edit),
+    EXPECT_EQ(BeginManifestEdit(voice_, false).message(),
               manifest_.string() + ": the voice was built from this manifest, which is no longer there; "
                                    "--no-manifest edits the catalogue alone (the next build then stops until the "
                                    "manifest agrees)");
@@ -306,12 +307,13 @@ TEST_F(ManifestEditPlan, ASourceChangeRewritesOnlyTheRecordingField) {
     const fs::path recording = manifest_.parent_path() / take;
     for (const Case& c : cases) {
         WriteText(manifest_, c.before);
-        ManifestEdit edit;
-        ASSERT_EQ(BeginManifestFileEdit(manifest_, edit), "") << c.what;
+        SCOPED_TRACE(c.what);
+        ManifestEdit edit = Begun(BeginManifestFileEdit(manifest_));
         const Listing listing = ParseListing(c.before, ListingKind::Manifest);
         const ListedItem& item = *std::find_if(listing.items.begin(), listing.items.end(),
                                                [&](const ListedItem& listed) { return listed.line == c.line; });
-        ASSERT_EQ(PlanSourceChange(edit, c.line, item.record, recording), "") << c.what;
+        const Done planned = PlanSourceChange(edit, c.line, item.record, recording);
+        ASSERT_TRUE(planned.ok()) << planned.message();
         Commit(edit);
         EXPECT_EQ(ReadText(manifest_), c.after) << c.what;
         EXPECT_EQ(ReadText(manifest_.string() + ".bak"), c.before) << c.what;
@@ -319,10 +321,9 @@ TEST_F(ManifestEditPlan, ASourceChangeRewritesOnlyTheRecordingField) {
 
     // A manifest changed meanwhile: the line holds another item, nothing is written.
     WriteText(manifest_, "1\thello\told.wav\n");
-    ManifestEdit edit;
-    ASSERT_EQ(BeginManifestFileEdit(manifest_, edit), "");
-    const std::string changed = PlanSourceChange(edit, 1, MakeRecord(7, "other", "other.wav"), recording);
-    EXPECT_NE(changed.find("no longer holds id 7"), std::string::npos) << changed;
+    ManifestEdit edit = Begun(BeginManifestFileEdit(manifest_));
+    const Done changed = PlanSourceChange(edit, 1, MakeRecord(7, "other", "other.wav"), recording);
+    EXPECT_NE(changed.message().find("no longer holds id 7"), std::string::npos) << changed.message();
 }
 
 }  // namespace
