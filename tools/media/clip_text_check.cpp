@@ -20,13 +20,13 @@ TextCheck CheckSamplesText(TextRecogniser& recogniser, const SpeechSamples& take
 TextCheck CheckClipText(TextRecogniser& recogniser, const std::string& clip, const std::string& text,
                         std::optional<std::size_t> own) {
     if (!recogniser.failure().empty()) return recogniser.Check(nullptr, 0, text, own);
-    SpeechSamples take;
-    if (const std::string failure = ReadSpeechSamples(clip, take); !failure.empty()) {
+    const Result<SpeechSamples> take = ReadSpeechSamples(clip);
+    if (!take.ok()) {
         TextCheck check;
-        check.notChecked = "cannot read the clip: " + failure;
+        check.notChecked = "cannot read the clip: " + take.message();
         return check;
     }
-    return CheckSamplesText(recogniser, take, text, own);
+    return CheckSamplesText(recogniser, take.value(), text, own);
 }
 
 std::string TextCheckMessage(const TextCheck& check, const std::string& other) {

@@ -106,6 +106,10 @@ RecordingVerdict VerdictOf(const ConformResult& result, const ConformOptions& op
 
 namespace {
 const char kShortClipNote[] = "loudness: short clip: measured ungated over ";
+
+// A trim that found no sound and a silent take are said as they are; the
+// other findings are warnings.
+bool SaidAsItIs(const RecordingFinding& finding) { return finding.kind == "trim-no-sound" || finding.kind == "silent"; }
 }  // namespace
 
 bool IsRoutineNote(const std::string& note) { return note.rfind(kShortClipNote, 0) == 0; }
@@ -114,7 +118,7 @@ std::vector<std::string> ConformNotes(const ConformResult& result, const Conform
     std::vector<std::string> notes;
     const std::vector<RecordingFinding> findings = RecordingFindings(result, options);
     for (const RecordingFinding& finding : findings)
-        if (finding.kind == "trim-no-sound" || finding.kind == "silent") notes.push_back(finding.text);
+        if (SaidAsItIs(finding)) notes.push_back(finding.text);
     if (options.loudnessLufs && !result.loudnessSilent && result.loudnessMethod == LoudnessMethod::Ungated)
         notes.push_back(kShortClipNote + FixedDecimals(result.loudnessSeconds, 2) + " s");
     // Room tone cut by a threshold that followed the floor: a builder
@@ -122,11 +126,12 @@ std::vector<std::string> ConformNotes(const ConformResult& result, const Conform
     if (options.trim && !options.trimBelowDbfs && !result.trimKeptWhole && result.trimThresholdDbfs > kTrimFloorDbfs)
         notes.push_back(TrimLine(result, options));
     for (const RecordingFinding& finding : findings)
-        if (finding.kind != "trim-no-sound" && finding.kind != "silent") notes.push_back("warning: " + finding.text);
+        if (!SaidAsItIs(finding)) notes.push_back("warning: " + finding.text);
     return notes;
 }
 
-std::vector<std::string> ConformReportLines(const ConformResult& result, const ConformOptions& options) {
+std::vector<std::string> ConformReportLines(const ConformResult& result, const ConformOptions& options,
+                                            bool withWarnings) {
     std::vector<std::string> lines;
     std::string first = WrittenFormatName(WaveTagOf(result.outputFormat)) + ", " +
                         Counted(result.outputSamples, "sample", "samples") +
@@ -150,8 +155,13 @@ std::vector<std::string> ConformReportLines(const ConformResult& result, const C
             lines.push_back("loudness: the -1 dBTP true-peak ceiling held the gain below the " +
                             FixedDecimals(*options.loudnessLufs, 1) + " LUFS target");
     }
-    for (const std::string& note : ConformNotes(result, options))
-        if (!IsRoutineNote(note) && note.rfind("trim: cut", 0) != 0) lines.push_back(note);
+    // ConformNotes' findings; its other notes are routine or said above.
+    const std::vector<RecordingFinding> findings = RecordingFindings(result, options);
+    for (const RecordingFinding& finding : findings)
+        if (SaidAsItIs(finding)) lines.push_back(finding.text);
+    if (withWarnings)
+        for (const RecordingFinding& finding : findings)
+            if (!SaidAsItIs(finding)) lines.push_back("warning: " + finding.text);
     return lines;
 }
 

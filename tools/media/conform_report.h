@@ -14,8 +14,11 @@ namespace adlib_tool {
 // One line each, without newlines: the format and length written (and
 // whether it was copied sample for sample), then what --trim cut, then
 // the loudness before and after, the gain and the true peak, and whether
-// the -1 dBTP ceiling held the gain below the target.
-std::vector<std::string> ConformReportLines(const ConformResult& result, const ConformOptions& options);
+// the -1 dBTP ceiling held the gain below the target; then the findings
+// of ConformNotes, the warnings among them only `withWarnings` (the
+// studio shows those as the take's flags).
+std::vector<std::string> ConformReportLines(const ConformResult& result, const ConformOptions& options,
+                                            bool withWarnings = true);
 
 // A gain above this is worth a warning: it lifts the noise floor as much.
 constexpr double kLargeGainDb = 20;

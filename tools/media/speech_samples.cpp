@@ -5,8 +5,8 @@
 
 namespace adlib_tool {
 
-std::string ReadSpeechSamples(const std::string& path, SpeechSamples& out) {
-    out = SpeechSamples{};
+Result<SpeechSamples> ReadSpeechSamples(const std::string& path) {
+    SpeechSamples out;
     try {
         RecordingReader reader(path);
         const RecordingInfo& info = reader.info();
@@ -24,9 +24,9 @@ std::string ReadSpeechSamples(const std::string& path, SpeechSamples& out) {
             }
         }
     } catch (const ConformError& error) {
-        return error.what();
+        return Failed(error.what());
     }
-    return {};
+    return out;
 }
 
 }  // namespace adlib_tool

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
+
 namespace adlib_tool {
 
 struct SpeechSamples {
@@ -13,9 +15,9 @@ struct SpeechSamples {
     unsigned rate = 0;
 };
 
-// Reads the file whole (any format conform reads); on failure returns why,
+// Reads the file whole (any format conform reads); fails saying why,
 // naming the file.
-std::string ReadSpeechSamples(const std::string& path, SpeechSamples& out);
+Result<SpeechSamples> ReadSpeechSamples(const std::string& path);
 
 }  // namespace adlib_tool
 

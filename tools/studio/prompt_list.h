@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "adlib.h"
+#include "base/result.h"
 #include "catalog/catalog_listing.h"
 
 namespace adlib_tool {
@@ -31,7 +32,7 @@ struct Prompt {
 
 struct PromptList {
     std::vector<Prompt> prompts;
-    std::vector<std::string> warnings;  // rows of the re-record list that name no line
+    Warnings warnings;  // rows of the re-record list that name no line
 };
 
 // `rerecordTsv` is the list's text, when one was given. The listing must

@@ -80,7 +80,7 @@ struct StudioServer::Impl {
     httplib::Server server;
     unsigned port = 0;
     std::mutex mutex;  // one request's work at a time
-    std::vector<std::string> warnings;
+    Warnings warnings;
     std::optional<BuildOutcome> lastBuild;
     // The text check: one recogniser made with every line's text, in
     // manifest order, as a build makes it; none without a recogniser or
@@ -221,7 +221,7 @@ struct StudioServer::Impl {
         return json;
     }
 
-    std::string SaveState() { return SaveStudioState(stateFile, state); }
+    Done SaveState() { return SaveStudioState(stateFile, state); }
 
     const Prompt* PromptOf(const httplib::Request& request) const {
         const std::optional<std::uint64_t> index =
@@ -301,7 +301,8 @@ struct StudioServer::Impl {
         const unsigned number = NextNumber(*prompt);
         const fs::path file = FileOf(*prompt, number);
         TakeWriter writer(file, static_cast<unsigned>(*rate), frames);
-        if (!writer.failure().empty()) return Refuse(response, 500, writer.failure() + "; nothing was saved");
+        if (Done writable = writer.status(); !writable.ok())
+            return Refuse(response, 500, writable.message() + "; nothing was saved");
         std::vector<float> roomTone;
         roomTone.reserve(static_cast<std::size_t>(*room));
         std::string roomBytes;
@@ -330,9 +331,10 @@ struct StudioServer::Impl {
             return used == length || writer.Write(data + used, length - used);
         });
         if (!finite) return Refuse(response, 400, "the take holds samples that are not numbers");
-        if (!writer.failure().empty()) return Refuse(response, 500, writer.failure() + "; nothing was saved");
+        if (Done writable = writer.status(); !writable.ok())
+            return Refuse(response, 500, writable.message() + "; nothing was saved");
         if (!whole) return Refuse(response, 400, "the take did not arrive whole; nothing was saved");
-        if (std::string failure = writer.Commit(); !failure.empty()) return Refuse(response, 500, failure);
+        if (Done committed = writer.Commit(); !committed.ok()) return Refuse(response, 500, committed.message());
         roomTone.resize(roomBytes.size() / 4);
         if (!roomTone.empty()) std::memcpy(roomTone.data(), roomBytes.data(), roomTone.size() * 4);
 
@@ -345,8 +347,8 @@ struct StudioServer::Impl {
         kept.skipped = false;
         Json reply = StateJson();
         reply["saved"] = {{"prompt", prompt - setup.prompts.prompts.data()}, {"take", number}};
-        if (std::string failure = SaveState(); !failure.empty())
-            reply["warning"] = "the take is saved, but the studio's state is not (" + failure +
+        if (Done saved = SaveState(); !saved.ok())
+            reply["warning"] = "the take is saved, but the studio's state is not (" + saved.message() +
                                "); the studio finds the take again when it opens";
         Reply(response, reply);
     }
@@ -369,8 +371,9 @@ struct StudioServer::Impl {
         kept.skipped = false;
         Json reply = StateJson();
         reply["edited"] = told.value().empty() ? Json::array() : Json::array({told.value()});
-        if (std::string saved = SaveState(); !saved.empty())
-            reply["warning"] = "the manifest names the take, but the studio's state is not saved (" + saved + ")";
+        if (Done saved = SaveState(); !saved.ok())
+            reply["warning"] = "the manifest names the take, but the studio's state is not saved (" + saved.message() +
+                               ")";
         Reply(response, reply);
     }
 
@@ -380,7 +383,7 @@ struct StudioServer::Impl {
         if (!prompt) return Refuse(response, 400, "prompt= names no prompt");
         state.prompts[prompt->stem].skipped = true;
         Json reply = StateJson();
-        if (std::string saved = SaveState(); !saved.empty()) reply["warning"] = saved;
+        if (Done saved = SaveState(); !saved.ok()) reply["warning"] = saved.message();
         Reply(response, reply);
     }
 
@@ -397,7 +400,7 @@ struct StudioServer::Impl {
         // The file stays: a discarded take is only put aside.
         take->discarded = true;
         Json reply = StateJson();
-        if (std::string saved = SaveState(); !saved.empty()) reply["warning"] = saved;
+        if (Done saved = SaveState(); !saved.ok()) reply["warning"] = saved.message();
         Reply(response, reply);
     }
 
@@ -415,9 +418,9 @@ struct StudioServer::Impl {
             wave.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
             if (!in && !in.eof()) return Refuse(response, 500, file.string() + ": cannot read the take");
         } else if (as == "delivered") {
-            std::string failure;
-            wave = DeliveredWave(file, OptionsOf(*prompt), scratch, failure);
-            if (!failure.empty()) return Refuse(response, 500, failure);
+            Result<std::string> delivered = DeliveredWave(file, OptionsOf(*prompt), scratch);
+            if (!delivered.ok()) return Refuse(response, 500, delivered.message());
+            wave = std::move(delivered.value());
         } else {
             return Refuse(response, 400, "as= is raw or delivered");
         }
@@ -544,14 +547,12 @@ StudioServer::StudioServer(StudioSetup setup) : impl_(std::make_unique<Impl>(std
 
 StudioServer::~StudioServer() = default;
 
-std::vector<std::string> StudioServer::Open() {
-    std::string warning;
-    impl_->state = LoadStudioState(impl_->stateFile, warning);
-    std::vector<std::string> warnings = impl_->setup.prompts.warnings;
-    if (!warning.empty()) warnings.push_back(warning);
+Warnings StudioServer::Open() {
+    Warnings warnings = impl_->setup.prompts.warnings;
+    impl_->state = LoadStudioState(impl_->stateFile, warnings);
     impl_->MakeRecogniser();
     impl_->TakeInFromDisk();
-    if (std::string failure = impl_->SaveState(); !failure.empty()) warnings.push_back(failure);
+    if (Done saved = impl_->SaveState(); !saved.ok()) warnings.push_back(saved.message());
     impl_->warnings = warnings;
     return warnings;
 }

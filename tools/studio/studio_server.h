@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "media/conform.h"
 #include "studio/prompt_list.h"
 #include "studio/studio_state.h"
@@ -46,7 +47,7 @@ public:
 
     // Reads the state and takes in every take on disk that it lacks
     // (judged anew). Returns the warnings to show.
-    std::vector<std::string> Open();
+    Warnings Open();
 
     // Binds 127.0.0.1:`port` (0: a free one); the port, or 0 on failure.
     unsigned Bind(unsigned port);

@@ -83,7 +83,7 @@ TakeJudgement JudgementOf(const Json& json) {
 
 }  // namespace
 
-StudioState LoadStudioState(const fs::path& file, std::string& warning) {
+StudioState LoadStudioState(const fs::path& file, Warnings& warnings) {
     StudioState state;
     std::error_code error;
     if (!fs::exists(fs::symlink_status(file, error))) return state;
@@ -109,13 +109,13 @@ StudioState LoadStudioState(const fs::path& file, std::string& warning) {
             kept.skipped = prompt.value("skipped", false);
         }
     } catch (const std::exception& failure) {
-        warning = file.string() + ": unreadable (" + failure.what() + "); the takes on disk are read again";
+        warnings.push_back(file.string() + ": unreadable (" + failure.what() + "); the takes on disk are read again");
         return StudioState{};
     }
     return state;
 }
 
-std::string SaveStudioState(const fs::path& file, const StudioState& state) {
+Done SaveStudioState(const fs::path& file, const StudioState& state) {
     Json prompts = Json::object();
     for (const auto& [stem, prompt] : state.prompts) {
         Json takes = Json::array();
@@ -129,8 +129,7 @@ std::string SaveStudioState(const fs::path& file, const StudioState& state) {
         prompts[stem] = kept;
     }
     const Json json = {{"version", kStateVersion}, {"prompts", prompts}};
-    const Done written = ReplaceFileWith(file, json.dump(1, ' ', false, Json::error_handler_t::replace) + "\n");
-    return written.message();
+    return ReplaceFileWith(file, json.dump(1, ' ', false, Json::error_handler_t::replace) + "\n");
 }
 
 TakeRecord* FindTake(PromptState& prompt, unsigned number) {

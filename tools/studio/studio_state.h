@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "studio/take_judgement.h"
 
 namespace adlib_tool {
@@ -36,12 +37,13 @@ struct StudioState {
     std::map<std::string, PromptState> prompts;  // by the stem of the prompt's takes
 };
 
-// A missing file is an empty state; an unreadable one too, with `warning`
-// saying so (the takes on disk are taken in again all the same).
-StudioState LoadStudioState(const std::filesystem::path& file, std::string& warning);
+// A missing file is an empty state; an unreadable one too, with a warning
+// added to `warnings` saying so (the takes on disk are taken in again all
+// the same).
+StudioState LoadStudioState(const std::filesystem::path& file, Warnings& warnings);
 
-// Replaces the file atomically and durably; empty or why not.
-std::string SaveStudioState(const std::filesystem::path& file, const StudioState& state);
+// Replaces the file atomically and durably.
+Done SaveStudioState(const std::filesystem::path& file, const StudioState& state);
 
 // The take of that number, or null.
 TakeRecord* FindTake(PromptState& prompt, unsigned number);

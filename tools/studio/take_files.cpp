@@ -101,38 +101,35 @@ bool TakeWriter::Write(const char* bytes, std::size_t count) {
     return file_->Write(bytes, count);
 }
 
-std::string TakeWriter::Commit() {
-    if (!file_) return failure_;
-    if (!file_->status().ok()) return file_->status().message();
-    if (written_ != expected_) {
-        file_->Discard();
-        return "the take ended after " + std::to_string(written_) + " of " + std::to_string(expected_) + " bytes";
-    }
-    const Done written = file_->Commit();
-    return written.message();
+Done TakeWriter::status() const {
+    if (!file_) return Failed(failure_);
+    return file_->status();
 }
 
-TakeSamples ReadTake(const fs::path& file) {
+Done TakeWriter::Commit() {
+    if (Done writable = status(); !writable.ok()) return writable;
+    if (written_ != expected_) {
+        file_->Discard();
+        return Failed("the take ended after " + std::to_string(written_) + " of " + std::to_string(expected_) +
+                      " bytes");
+    }
+    return file_->Commit();
+}
+
+Result<TakeSamples> ReadTake(const fs::path& file) {
     TakeSamples take;
     std::ifstream in(file, std::ios::binary);
     unsigned char header[44];
-    if (!in.read(reinterpret_cast<char*>(header), sizeof header)) {
-        take.failure = file.string() + ": cannot read the take";
-        return take;
-    }
+    if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return Failed(file.string() + ": cannot read the take");
     if (std::memcmp(header, "RIFF", 4) != 0 || std::memcmp(header + 8, "WAVEfmt ", 8) != 0 ||
         ReadLe(header + 20, 2) != kWaveTagFloat || ReadLe(header + 22, 2) != 1 || ReadLe(header + 34, 2) != 32 ||
-        std::memcmp(header + 36, "data", 4) != 0) {
-        take.failure = file.string() + ": not a take written by the studio (mono 32-bit float WAVE)";
-        return take;
-    }
+        std::memcmp(header + 36, "data", 4) != 0)
+        return Failed(file.string() + ": not a take written by the studio (mono 32-bit float WAVE)");
     take.rate = ReadLe(header + 24, 4);
     const std::uint32_t bytes = ReadLe(header + 40, 4);
     take.samples.resize(bytes / 4);
-    if (!in.read(reinterpret_cast<char*>(take.samples.data()), static_cast<std::streamsize>(take.samples.size() * 4))) {
-        take.samples.clear();
-        take.failure = file.string() + ": the take is shorter than its header says";
-    }
+    if (!in.read(reinterpret_cast<char*>(take.samples.data()), static_cast<std::streamsize>(take.samples.size() * 4)))
+        return Failed(file.string() + ": the take is shorter than its header says");
     return take;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/replacing_file.h"
+#include "base/result.h"
 
 namespace adlib_tool {
 
@@ -43,28 +44,27 @@ public:
     TakeWriter(const TakeWriter&) = delete;
     TakeWriter& operator=(const TakeWriter&) = delete;
 
-    const std::string& failure() const { return file_ ? file_->status().message() : failure_; }
+    // Done while the take can be written; else why it cannot.
+    Done status() const;
     // `count` bytes of samples (any split: a sample may straddle calls).
     bool Write(const char* bytes, std::size_t count);
     std::uint64_t bytesWritten() const { return written_; }
-    // Empty on success; fails when fewer bytes came than the header says.
-    std::string Commit();
+    // Fails as status() does, or when fewer bytes came than the header says.
+    Done Commit();
 
 private:
     std::unique_ptr<ReplacingFile> file_;
     std::uint64_t expected_ = 0;
     std::uint64_t written_ = 0;
-    std::string failure_;
+    std::string failure_;  // why there is no file
 };
 
-// A take read back: its rate and samples. Empty samples and a message when
-// it cannot be read.
+// A take read back: its rate and samples; fails when it cannot be read.
 struct TakeSamples {
     unsigned rate = 0;
     std::vector<float> samples;
-    std::string failure;
 };
-TakeSamples ReadTake(const std::filesystem::path& file);
+Result<TakeSamples> ReadTake(const std::filesystem::path& file);
 
 }  // namespace adlib_tool
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <system_error>
+#include <utility>
 
 #include "base/noise_floor.h"
 #include "base/number_text.h"
@@ -29,8 +30,8 @@ constexpr double kMinusInfinity = -std::numeric_limits<double>::infinity();
 // The delivered PCM of a conformed clip (a WAVE file's bytes in memory).
 // A 16-bit PCM clip passes through the library byte for byte; a G.711
 // one is expanded by the library itself, from a scratch file.
-std::vector<std::int16_t> Delivered(const std::vector<std::uint8_t>& clip, ClipFormat format,
-                                    const fs::path& scratch, std::string& failure) {
+Result<std::vector<std::int16_t>> Delivered(const std::vector<std::uint8_t>& clip, ClipFormat format,
+                                            const fs::path& scratch) {
     std::vector<std::int16_t> samples;
     if (format == ClipFormat::Pcm16) {
         if (clip.size() < 44) return samples;
@@ -39,24 +40,20 @@ std::vector<std::int16_t> Delivered(const std::vector<std::uint8_t>& clip, ClipF
         return samples;
     }
     std::error_code error;
-    if (fs::is_symlink(fs::symlink_status(scratch, error))) {
-        failure = scratch.string() + ": a link; the studio writes only files of its own";
-        return samples;
-    }
+    if (fs::is_symlink(fs::symlink_status(scratch, error)))
+        return Failed(scratch.string() + ": a link; the studio writes only files of its own");
     if (Done written = ReplaceFileWith(scratch, std::string_view(reinterpret_cast<const char*>(clip.data()),
                                                                    clip.size()));
-        !written.ok()) {
-        failure = written.message();
-        return samples;
-    }
+        !written.ok())
+        return written.failure();
     LoadedClip loaded;
-    if (loaded.loadFile(scratch.string(), scratch) == adlib::Result::ok) {
+    const bool accepted = loaded.loadFile(scratch.string(), scratch) == adlib::Result::ok;
+    if (accepted) {
         const adlib::Samples delivered = loaded.samples();
         samples.assign(delivered.data, delivered.data + delivered.size);
-    } else {
-        failure = "the library refused the conformed take";
     }
     fs::remove(scratch, error);
+    if (!accepted) return Failed("the library refused the conformed take");
     return samples;
 }
 
@@ -65,8 +62,7 @@ struct Conformed {
     std::vector<std::int16_t> samples;
 };
 
-Conformed ConformTake(const fs::path& take, const ConformOptions& options, const fs::path& scratch,
-                      std::string& failure) {
+Result<Conformed> ConformTake(const fs::path& take, const ConformOptions& options, const fs::path& scratch) {
     Conformed conformed;
     std::vector<std::uint8_t> clip;
     try {
@@ -74,10 +70,11 @@ Conformed ConformTake(const fs::path& take, const ConformOptions& options, const
         inMemory.syncClip = false;
         conformed.result = Conform(RecordingInput::File(take.string()), ClipOutput::Memory(take.string(), clip), inMemory);
     } catch (const std::exception& error) {
-        failure = error.what();
-        return conformed;
+        return Failed(error.what());
     }
-    conformed.samples = Delivered(clip, conformed.result.outputFormat, scratch, failure);
+    Result<std::vector<std::int16_t>> delivered = Delivered(clip, conformed.result.outputFormat, scratch);
+    if (!delivered.ok()) return delivered.failure();
+    conformed.samples = std::move(delivered.value());
     return conformed;
 }
 
@@ -86,12 +83,12 @@ Conformed ConformTake(const fs::path& take, const ConformOptions& options, const
 TakeJudgement JudgeTake(const fs::path& take, const std::vector<float>& roomTone, const ConformOptions& options,
                         const fs::path& scratch, const TextToCheck& text) {
     TakeJudgement judgement;
-    std::string failure;
-    const Conformed conformed = ConformTake(take, options, scratch, failure);
-    if (!failure.empty()) {
-        judgement.failure = failure;
+    const Result<Conformed> conforming = ConformTake(take, options, scratch);
+    if (!conforming.ok()) {
+        judgement.failure = conforming.message();
         return judgement;
     }
+    const Conformed& conformed = conforming.value();
     const ConformResult& result = conformed.result;
     judgement.seconds = result.inputRate ? static_cast<double>(result.inputFrames) / result.inputRate : 0;
     judgement.deliveredSeconds = static_cast<double>(conformed.samples.size()) / 16000.0;
@@ -108,8 +105,11 @@ TakeJudgement JudgeTake(const fs::path& take, const std::vector<float>& roomTone
     judgement.truePeak = meter.TruePeakDb();
     judgement.targetLufs = options.loudnessLufs;
     judgement.gainDb = result.gainDb;
-    const TakeSamples raw = ReadTake(take);
-    if (raw.failure.empty() && raw.rate > 0) {
+    // The take as recorded, where it reads back (no rate where it does not).
+    const Result<TakeSamples> readBack = ReadTake(take);
+    const TakeSamples unread;
+    const TakeSamples& raw = readBack.ok() ? readBack.value() : unread;
+    if (raw.rate > 0) {
         LoudnessMeter recorded(raw.rate, false);
         recorded.Add(raw.samples.data(), raw.samples.size());
         judgement.recordedLufs = recorded.Measure().lufs;
@@ -121,7 +121,7 @@ TakeJudgement JudgeTake(const fs::path& take, const std::vector<float>& roomTone
     // stands in for the one conform estimates from the take's quietest
     // frames, against the take's own speech level.
     ConformResult judged = result;
-    if (!roomTone.empty() && raw.failure.empty() && raw.rate > 0) {
+    if (!roomTone.empty() && raw.rate > 0) {
         NoiseFloorMeter room(raw.rate), speech(raw.rate);
         room.Add(roomTone.data(), roomTone.size());
         speech.Add(raw.samples.data(), raw.samples.size());
@@ -169,15 +169,15 @@ TakeJudgement JudgeTake(const fs::path& take, const std::vector<float>& roomTone
             judgement.words.push_back({word.word, word.start, word.end});
     }
     // What conform did (format, trim, gain), as conform reports it.
-    for (const std::string& line : ConformReportLines(judged, options))
-        if (line.rfind("warning: ", 0) != 0) judgement.notes.push_back(line);
+    // Its warnings are among the flags already.
+    judgement.notes = ConformReportLines(judged, options, /*withWarnings=*/false);
     return judgement;
 }
 
-std::string DeliveredWave(const fs::path& take, const ConformOptions& options, const fs::path& scratch,
-                          std::string& failure) {
-    const Conformed conformed = ConformTake(take, options, scratch, failure);
-    if (!failure.empty()) return {};
+Result<std::string> DeliveredWave(const fs::path& take, const ConformOptions& options, const fs::path& scratch) {
+    const Result<Conformed> conforming = ConformTake(take, options, scratch);
+    if (!conforming.ok()) return conforming.failure();
+    const Conformed& conformed = conforming.value();
     std::string wave = CanonicalWavHeader(static_cast<std::uint32_t>(conformed.samples.size() * 2));
     wave.append(reinterpret_cast<const char*>(conformed.samples.data()), conformed.samples.size() * 2);
     return wave;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "clip/clip_flags.h"
 #include "media/conform.h"
 #include "media/text_recogniser.h"
@@ -67,8 +68,8 @@ TakeJudgement JudgeTake(const std::filesystem::path& take, const std::vector<flo
 // The take as the engine will deliver it: 16 kHz 16-bit PCM as a WAVE
 // file's bytes. `scratch` is a file the studio may write and remove, used
 // where the clip's format needs the library to expand it.
-std::string DeliveredWave(const std::filesystem::path& take, const ConformOptions& options,
-                          const std::filesystem::path& scratch, std::string& failure);
+Result<std::string> DeliveredWave(const std::filesystem::path& take, const ConformOptions& options,
+                                  const std::filesystem::path& scratch);
 
 }  // namespace adlib_tool
 
