@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "base/replacing_file.h"
 #include "media/clip_sink.h"
@@ -26,7 +27,11 @@ public:
     // Creates the temporary file; throws ConformError naming `output`.
     // `synced` false leaves syncing to a caller that syncs a whole folder;
     // `keepExisting` refuses to replace a file (ReplaceOptions::keepExisting).
-    ClipWriter(const std::string& output, ClipFormat format, bool synced = true, bool keepExisting = false);
+    // `seen`, when given, gets the clip's bytes once they are written, for
+    // a clip short enough to be held until Commit (kHeldClipBytes); a
+    // longer one is streamed to its file and never shown.
+    ClipWriter(const std::string& output, ClipFormat format, bool synced = true, bool keepExisting = false,
+               WrittenClipSeen seen = {});
     // Removes the temporary file unless Commit renamed it.
     ~ClipWriter() override;
     ClipWriter(const ClipWriter&) = delete;
@@ -40,14 +45,26 @@ public:
     // header, flushes it to the disk and renames the file over the output.
     void Commit(std::uint64_t keepBytes) override;
 
+    // The data bytes held in memory before a clip is streamed instead:
+    // most clips go to their file in one write, with their header.
+    static constexpr std::size_t kHeldClipBytes = std::size_t{1} << 20;
+
 private:
     [[noreturn]] void Fail(const std::string& what, int error);
+    void StartStreaming();
+    void StreamOut(const void* bytes, std::size_t count);
+    void CommitHeld(std::uint64_t keepBytes);
 
     std::string output_;
     ClipFormat format_;
     bool synced_;
     ReplacingFile replacing_;
     std::FILE* file_ = nullptr;  // replacing_'s temporary
+    WrittenClipSeen seen_;
+    // The header's room and the data, while the clip is held; emptied once
+    // it is streamed.
+    std::vector<std::uint8_t> held_;
+    bool streaming_ = false;
     std::uint64_t written_ = 0;
     std::uint64_t startedWriteback_ = 0;
     int lastByte_ = 0;

@@ -132,10 +132,14 @@ bool ConformPlain(RecordingReader& reader, const ClipOutput& output, const Confo
 }  // namespace
 
 ConformResult ConformFile(const std::string& input, const std::string& output, const ConformOptions& options) {
+    return ConformFile(RecordingInput::File(input), ClipOutput::File(output), options);
+}
+
+ConformResult ConformFile(const RecordingInput& input, const ClipOutput& output, const ConformOptions& options) {
     std::error_code error;
-    if (std::filesystem::exists(output, error) && std::filesystem::equivalent(input, output, error))
-        throw ConformError(output + ": is the input itself; a recording is never written over");
-    return Conform(RecordingInput::File(input), ClipOutput::File(output), options);
+    if (std::filesystem::exists(output.path, error) && std::filesystem::equivalent(input.path, output.path, error))
+        throw ConformError(output.path + ": is the input itself; a recording is never written over");
+    return Conform(input, output, options);
 }
 
 Plan Decide(const RecordingInfo& info, const ConformOptions& options) {

@@ -5,10 +5,13 @@
 #ifndef ADLIB_TOOLS_MEDIA_CONFORM_H
 #define ADLIB_TOOLS_MEDIA_CONFORM_H
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/noise_floor.h"
@@ -102,15 +105,24 @@ struct ConformResult {
     double quietChannelBelowDb = 0;    // infinite for a silent channel
 };
 
+// The whole clip as it went to its file, header first, for a caller that
+// hashes what it wrote without reading it back.
+using WrittenClipSeen = std::function<void(const std::uint8_t* bytes, std::size_t count)>;
+
 // Where the clip goes: a file (written atomically) or memory.
 struct ClipOutput {
     std::string name;  // what messages call it: the path, or a label
     std::string path;  // empty for memory
     std::vector<std::uint8_t>* memory = nullptr;
+    // For a file: shown the clip once it is written, when it was short
+    // enough to be written in one piece (ClipWriter).
+    WrittenClipSeen seen;
 
-    static ClipOutput File(const std::string& path) { return ClipOutput{path, path, nullptr}; }
+    static ClipOutput File(const std::string& path, WrittenClipSeen seen = {}) {
+        return ClipOutput{path, path, nullptr, std::move(seen)};
+    }
     static ClipOutput Memory(const std::string& name, std::vector<std::uint8_t>& bytes) {
-        return ClipOutput{name, std::string(), &bytes};
+        return ClipOutput{name, std::string(), &bytes, {}};
     }
 };
 
@@ -126,6 +138,10 @@ public:
 // replaced unless options.keepExistingClip (the caller's `--force`).
 // Throws ConformError.
 ConformResult ConformFile(const std::string& input, const std::string& output, const ConformOptions& options);
+// The same from a file whose bytes the caller holds (RecordingInput::ReadFile)
+// or names (RecordingInput::File) into a file output, which may show the
+// clip it wrote (ClipOutput::seen).
+ConformResult ConformFile(const RecordingInput& input, const ClipOutput& output, const ConformOptions& options);
 
 // The same from any input to any output; a memory output gets the whole
 // clip (header and data) only when the run succeeds.

@@ -55,7 +55,7 @@ SourceScan ForEachMonoBlock(RecordingReader& reader, const ChannelChoice& channe
 std::unique_ptr<ClipSink> OpenClipSink(const ClipOutput& output, ClipFormat format, bool synced,
                                        bool keepExisting) {
     if (output.memory) return std::make_unique<MemoryClip>(*output.memory, format, output.name);
-    return std::make_unique<ClipWriter>(output.path, format, synced, keepExisting);
+    return std::make_unique<ClipWriter>(output.path, format, synced, keepExisting, output.seen);
 }
 
 std::unique_ptr<SpillFile> OpenSpill(const ClipOutput& output) {

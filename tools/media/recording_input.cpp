@@ -6,7 +6,7 @@
 namespace adlib_tool {
 
 InputBytes::InputBytes(const RecordingInput& input) {
-    if (input.inMemory()) {
+    if (input.held()) {
         data_ = input.data;
         size_ = input.size;
         ok_ = true;

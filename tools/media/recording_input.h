@@ -22,7 +22,15 @@ struct RecordingInput {
     static RecordingInput Memory(const std::string& name, const void* data, std::size_t size) {
         return RecordingInput{name, std::string(), static_cast<const unsigned char*>(data), size};
     }
+    // A regular file whose bytes the caller has read already (a build,
+    // which hashes them): decoded from `data`, the file itself opened only
+    // where libsndfile reads it by its name alone (its extension).
+    static RecordingInput ReadFile(const std::string& path, const void* data, std::size_t size) {
+        return RecordingInput{path, path, static_cast<const unsigned char*>(data), size};
+    }
     bool inMemory() const { return path.empty(); }
+    // Whether the bytes are here: in memory, or read from the file already.
+    bool held() const { return inMemory() || data != nullptr; }
 };
 
 // Random access to a recording's bytes; a file is opened for reading only.

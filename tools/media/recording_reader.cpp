@@ -87,7 +87,7 @@ StoredSamples StoredForm(int format) {
 
 RecordingReader::RecordingReader(const RecordingInput& input) : path_(input.name), input_(input) {
     const std::string& path = path_;
-    if (!input.inMemory()) {
+    if (!input.held()) {
         std::error_code error;
         const auto status = std::filesystem::status(input.path, error);
         if (!std::filesystem::exists(status)) Fail(path, "no such file");
@@ -106,10 +106,14 @@ RecordingReader::RecordingReader(const RecordingInput& input) : path_(input.name
     InputBytes bytes(input);
     const WaveStatement statement = ReadWaveStatement(bytes);
     SF_INFO sfInfo{};
-    if (input.inMemory()) {
+    if (input.held()) {
         SF_VIRTUAL_IO io{VirtualLength, VirtualSeek, VirtualRead, VirtualWrite, VirtualTell};
         file_ = sf_open_virtual(&io, SFM_READ, &sfInfo, this);
-    } else {
+    }
+    // A file whose bytes libsndfile does not know it may still read by its
+    // name's extension (headerless .au, .vox, .gsm, .mp3): opened by name.
+    if (file_ == nullptr && !input.inMemory()) {
+        sfInfo = SF_INFO{};
         file_ = sf_open(input.path.c_str(), SFM_READ, &sfInfo);
     }
     if (file_ == nullptr) {

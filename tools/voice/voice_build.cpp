@@ -74,18 +74,37 @@ std::string WithNamesShown(std::string message, const ClipJob& job) {
     return message;
 }
 
-ClipResult Convert(const ClipJob& job, const ConformOptions& options, const std::string& optionsKey) {
+// Recordings up to this size are read whole, hashed and decoded from the
+// one read; a longer one is decoded from its file and read again to hash.
+constexpr std::size_t kHeldRecordingBytes = std::size_t{16} << 20;
+
+ClipResult Convert(const ClipJob& job, const ConformOptions& options, const std::string& optionsKey,
+                   HeldFile& recording) {
     ClipResult result;
     result.outcome = ClipOutcome::Failed;
-    const std::optional<FileStamp> sourceStamp = StampOf(job.source);
-    const std::optional<std::string> sourceHash = HashFile(job.source);
+    std::optional<FileStamp> sourceStamp = recording.Read(job.source, kHeldRecordingBytes);
+    std::optional<std::string> sourceHash;
+    const bool held = sourceStamp.has_value();
+    if (held) {
+        sourceHash = HashBytes(recording.data(), recording.size());
+    } else {
+        sourceStamp = StampOf(job.source);
+        sourceHash = HashFile(job.source);
+    }
     if (!sourceStamp || !sourceHash) {
         result.error = EscapeBytes(job.source.string()) + ": cannot read the recording";
         return result;
     }
+    std::optional<std::string> outputHash;
+    const WrittenClipSeen seen = [&outputHash](const std::uint8_t* bytes, std::size_t count) {
+        outputHash = HashBytes(bytes, count);
+    };
+    const std::string source = job.source.string();
     ConformResult conformed;
     try {
-        conformed = ConformFile(job.source.string(), job.output.string(), options);
+        conformed = ConformFile(held ? RecordingInput::ReadFile(source, recording.data(), recording.size())
+                                     : RecordingInput::File(source),
+                                ClipOutput::File(job.output.string(), seen), options);
     } catch (const ConformError& error) {
         result.error = WithNamesShown(error.what(), job);
         return result;
@@ -94,7 +113,8 @@ ClipResult Convert(const ClipJob& job, const ConformOptions& options, const std:
         return result;
     }
     const std::optional<FileStamp> outputStamp = StampOf(job.output);
-    const std::optional<std::string> outputHash = HashFile(job.output);
+    // A clip too long to be written in one piece is read back.
+    if (!outputHash) outputHash = HashFile(job.output);
     if (!outputStamp || !outputHash) {
         result.error = EscapeBytes(job.output.string()) + ": cannot read the clip just written";
         return result;
@@ -140,6 +160,7 @@ std::vector<ClipResult> RunClipJobs(const std::vector<ClipJob>& jobs, const Conf
     std::exception_ptr thrown;
     std::mutex thrownLock;
     const auto jobsOfOneWorker = [&] {
+        HeldFile recording;
         for (;;) {
             if (StopOnSignal::requested() || abandoned) return;
             const std::size_t index = next++;
@@ -153,7 +174,7 @@ std::vector<ClipResult> RunClipJobs(const std::vector<ClipJob>& jobs, const Conf
                 progress.upToDate();
                 continue;
             }
-            results[index] = Convert(job, lineOptions, optionsKey);
+            results[index] = Convert(job, lineOptions, optionsKey, recording);
             if (results[index].outcome == ClipOutcome::Converted) {
                 progress.converted(job.fileName);
                 for (const std::string& note : results[index].notes)
