@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(record.fileName[0] != '\0');
         if (manifest) {
             Require(!item.source.empty() && item.source.find('\0') == std::string::npos);
-            Require(adlib_tool::VoiceFileNameFault(record.fileName).empty());
+            Require(adlib_tool::CheckVoiceFileName(record.fileName).ok());
             // A line's settings written out read back the same, as `add`
             // writes them into a manifest.
             const std::string line = "1\tn\ts\t" + adlib_tool::SettingColumns(item.settings) + "\n";

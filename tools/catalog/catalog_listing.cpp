@@ -19,10 +19,10 @@ std::string FieldOf(const char* field, std::size_t size) {
     return std::string(field, nul ? static_cast<const char*>(nul) - field : size);
 }
 
-// A raw control byte in a line, described; empty when there is none. The
-// hint names a form the reader takes: \xNN for a control byte, but a NUL
-// has none, since a name or file name ends at its first NUL.
-std::string ControlByteFault(std::string_view line) {
+// Done when a line holds no raw control byte; else the first, described.
+// The hint names a form the reader takes: \xNN for a control byte, but a
+// NUL has none, since a name or file name ends at its first NUL.
+Done CheckControlBytes(std::string_view line) {
     static const char kHex[] = "0123456789ABCDEF";
     for (std::size_t i = 0; i < line.size(); ++i) {
         const auto byte = static_cast<unsigned char>(line[i]);
@@ -32,7 +32,7 @@ std::string ControlByteFault(std::string_view line) {
             std::size_t nuls = 0;
             for (char c : line) nuls += c == '\0';
             if (nuls * 3 >= line.size()) text += ". This line looks like UTF-16 text: save the file as UTF-8";
-            return text;
+            return Failed(text);
         }
         if (byte != '\t' && (byte < 0x20 || byte == 0x7F)) {
             std::string text = "control byte 0x";
@@ -41,37 +41,36 @@ std::string ControlByteFault(std::string_view line) {
             text += " at column " + std::to_string(i + 1) + " (write it as \\x";
             text += kHex[byte >> 4];
             text += kHex[byte & 0x0F];
-            return text + ")";
+            return Failed(text + ")");
         }
     }
     return {};
 }
 
-// Checks one string field after unescaping; empty when it is sound.
-std::string StringFault(const char* what, const std::string& bytes, std::size_t maxBytes, bool mayBeEmpty) {
-    if (!mayBeEmpty && bytes.empty()) return std::string(what) + " is empty";
+// Checks one string field after unescaping.
+Done CheckString(const char* what, const std::string& bytes, std::size_t maxBytes, bool mayBeEmpty) {
+    if (!mayBeEmpty && bytes.empty()) return Failed(std::string(what) + " is empty");
     if (bytes.size() > maxBytes)
-        return std::string(what) + " has " + std::to_string(bytes.size()) + " bytes; at most " +
-               std::to_string(maxBytes) + " fit";
+        return Failed(std::string(what) + " has " + std::to_string(bytes.size()) + " bytes; at most " +
+                      std::to_string(maxBytes) + " fit");
     if (bytes.find('\0') != std::string::npos)
-        return std::string(what) + " holds \\x00, which would end it early";
+        return Failed(std::string(what) + " holds \\x00, which would end it early");
     return {};
 }
 
 // A listing's id is plain decimal digits, stricter than a '#' reference;
 // the id stored is the key the library reads from '#' and those digits,
 // so the reference written as in the listing reaches the item.
-std::string IdFault(std::string_view text, std::uint16_t& id) {
-    if (text.empty()) return "the id is empty";
+Result<std::uint16_t> ParseId(std::string_view text) {
+    if (text.empty()) return Failed("the id is empty");
     unsigned long value = 0;
     for (char c : text) {
-        if (c < '0' || c > '9') return "the id \"" + EscapeBytes(text) + "\" is not a decimal number";
+        if (c < '0' || c > '9') return Failed("the id \"" + EscapeBytes(text) + "\" is not a decimal number");
         value = value * 10 + static_cast<unsigned long>(c - '0');
         if (value > adlib::kMaxItemId)
-            return "the id " + EscapeBytes(text) + " is above " + std::to_string(adlib::kMaxItemId);
+            return Failed("the id " + EscapeBytes(text) + " is above " + std::to_string(adlib::kMaxItemId));
     }
-    id = static_cast<std::uint16_t>(adlib::ParseDecimalKey(std::string(text).c_str()));
-    return {};
+    return static_cast<std::uint16_t>(adlib::ParseDecimalKey(std::string(text).c_str()));
 }
 
 // "#7<TAB>name<TAB>file", "# 7<TAB>..." or "#+7<TAB>...": a comment line
@@ -87,6 +86,39 @@ bool IsItemBehindHash(std::string_view line) {
     return at < firstTab && line[at] >= '0' && line[at] <= '9';
 }
 
+// One item line's fields (three or more), checked as ParseListing says;
+// the failure is the line's one error. The line number is the caller's.
+Result<ListedItem> ItemOf(const std::vector<std::string_view>& fields, bool manifest) {
+    ListedItem item;
+    const std::string name = UnescapeBytes(fields[1]);
+    std::string fileName;
+    if (manifest) {
+        item.source = UnescapeBytes(fields[2]);
+        if (item.source.empty()) return Failed("the source is empty");
+        if (item.source.find('\0') != std::string::npos)
+            return Failed("the source holds \\x00, which no file name can");
+        if (fields.size() >= 4 && !fields[3].empty())
+            fileName = UnescapeBytes(fields[3]);
+        else if (name.empty())
+            return Failed("the name is empty, so the file name (the fourth field) must be given");
+        else
+            fileName = name + ".wav";
+    } else {
+        fileName = UnescapeBytes(fields[2]);
+    }
+    Result<AudioItemRecord> record = RecordOf(fields[0], name, fileName);
+    if (!record.ok()) return record.failure();
+    item.record = record.value();
+    if (!manifest) return item;
+    if (Done usable = CheckVoiceFileName(fileName); !usable.ok()) return usable.failure();
+    for (std::size_t column = 4; column < fields.size(); ++column) {
+        if (fields[column].empty()) continue;  // a trailing or doubled tab
+        if (Done setting = ParseSettingColumn(fields[column], item.settings); !setting.ok())
+            return Failed("field " + std::to_string(column + 1) + ": " + setting.message());
+    }
+    return item;
+}
+
 }  // namespace
 
 std::string ListingLine(const AudioItemRecord& record) {
@@ -94,16 +126,17 @@ std::string ListingLine(const AudioItemRecord& record) {
            EscapeBytes(FieldOf(record.fileName, sizeof record.fileName)) + '\n';
 }
 
-std::string RecordFault(std::string_view idText, const std::string& name, const std::string& fileName,
-                        AudioItemRecord& record) {
-    record = AudioItemRecord{};
-    std::string fault = IdFault(idText, record.id);
-    if (fault.empty()) fault = StringFault("the name", name, adlib::kMaxNameLength, true);
-    if (fault.empty()) fault = StringFault("the file name", fileName, adlib::kMaxFileNameLength, false);
-    if (!fault.empty()) return fault;
+Result<AudioItemRecord> RecordOf(std::string_view idText, const std::string& name, const std::string& fileName) {
+    const Result<std::uint16_t> id = ParseId(idText);
+    if (!id.ok()) return id.failure();
+    if (Done sound = CheckString("the name", name, adlib::kMaxNameLength, true); !sound.ok()) return sound.failure();
+    if (Done sound = CheckString("the file name", fileName, adlib::kMaxFileNameLength, false); !sound.ok())
+        return sound.failure();
+    AudioItemRecord record{};
+    record.id = id.value();
     std::memcpy(record.name, name.data(), name.size());
     std::memcpy(record.fileName, fileName.data(), fileName.size());
-    return {};
+    return record;
 }
 
 Listing ParseListing(std::string_view text, ListingKind kind) {
@@ -133,8 +166,8 @@ Listing ParseListing(std::string_view text, ListingKind kind) {
         if (line.empty() || line[0] == '#') continue;
 
         const auto fail = [&](const std::string& message) { listing.errors.push_back({lineNumber, message}); };
-        if (const std::string fault = ControlByteFault(line); !fault.empty()) {
-            fail(fault);
+        if (Done clean = CheckControlBytes(line); !clean.ok()) {
+            fail(clean.message());
             continue;
         }
         std::vector<std::string_view> fields;
@@ -153,36 +186,9 @@ Listing ParseListing(std::string_view text, ListingKind kind) {
                  "then settings)");
             continue;
         }
-        const std::string name = UnescapeBytes(fields[1]);
-        std::string source;
-        std::string fileName;
-        std::string fault;
-        if (manifest) {
-            source = UnescapeBytes(fields[2]);
-            if (source.empty())
-                fault = "the source is empty";
-            else if (source.find('\0') != std::string::npos)
-                fault = "the source holds \\x00, which no file name can";
-            else if (fields.size() >= 4 && !fields[3].empty())
-                fileName = UnescapeBytes(fields[3]);
-            else if (name.empty())
-                fault = "the name is empty, so the file name (the fourth field) must be given";
-            else
-                fileName = name + ".wav";
-        } else {
-            fileName = UnescapeBytes(fields[2]);
-        }
-        AudioItemRecord record{};
-        if (fault.empty()) fault = RecordFault(fields[0], name, fileName, record);
-        if (fault.empty() && manifest) fault = VoiceFileNameFault(fileName);
-        LineSettings settings;
-        for (std::size_t column = 4; manifest && fault.empty() && column < fields.size(); ++column) {
-            if (fields[column].empty()) continue;  // a trailing or doubled tab
-            if (std::string setting = ParseSettingColumn(fields[column], settings); !setting.empty())
-                fault = "field " + std::to_string(column + 1) + ": " + setting;
-        }
-        if (!fault.empty()) {
-            fail(fault);
+        Result<ListedItem> item = ItemOf(fields, manifest);
+        if (!item.ok()) {
+            fail(item.message());
             continue;
         }
         if (listing.items.size() == adlib::kMaxItemCount) {
@@ -197,7 +203,8 @@ Listing ParseListing(std::string_view text, ListingKind kind) {
                 {lineNumber, "the fourth field \"" + EscapeBytes(fields[3]) +
                                  "\" is taken as the clip's file name; to give settings with the default file name, "
                                  "leave the fourth field empty"});
-        listing.items.push_back({record, lineNumber, std::move(source), std::move(settings)});
+        item.value().line = lineNumber;
+        listing.items.push_back(std::move(item.value()));
     }
     return listing;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "adlib.h"
+#include "base/result.h"
 #include "catalog/manifest_settings.h"
 
 namespace adlib_tool {
@@ -60,16 +61,16 @@ struct Listing {
 // empty. Any further columns are key=value settings (manifest_settings.h);
 // empty ones are skipped. A manifest's file
 // names are also where its clips are written, so each must pass
-// VoiceFileNameFault (clip_file_name.h).
+// CheckVoiceFileName (clip_file_name.h).
 Listing ParseListing(std::string_view text, ListingKind kind = ListingKind::Catalog);
 
 // The items' records, in their order: the catalogue the listing makes.
 std::vector<AudioItemRecord> ListedRecords(const Listing& listing);
 
-// The checks of one line's fields, unescaped, for a record given some other
-// way (`adlib add`): empty when they are sound, else the first fault.
-std::string RecordFault(std::string_view idText, const std::string& name, const std::string& fileName,
-                        AudioItemRecord& record);
+// The record of one line's fields, unescaped, checked as a line's are, for
+// a record given some other way (`adlib add`); the failure is the first
+// fault.
+Result<AudioItemRecord> RecordOf(std::string_view idText, const std::string& name, const std::string& fileName);
 
 }  // namespace adlib_tool
 

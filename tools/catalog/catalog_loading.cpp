@@ -36,12 +36,6 @@ std::string LoadFailure(adlib::Result result, const std::string& directory) {
     }
 }
 
-std::string ReadWhole(const std::filesystem::path& file, bool& read) {
-    Result<std::string> bytes = ReadInputFile(file, kCatalogInputLimit, "catalogue");
-    read = bytes.ok();
-    return read ? std::move(bytes.value()) : std::string();
-}
-
 bool LooksLikeText(const std::string& bytes) {
     return bytes.find('\0') == std::string::npos && bytes.find_first_of("\t\n") != std::string::npos;
 }
@@ -56,29 +50,27 @@ Result<std::unique_ptr<adlib::CatalogLoad>> OpenCatalog(const std::string& direc
     return load;
 }
 
-std::string ShortCatalogText(const std::string& directory, std::int32_t loadedCount) {
+std::optional<std::string> ShortCatalog(const std::string& directory, std::int32_t loadedCount) {
     unsigned char count[2] = {0, 0};
     {
         // The library has just read this file whole, so it is a regular file.
         std::ifstream in(CatalogFile(directory), std::ios::binary);
-        if (!in.read(reinterpret_cast<char*>(count), 2)) return {};
+        if (!in.read(reinterpret_cast<char*>(count), 2)) return std::nullopt;
     }
     const int stated = count[0] | (count[1] << 8);
-    if (stated <= loadedCount) return {};
+    if (stated <= loadedCount) return std::nullopt;
     // A short file is smaller than its count promises, so at most 19 MB.
-    bool read = false;
-    const std::string bytes = ReadWhole(CatalogFile(directory), read);
+    const Result<std::string> bytes = ReadInputFile(CatalogFile(directory), kCatalogInputLimit, "catalogue");
     std::string text = "audiocfg.dat states " + Counted(static_cast<std::size_t>(stated), "item", "items") +
                        " but holds only " + Counted(static_cast<std::size_t>(loadedCount), "whole record", "whole records");
-    if (read && LooksLikeText(bytes)) text += "; this looks like a listing: build it with make-catalog";
+    if (bytes.ok() && LooksLikeText(bytes.value())) text += "; this looks like a listing: build it with make-catalog";
     return text;
 }
 
 std::optional<std::string> CatalogFileAsText(const std::string& directory) {
-    bool read = false;
-    std::string bytes = ReadWhole(CatalogFile(directory), read);
-    if (!read || !LooksLikeText(bytes)) return std::nullopt;
-    return bytes;
+    Result<std::string> bytes = ReadInputFile(CatalogFile(directory), kCatalogInputLimit, "catalogue");
+    if (!bytes.ok() || !LooksLikeText(bytes.value())) return std::nullopt;
+    return std::move(bytes.value());
 }
 
 std::vector<AudioItemRecord> AllRecords(const adlib::CatalogLoad& load) {

@@ -17,11 +17,12 @@ namespace adlib_tool {
 // "DIRECTORY: cannot load the catalogue: ADLIB_ERR_...: the cause".
 Result<std::unique_ptr<adlib::CatalogLoad>> OpenCatalog(const std::string& directory);
 
-// Empty when audiocfg.dat in `directory` holds every record its count
+// Nothing when audiocfg.dat in `directory` holds every record its count
 // states; otherwise "audiocfg.dat states N items but holds only M whole
 // records", followed by "; this looks like a listing: build it with
-// make-catalog" when the file looks like text rather than records.
-std::string ShortCatalogText(const std::string& directory, std::int32_t loadedCount);
+// make-catalog" when the file looks like text rather than records. A
+// check fails on it, other commands warn of it.
+std::optional<std::string> ShortCatalog(const std::string& directory, std::int32_t loadedCount);
 
 // The whole file audiocfg.dat of `directory` when it looks like text (no
 // NUL byte, a tab or a line feed): a listing copied over the catalogue.

@@ -49,31 +49,31 @@ std::string VoiceFileKey(const std::string& fileName) {
     return key;
 }
 
-std::string VoiceFileNameFault(const std::string& fileName) {
-    if (fileName.empty()) return "the file name is empty";
+Done CheckVoiceFileName(const std::string& fileName) {
+    if (fileName.empty()) return Failed("the file name is empty");
     const std::string shown = "the file name \"" + EscapeBytes(fileName) + "\"";
     if (IsSeparator(fileName[0]))
-        return shown + " starts with a separator; clips go inside the voice's folder";
+        return Failed(shown + " starts with a separator; clips go inside the voice's folder");
     if (fileName.find(':') != std::string::npos)
-        return shown + " holds ':' (a drive or a stream); clips go inside the voice's folder";
+        return Failed(shown + " holds ':' (a drive or a stream); clips go inside the voice's folder");
     for (const std::string& part : PartsOf(fileName)) {
-        if (part.empty()) return shown + " has an empty folder or file part";
+        if (part.empty()) return Failed(shown + " has an empty folder or file part");
         if (part == "." || part == "..")
-            return shown + " has a \"" + part + "\" part; clips go inside the voice's folder";
+            return Failed(shown + " has a \"" + part + "\" part; clips go inside the voice's folder");
     }
     if (CaseFolded(VoiceFileKey(PartsOf(fileName)[0])) == kToolFolderName)
-        return shown + " lies in " + kToolFolderName + ", the folder of the tool's own files";
+        return Failed(shown + " lies in " + kToolFolderName + ", the folder of the tool's own files");
     // The voice's own names in any letter case: a voice copied to a system
     // that folds case must not find a clip over its catalogue there. The
     // older names stay reserved: a voice built before may still hold those
     // files.
     const std::string key = CaseFolded(VoiceFileKey(fileName));
     for (const char* own : {kCatalogFileName, kBuildLockName, kOlderBuildStateName, kOlderCatalogBackupName}) {
-        if (key == CaseFolded(VoiceFileKey(own))) return shown + " is the voice's own " + own;
+        if (key == CaseFolded(VoiceFileKey(own))) return Failed(shown + " is the voice's own " + own);
     }
     return {};
 }
 
-bool IsVoiceClipName(const std::string& fileName) { return VoiceFileNameFault(fileName).empty(); }
+bool IsVoiceClipName(const std::string& fileName) { return CheckVoiceFileName(fileName).ok(); }
 
 }  // namespace adlib_tool

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "base/result.h"
+
 namespace adlib_tool {
 
 // The files a voice's folder holds besides its clips: the catalogue, which
@@ -24,12 +26,12 @@ extern const char kBuildLockName[];     // .adlib-build-lock
 extern const char kOlderBuildStateName[];  // .adlib-build-state
 extern const char kOlderCatalogBackupName[];  // audiocfg.dat.bak
 
-// Why a clip may not be written at this file name; empty when it may. It
+// Done when a clip may be written at this file name; else why not. It
 // must be relative (no leading separator, no drive, no ':'), made of
 // non-empty parts that are not "." or "..", separated by backslashes (or
 // '/'), and neither one of the voice's own files nor inside its .adlib
 // folder.
-std::string VoiceFileNameFault(const std::string& fileName);
+Done CheckVoiceFileName(const std::string& fileName);
 
 // Two names are the same clip file when their keys match: the separators
 // do not count, and on Windows, whose file systems fold it, neither does
@@ -37,7 +39,7 @@ std::string VoiceFileNameFault(const std::string& fileName);
 // library opens them.
 std::string VoiceFileKey(const std::string& fileName);
 
-// Whether `fileName` may name one of the voice's clips: VoiceFileNameFault
+// Whether `fileName` may name one of the voice's clips: CheckVoiceFileName
 // finds nothing, so build and add may write a clip there and remove may
 // delete it. The catalogue and the tool's own files lie inside the voice
 // too, but no clip may have their names.

@@ -72,15 +72,15 @@ bool LooksLikeSetting(std::string_view column) {
     return false;
 }
 
-std::string ParseSettingColumn(std::string_view column, LineSettings& settings) {
+Done ParseSettingColumn(std::string_view column, LineSettings& settings) {
     const std::size_t equals = column.find('=');
     if (equals == std::string_view::npos)
-        return Quoted(column) + " is no setting: write key=value (the keys are " + kSettingKeys + ")";
+        return Failed(Quoted(column) + " is no setting: write key=value (the keys are " + kSettingKeys + ")");
     const std::string_view key = column.substr(0, equals);
     const std::string_view value = column.substr(equals + 1);
-    const auto twice = [&] { return "the setting " + std::string(key) + " is given twice"; };
+    const auto twice = [&] { return Failed("the setting " + std::string(key) + " is given twice"); };
     const auto bad = [&](const char* takes) {
-        return Quoted(column) + ": " + std::string(key) + " takes " + takes;
+        return Failed(Quoted(column) + ": " + std::string(key) + " takes " + takes);
     };
     if (key == "trim" || key == "dither") {
         std::optional<bool>& slot = key == "trim" ? settings.trim : settings.dither;
@@ -139,16 +139,16 @@ std::string ParseSettingColumn(std::string_view column, LineSettings& settings) 
     if (key == "text") {
         if (settings.text) return twice();
         const std::string words = UnescapeBytes(value);
-        if (words.find('\0') != std::string::npos) return "the text holds \\x00, which no prompt's words hold";
+        if (words.find('\0') != std::string::npos) return Failed("the text holds \\x00, which no prompt's words hold");
         settings.text = words;
         return {};
     }
-    return "unknown setting " + Quoted(key) + " (the settings are " + kSettingKeys + ")";
+    return Failed("unknown setting " + Quoted(key) + " (the settings are " + kSettingKeys + ")");
 }
 
-std::string MergeSharedClip(LineSettings& first, const LineSettings& other) {
-    if (!first.conformsLike(other)) return "with other settings";
-    if (first.text && other.text && *first.text != *other.text) return "with other words (text=)";
+Done MergeSharedClip(LineSettings& first, const LineSettings& other) {
+    if (!first.conformsLike(other)) return Failed("with other settings");
+    if (first.text && other.text && *first.text != *other.text) return Failed("with other words (text=)");
     if (!first.text) first.text = other.text;
     return {};
 }

@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "base/wave_formats.h"
 
 namespace adlib_tool {
@@ -76,18 +77,18 @@ struct LineSettings {
     bool operator==(const LineSettings& other) const { return conformsLike(other) && text == other.text; }
 };
 
-// Two lines that share a clip file must make it alike: empty when they do,
-// else what differs ("with other settings"). The first takes the other's
-// text when it has none.
-std::string MergeSharedClip(LineSettings& first, const LineSettings& other);
+// Two lines that share a clip file must make it alike: done when they do,
+// else failed with what differs ("with other settings"). The first takes
+// the other's text when it has none.
+Done MergeSharedClip(LineSettings& first, const LineSettings& other);
 
 // "trim, trim-below, min-snr, loudness, channel, format, dither and
 // text", for messages.
 extern const char kSettingKeys[];
 
-// Reads one column ("loudness=-20") into `settings`. Returns the fault, or
-// empty; on a fault `settings` is left as it was.
-std::string ParseSettingColumn(std::string_view column, LineSettings& settings);
+// Reads one column ("loudness=-20") into `settings`; on a fault `settings`
+// is left as it was.
+Done ParseSettingColumn(std::string_view column, LineSettings& settings);
 
 // Whether `column` starts with a known key and '=', so that a slip that
 // puts a setting where the file name goes can be pointed out.

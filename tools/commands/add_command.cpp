@@ -69,8 +69,8 @@ int RunAdd(const AddOptions& options) {
     std::optional<std::string> text;
     if (options.text) {
         LineSettings words;
-        if (std::string fault = ParseSettingColumn("text=" + *options.text, words); !fault.empty())
-            FailUsage("--text: " + fault);
+        if (Done parsed = ParseSettingColumn("text=" + *options.text, words); !parsed.ok())
+            FailUsage("--text: " + parsed.message());
         text = words.text;
     }
     std::error_code error;
@@ -90,9 +90,10 @@ int RunAdd(const AddOptions& options) {
     const AddedItemNames& names = named.value();
     const std::string& name = names.name;
     const std::string& fileName = names.fileName;
-    AudioItemRecord added{};
-    if (std::string fault = RecordFault(names.id, name, fileName, added); !fault.empty()) Fail(fault);
-    if (std::string fault = VoiceFileNameFault(fileName); !fault.empty()) Fail(fault);
+    const Result<AudioItemRecord> record = RecordOf(names.id, name, fileName);
+    if (!record.ok()) Fail(record.message());
+    const AudioItemRecord& added = record.value();
+    if (Done usable = CheckVoiceFileName(fileName); !usable.ok()) Fail(usable.message());
     const std::string completed = CompletePath(StoredDirectory(options.voiceDirectory), fileName);
     if (!adlib::PathFits(completed.size()))
         Fail("the clip's path " + EscapeBytes(completed) + " has " + std::to_string(completed.size()) +

@@ -283,7 +283,7 @@ std::vector<ClipResult> ConvertClips(const BuildOptions& options, const BuildPla
 std::string CheckReport(const FolderCheck& check) {
     std::string text;
     if (!check.catalogFailure.empty()) return text;
-    if (!check.shortCatalog.empty()) text += "failed   " + check.shortCatalog + "\n";
+    if (check.shortCatalog) text += "failed   " + *check.shortCatalog + "\n";
     for (const ItemFindings& item : check.findings.items)
         if (item.status != ItemStatus::Ok) text += ItemLines(item);
     return text + StatusCountsText(check.findings.counts) + "\n";

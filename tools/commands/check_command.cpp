@@ -52,11 +52,11 @@ StatusCounts PrintText(const std::string& directory, const std::vector<AudioItem
 // The same findings and each accepted clip's level flags, for scripts;
 // each item is written as soon as it is loaded.
 StatusCounts PrintJson(const std::string& directory, const std::vector<AudioItemRecord>& records,
-                       const std::string& shortText, const RecordingLookup& recordings) {
+                       const std::optional<std::string>& shortText, const RecordingLookup& recordings) {
     JsonObjectStream json(std::cout);
     json.member("directory", EscapeBytes(directory));
     // "" for a whole catalogue; else why it fails though its items may not.
-    json.member("catalogProblem", shortText);
+    json.member("catalogProblem", shortText.value_or(std::string()));
     json.beginArray("items");
     const VoiceFindings voice = FindVoiceFindings(
         directory, records, [&json](const ItemFindings& item, const LoadedClip&) { json.element(ItemJson(item)); },
@@ -94,16 +94,16 @@ int RunCheckWith(const CheckOptions& options, const KnownFindings& known, const 
     }
     const std::unique_ptr<adlib::CatalogLoad> catalog = std::move(opened.value());
     const std::vector<AudioItemRecord> records = AllRecords(*catalog);
-    const std::string shortText = ShortCatalogText(options.directory, catalog->count());
+    const std::optional<std::string> shortText = ShortCatalog(options.directory, catalog->count());
     const RecordingLookup recordings = RecordingsOfState(state, records);
     StatusCounts counts;
     if (options.format == "json") {
         counts = PrintJson(options.directory, records, shortText, recordings);
     } else {
-        if (!shortText.empty()) PrintShortCatalog(options.directory, shortText);
+        if (shortText) PrintShortCatalog(options.directory, *shortText);
         counts = PrintText(options.directory, records, known, seen, recordings);
     }
-    const bool passed = counts.failed == 0 && shortText.empty() && !(options.strict && counts.warning > 0);
+    const bool passed = counts.failed == 0 && !shortText && !(options.strict && counts.warning > 0);
     return passed ? kExitOk : kExitFailed;
 }
 

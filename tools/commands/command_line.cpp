@@ -49,8 +49,8 @@ std::unique_ptr<adlib::CatalogLoad> CatalogFor(const char* command, const std::s
     Result<std::unique_ptr<adlib::CatalogLoad>> opened = OpenCatalog(directory);
     if (!opened.ok()) Fail(opened.message());
     std::unique_ptr<adlib::CatalogLoad> load = std::move(opened.value());
-    if (const std::string shortText = ShortCatalogText(directory, load->count()); !shortText.empty())
-        std::cerr << Prefix(command) << directory << ": warning: " << shortText << "\n";
+    if (const std::optional<std::string> shortText = ShortCatalog(directory, load->count()))
+        std::cerr << Prefix(command) << directory << ": warning: " << *shortText << "\n";
     return load;
 }
 

@@ -20,11 +20,11 @@ Result<AddedItemNames> NameAddedItem(const std::vector<AudioItemRecord>& records
     // The item that the one given names, when only one is given.
     const AudioItemRecord* replaced = nullptr;
     if (!name) {
-        AudioItemRecord parsed{};
         // The id is checked as a listing checks it; the name here is a stand-in.
-        if (std::string fault = RecordFault(*id, "x", "x.wav", parsed); !fault.empty()) return Failed(fault);
+        const Result<AudioItemRecord> parsed = RecordOf(*id, "x", "x.wav");
+        if (!parsed.ok()) return parsed.failure();
         for (const AudioItemRecord& record : records)
-            if (record.id == parsed.id) {
+            if (record.id == parsed.value().id) {
                 replaced = &record;
                 break;
             }
@@ -45,10 +45,10 @@ Result<AddedItemNames> NameAddedItem(const std::vector<AudioItemRecord>& records
     }
     if (!replaced && replace && id && name) {
         // The same item given by both, its name unchanged: it keeps its file.
-        AudioItemRecord parsed{};
-        if (RecordFault(*id, "x", "x.wav", parsed).empty())
+        const Result<AudioItemRecord> parsed = RecordOf(*id, "x", "x.wav");
+        if (parsed.ok())
             for (const AudioItemRecord& record : records)
-                if (record.id == parsed.id && FoldName(adlib::FieldText(record.name)) == FoldName(names.name)) {
+                if (record.id == parsed.value().id && FoldName(adlib::FieldText(record.name)) == FoldName(names.name)) {
                     replaced = &record;
                     break;
                 }

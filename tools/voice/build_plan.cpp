@@ -98,10 +98,9 @@ BuildPlan PlanBuild(const Listing& listing, const fs::path& manifest, const fs::
             if (plan.jobs[known->second].source != source)
                 fail("the file " + EscapeBytes(fileName) + " is made from another source on line " +
                      std::to_string(lineOfJob[key]) + "; one clip file has one recording");
-            else if (const std::string how =
-                         MergeSharedClip(plan.jobs[known->second].settings, listing.items[i].settings);
-                     !how.empty())
-                fail("the file " + EscapeBytes(fileName) + " is made " + how + " on line " +
+            else if (const Done merged = MergeSharedClip(plan.jobs[known->second].settings, listing.items[i].settings);
+                     !merged.ok())
+                fail("the file " + EscapeBytes(fileName) + " is made " + merged.message() + " on line " +
                      std::to_string(lineOfJob[key]) + "; one clip file is made one way");
             continue;
         }

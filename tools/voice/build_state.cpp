@@ -540,7 +540,7 @@ void ReadLines(Text text, BuildState& state) {
             bool sound = true;
             if (hasRest)
                 EachPart(rest, '\t', [&](Text column) {
-                    sound = sound && ParseSettingColumn(column, command).empty();
+                    sound = sound && ParseSettingColumn(column, command).ok();
                     return true;
                 });
             if (sound) state.command = command;

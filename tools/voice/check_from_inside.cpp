@@ -29,7 +29,7 @@ FolderCheck CheckDirectory(const std::string& directory, const KnownFindings& kn
         return check;
     }
     const std::vector<AudioItemRecord> records = AllRecords(*catalog.value());
-    check.shortCatalog = ShortCatalogText(directory, catalog.value()->count());
+    check.shortCatalog = ShortCatalog(directory, catalog.value()->count());
     check.findings = FindVoiceFindings(directory, records, seen, ClipOpening::ThroughCatalog, known,
                                        RecordingsOfState(state, records));
     return check;
@@ -73,7 +73,7 @@ Result<FolderCheck> CheckFromInside(const fs::path& folder, const KnownFindings&
 }
 
 bool CheckPasses(const FolderCheck& check, bool strict) {
-    return check.catalogFailure.empty() && check.shortCatalog.empty() && check.findings.counts.failed == 0 &&
+    return check.catalogFailure.empty() && !check.shortCatalog && check.findings.counts.failed == 0 &&
            !(strict && check.findings.counts.warning > 0);
 }
 

@@ -11,6 +11,7 @@
 #define ADLIB_TOOLS_VOICE_CHECK_FROM_INSIDE_H
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "base/result.h"
@@ -24,8 +25,8 @@ struct FolderCheck {
     // catalogue: ..." (DIRECTORY as the check named it). No items then.
     std::string catalogFailure;
     // Set when audiocfg.dat holds fewer records than it states
-    // (ShortCatalogText).
-    std::string shortCatalog;
+    // (ShortCatalog).
+    std::optional<std::string> shortCatalog;
     VoiceFindings findings;
 };
 

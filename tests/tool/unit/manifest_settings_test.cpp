@@ -58,7 +58,7 @@ TEST(ManifestSettings, EachColumnSetsItsOneSetting) {
     for (const GoodColumn& c : cases) {
         SCOPED_TRACE(c.column);
         LineSettings settings;
-        EXPECT_EQ(ParseSettingColumn(c.column, settings), "");
+        EXPECT_TRUE(ParseSettingColumn(c.column, settings).ok());
         EXPECT_TRUE(settings == c.settings) << Shown(settings);
     }
 }
@@ -104,7 +104,7 @@ TEST(ManifestSettings, AFaultyColumnSaysWhatTheKeyTakesAndSetsNothing) {
     for (const BadColumn& c : cases) {
         SCOPED_TRACE(c.column);
         LineSettings settings;
-        EXPECT_EQ(ParseSettingColumn(c.column, settings), c.fault);
+        EXPECT_EQ(ParseSettingColumn(c.column, settings).message(), c.fault);
         EXPECT_TRUE(settings == LineSettings{}) << Shown(settings);
     }
 }
@@ -114,12 +114,12 @@ TEST(ManifestSettings, EachSettingIsGivenOnceALine) {
                                   "channel=2", "format=alaw", "text=hi"}) {
         SCOPED_TRACE(key);
         LineSettings settings;
-        ASSERT_EQ(ParseSettingColumn(key, settings), "");
+        ASSERT_TRUE(ParseSettingColumn(key, settings).ok());
         const LineSettings once = settings;
         const std::string name = key.substr(0, key.find('='));
         // Given twice, even with the same value or one that would be wrong.
-        EXPECT_EQ(ParseSettingColumn(key, settings), "the setting " + name + " is given twice");
-        EXPECT_EQ(ParseSettingColumn(name + "=?", settings), "the setting " + name + " is given twice");
+        EXPECT_EQ(ParseSettingColumn(key, settings).message(), "the setting " + name + " is given twice");
+        EXPECT_EQ(ParseSettingColumn(name + "=?", settings).message(), "the setting " + name + " is given twice");
         EXPECT_TRUE(settings == once) << Shown(settings);
     }
 }
@@ -159,7 +159,7 @@ TEST(ManifestSettings, TheColumnsWrittenReadBackToTheSameSettings) {
         while (start < columns.size()) {
             ASSERT_EQ(columns[start], '\t');
             const std::size_t end = std::min(columns.find('\t', start + 1), columns.size());
-            ASSERT_EQ(ParseSettingColumn(columns.substr(start + 1, end - start - 1), read), "");
+            ASSERT_TRUE(ParseSettingColumn(columns.substr(start + 1, end - start - 1), read).ok());
             start = end;
         }
         EXPECT_TRUE(read == settings) << Shown(read);
@@ -191,17 +191,17 @@ TEST(ManifestSettings, LinesSharingAClipMustConformAlike) {
     });
 
     LineSettings first = trimmed;
-    EXPECT_EQ(MergeSharedClip(first, trimmedWithWords), "");
+    EXPECT_TRUE(MergeSharedClip(first, trimmedWithWords).ok());
     EXPECT_TRUE(first == trimmedWithWords) << Shown(first);
 
     first = trimmedWithWords;
-    EXPECT_EQ(MergeSharedClip(first, trimmed), "");
+    EXPECT_TRUE(MergeSharedClip(first, trimmed).ok());
     EXPECT_TRUE(first == trimmedWithWords) << Shown(first);
-    EXPECT_EQ(MergeSharedClip(first, otherWords), "with other words (text=)");
+    EXPECT_EQ(MergeSharedClip(first, otherWords).message(), "with other words (text=)");
 
     first = trimmed;
-    EXPECT_EQ(MergeSharedClip(first, LineSettings{}), "with other settings");  // trim=on against the command's choice
-    EXPECT_EQ(MergeSharedClip(first, With([](LineSettings& s) { s.trim = false; })), "with other settings");
+    EXPECT_EQ(MergeSharedClip(first, LineSettings{}).message(), "with other settings");  // trim=on against the command's choice
+    EXPECT_EQ(MergeSharedClip(first, With([](LineSettings& s) { s.trim = false; })).message(), "with other settings");
 }
 
 }  // namespace
