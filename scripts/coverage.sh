@@ -36,6 +36,7 @@ mkdir -p "$report"
 # the tag of whichever copy ran it, and those edges are dropped after.
 gcovr --root . --object-directory "$build" --filter 'src/' \
   --exclude 'src/platform/memory_failing.cpp' --exclude 'src/platform/host_calls_failing.cpp' \
+  --exclude 'src/platform/chosen_refusal.h' \
   --exclude-unreachable-branches \
   --exclude-directories '.*CompilerId.*' \
   --json "$report/coverage.json" --html-details "$report/index.html" 2>"$report/gcovr.log"

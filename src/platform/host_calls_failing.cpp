@@ -1,5 +1,5 @@
 // Test-only host calls behind the same interface as host_calls.cpp: each
-// call is counted and the chosen one refused (host_call_control.h). Only
+// call is counted and the chosen one refused (fault_injection.h). Only
 // the fault-injection archive that the reliability tests link is built from
 // this file; the shipped library makes the real calls, and nothing here can
 // be switched on at run time.
@@ -11,16 +11,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/host_call_control.h"
+#include "platform/chosen_refusal.h"
+#include "platform/fault_injection.h"
 #include "platform/host_calls.h"
 
 namespace adlib {
 namespace {
 
 std::mutex controlMutex;
-std::uint64_t made = 0;
-std::uint64_t failingOrdinal = 0;
-bool refused = false;
+ChosenRefusal calls;
 fault_injection::RefusedHostCall refusal{nullptr, -1};
 // Streams on which a read, seek or tell was refused.
 std::set<std::FILE*>& BrokenStreams() {
@@ -31,8 +30,7 @@ std::set<std::FILE*>& BrokenStreams() {
 // True when this call is the one chosen to fail; errno is then EIO.
 bool RefuseThisCall(const char* name, std::FILE* stream = nullptr) {
     const std::lock_guard<std::mutex> lock(controlMutex);
-    if (++made != failingOrdinal) return false;
-    refused = true;
+    if (!calls.Refuses()) return false;
     refusal = {name, stream != nullptr ? static_cast<std::int64_t>(ftello(stream)) : -1};
     if (stream != nullptr) BrokenStreams().insert(stream);
     errno = EIO;
@@ -50,20 +48,15 @@ namespace fault_injection {
 
 void FailHostCall(std::uint64_t ordinal) {
     const std::lock_guard<std::mutex> lock(controlMutex);
-    made = 0;
-    refused = false;
+    calls.Choose(ordinal);
     refusal = {nullptr, -1};
-    failingOrdinal = ordinal;
 }
 
-std::uint64_t HostCallsMade() {
-    const std::lock_guard<std::mutex> lock(controlMutex);
-    return made;
-}
+std::uint64_t HostCallsMade() { return calls.counted(); }
 
 const RefusedHostCall* HostCallRefused() {
     const std::lock_guard<std::mutex> lock(controlMutex);
-    return refused ? &refusal : nullptr;
+    return calls.refused() ? &refusal : nullptr;
 }
 
 }  // namespace fault_injection

@@ -8,24 +8,15 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/allocation_control.h"
+#include "platform/chosen_refusal.h"
+#include "platform/fault_injection.h"
 #include "platform/memory.h"
 
 namespace adlib {
 namespace {
 
-std::atomic<std::uint64_t> requested{0};
-std::atomic<std::uint64_t> failingOrdinal{0};
-std::atomic<bool> injected{false};
+ChosenRefusal requests;
 std::atomic<std::int64_t> held{0};
-
-// True when this request is the one chosen to fail.
-bool RefuseThisRequest() {
-    const std::uint64_t ordinal = requested.fetch_add(1) + 1;
-    if (ordinal != failingOrdinal.load()) return false;
-    injected.store(true);
-    return true;
-}
 
 void* Track(void* block) {
     if (block != nullptr) held.fetch_add(1);
@@ -36,27 +27,23 @@ void* Track(void* block) {
 
 namespace fault_injection {
 
-void FailAllocation(std::uint64_t ordinal) {
-    requested.store(0);
-    injected.store(false);
-    failingOrdinal.store(ordinal);
-}
+void FailAllocation(std::uint64_t ordinal) { requests.Choose(ordinal); }
 
-std::uint64_t AllocationsRequested() { return requested.load(); }
+std::uint64_t AllocationsRequested() { return requests.counted(); }
 
-bool FailureInjected() { return injected.load(); }
+bool FailureInjected() { return requests.refused(); }
 
 std::int64_t BlocksHeld() { return held.load(); }
 
 }  // namespace fault_injection
 
 void* AllocateBlock(std::size_t size) {
-    if (RefuseThisRequest()) return nullptr;
+    if (requests.Refuses()) return nullptr;
     return Track(std::malloc(size != 0 ? size : 1));
 }
 
 void* AllocateZeroedBlock(std::size_t size) {
-    if (RefuseThisRequest()) return nullptr;
+    if (requests.Refuses()) return nullptr;
     return Track(std::calloc(size != 0 ? size : 1, 1));
 }
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "adlib.h"
-#include "platform/allocation_control.h"
+#include "platform/fault_injection.h"
 #include "catalog_fixture.h"
 #include "clip_checks.h"
 #include "temp_dir.h"

@@ -19,8 +19,7 @@
 
 #include "adlib.h"
 #if !defined(_WIN32)
-#include "platform/allocation_control.h"
-#include "platform/host_call_control.h"
+#include "platform/fault_injection.h"
 #endif
 #include "catalog_fixture.h"
 #include "clip_checks.h"
