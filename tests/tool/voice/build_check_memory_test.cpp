@@ -17,15 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class BuildCheckMemory : public ::testing::Test {
+class BuildCheckMemory : public BuiltVoiceTest {
 protected:
-    void SetUp() override {
-        recordings_ = CopyRecordings(dir_);
-        manifest_ = recordings_ / "voice.manifest";
-        voice_ = dir_.path() / "voice";
-        ASSERT_EQ(Build(manifest_, voice_).status, 0);
-    }
-
     fs::path Clip() const { return voice_ / "goodbye.wav"; }
     fs::path State() const { return voice_ / ".adlib" / "build-state"; }
 
@@ -72,9 +65,6 @@ protected:
         const std::size_t second = first == std::string::npos ? first : build.out.find('\n', first + 1);
         return second == std::string::npos ? std::string() : build.out.substr(second + 1);
     }
-
-    TempDir dir_;
-    fs::path recordings_, manifest_, voice_;
 };
 
 TEST_F(BuildCheckMemory, ARebuildEndsWithWhatCheckPrints) {

@@ -16,8 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
-
 // The id of a process that has ended: a child that exited at once.
 pid_t GoneProcessId() {
     const pid_t child = ::fork();
@@ -39,19 +37,16 @@ int InterruptedBuild(const fs::path& manifest, const fs::path& voice, const fs::
     return Shell("bash " + Quoted(script));
 }
 
-class VoiceBuildStopped : public ::testing::Test {
+class VoiceBuildStopped : public BuiltVoiceTest {
 protected:
     void SetUp() override {
-        recordings_ = CopyRecordings(dir_);
-        voice_ = dir_.path() / "voice";
         // A voice from an earlier build, whose catalogue must survive.
-        ASSERT_EQ(Build(recordings_ / "voice.manifest", voice_).status, 0);
+        ASSERT_NO_FATAL_FAILURE(BuiltVoiceTest::SetUp());
         catalogBytes_ = ReadFileBytes(voice_ / "audiocfg.dat");
         many_ = ManyClipManifest(recordings_, 200);
     }
 
-    TempDir dir_;
-    fs::path recordings_, voice_, many_;
+    fs::path many_;
     std::vector<unsigned char> catalogBytes_;
 };
 
@@ -142,7 +137,7 @@ TEST_F(VoiceBuildStopped, ARebuildAfterAKilledBuildOfAnotherManifestMakesItsClip
 TEST_F(VoiceBuildStopped, OneBuildAtATime) {
     const fs::path log = dir_.path() / "second.log";
     const int status = Shell("flock " + Quoted(dir_.path() / ".voice.adlib-lock") + " '" ADLIB_TOOL_FILE "' build " +
-                             Quoted(recordings_ / "voice.manifest") + " -o " + Quoted(voice_) + " 2>" + Quoted(log));
+                             Quoted(manifest_) + " -o " + Quoted(voice_) + " 2>" + Quoted(log));
     EXPECT_EQ(status, 1);
     EXPECT_TRUE(Has(ReadText(log), "another build, add or remove is working on " + voice_.string())) << ReadText(log);
 }

@@ -59,16 +59,12 @@ TEST(VoiceBuild, EveryManifestFaultIsReportedAndNothingIsWritten) {
     EXPECT_FALSE(fs::exists(voice));
 }
 
-class VoiceBuildOfRecordings : public ::testing::Test {
+class VoiceBuildOfRecordings : public RecordingsTest {
 protected:
     void SetUp() override {
-        recordings_ = CopyRecordings(dir_);
-        manifest_ = recordings_ / "voice.manifest";
-        voice_ = dir_.path() / "out" / "voice";
+        RecordingsTest::SetUp();
+        voice_ = dir_.path() / "out" / "voice";  // its parent folder made by the build
     }
-
-    TempDir dir_;
-    fs::path recordings_, manifest_, voice_;
 };
 
 TEST_F(VoiceBuildOfRecordings, BuildsAVoiceTheLibraryLoadsInManifestOrder) {

@@ -26,21 +26,19 @@ namespace fs = std::filesystem;
 
 #if !defined(_WIN32)
 
-TEST(EarlySignal, AStopInTheFirstMillisecondsIsTheCommandsStop) {
-    TempDir dir;
-    const fs::path recordings = CopyRecordings(dir);
-    const fs::path voice = dir.path() / "voice";
-    ASSERT_EQ(Build(recordings / "voice.manifest", voice).status, 0);
-    const Tree before = TreeOf(voice);
-    const fs::path err = dir.path() / "err";
+class EarlySignal : public BuiltVoiceTest {};
+
+TEST_F(EarlySignal, AStopInTheFirstMillisecondsIsTheCommandsStop) {
+    const Tree before = TreeOf(voice_);
+    const fs::path err = dir_.path() / "err";
     std::mt19937 random(143);
     int interrupted = 0;
     for (int round = 0; round < 40; ++round) {
         const bool add = round % 2 == 0;
         std::vector<std::string> arguments =
-            add ? std::vector<std::string>{"add", voice.string(), (recordings / "goodbye.wav").string(), "--id", "50",
+            add ? std::vector<std::string>{"add", voice_.string(), (recordings_ / "goodbye.wav").string(), "--id", "50",
                                            "--name", "late", "--no-manifest"}
-                : std::vector<std::string>{"remove", voice.string(), "@welcome", "--no-manifest"};
+                : std::vector<std::string>{"remove", voice_.string(), "@welcome", "--no-manifest"};
         // The fork and the loader of `adlib` itself come before any of the
         // tool's code runs; the signals are blocked over them (the child
         // starts with them blocked), as the tool blocks them over its own
@@ -80,12 +78,12 @@ TEST(EarlySignal, AStopInTheFirstMillisecondsIsTheCommandsStop) {
         if (status == 1) {
             ++interrupted;
             EXPECT_TRUE(Has(said, "adlib " + arguments[0] + ": interrupted: ")) << said;
-            EXPECT_TRUE(TreeOf(voice) == before) << arguments[0] << " round " << round;
+            EXPECT_TRUE(TreeOf(voice_) == before) << arguments[0] << " round " << round;
         }
         // Each round from the old voice.
-        if (!(TreeOf(voice) == before)) {
-            fs::remove_all(voice);
-            ASSERT_EQ(Build(recordings / "voice.manifest", voice).status, 0);
+        if (!(TreeOf(voice_) == before)) {
+            fs::remove_all(voice_);
+            ASSERT_EQ(Build(manifest_, voice_).status, 0);
         }
     }
     EXPECT_GT(interrupted, 0);

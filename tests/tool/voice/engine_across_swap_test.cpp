@@ -32,23 +32,22 @@ std::vector<unsigned char> Delivered(AudioClip& clip) {
     return bytes;
 }
 
-TEST(EngineAcrossSwap, AKeptCatalogueOpensTheNewVersionsClipsUntilItIsLoadedAgain) {
-    TempDir dir;
-    const fs::path recordings = CopyRecordings(dir);
-    const fs::path voice = dir.path() / "voice";
-    const fs::path first = WriteText(recordings / "first.manifest", "1\tword\twelcome.wav\tword.wav\n"
-                                                                     "2\tgone\tgoodbye.wav\tgone.wav\n");
-    const fs::path second = WriteText(recordings / "second.manifest", "1\tword\tgoodbye.wav\tword.wav\n");
-    ASSERT_EQ(Build(first, voice).status, 0);
+class EngineAcrossSwap : public RecordingsTest {};
 
-    ASSERT_EQ(ADLIB_LoadAudioItems(voice.string().c_str()), ADLIB_OK);
+TEST_F(EngineAcrossSwap, AKeptCatalogueOpensTheNewVersionsClipsUntilItIsLoadedAgain) {
+    const fs::path second = WriteText(recordings_ / "second.manifest", "1\tword\tgoodbye.wav\tword.wav\n");
+    ASSERT_NO_FATAL_FAILURE(BuildVoiceFrom("first.manifest",
+                                           "1\tword\twelcome.wav\tword.wav\n"
+                                           "2\tgone\tgoodbye.wav\tgone.wav\n", {}));
+
+    ASSERT_EQ(ADLIB_LoadAudioItems(voice_.string().c_str()), ADLIB_OK);
     AudioClip oldWhole{}, oldStream{};
     ASSERT_EQ(ADLIB_LoadAudioEx("@word", &oldWhole, 1), ADLIB_OK);
     ASSERT_EQ(ADLIB_LoadAudioEx("@word", &oldStream, 0), ADLIB_OK);
     const std::vector<unsigned char> oldWord = Delivered(oldWhole);
 
     // The voice is replaced while the catalogue is loaded and a clip open.
-    const ToolRun rebuilt = Build(second, voice);
+    const ToolRun rebuilt = Build(second, voice_);
     ASSERT_EQ(rebuilt.status, 0) << rebuilt.err;
 
     // The open stream delivers the version it was opened from, whole.
@@ -64,7 +63,7 @@ TEST(EngineAcrossSwap, AKeptCatalogueOpensTheNewVersionsClipsUntilItIsLoadedAgai
     AudioClip dropped{};
     EXPECT_EQ(ADLIB_LoadAudioEx("@gone", &dropped, 1), ADLIB_OK);
     ADLIB_ClearAudio(&dropped);
-    fs::remove(voice / "gone.wav");
+    fs::remove(voice_ / "gone.wav");
     EXPECT_EQ(ADLIB_LoadAudioEx("@gone", &dropped, 1), ADLIB_ERR_OPEN_FAILED);
     ADLIB_ClearAudio(&kept);
     ADLIB_ClearAudio(&dropped);
@@ -73,7 +72,7 @@ TEST(EngineAcrossSwap, AKeptCatalogueOpensTheNewVersionsClipsUntilItIsLoadedAgai
 
     // Loaded again, the catalogue and its clips are one version.
     ADLIB_FreeAudioItems();
-    ASSERT_EQ(ADLIB_LoadAudioItems(voice.string().c_str()), ADLIB_OK);
+    ASSERT_EQ(ADLIB_LoadAudioItems(voice_.string().c_str()), ADLIB_OK);
     EXPECT_EQ(ADLIB_GetAudioItemCount(), 1);
     AudioClip reloaded{};
     ASSERT_EQ(ADLIB_LoadAudioEx("@word", &reloaded, 1), ADLIB_OK);

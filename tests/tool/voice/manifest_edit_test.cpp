@@ -20,14 +20,11 @@ const std::string kManifest = "# studio takes\r\n"
                               "3\twait\tprompts/wait.flac\tprompts\\wait.wav\ttext=Please wait\r\n"
                               "4\tsorry\tprompts/sorry.wav";
 
-class VoiceManifestEdit : public ::testing::Test {
+class VoiceManifestEdit : public RecordingsTest {
 protected:
     void SetUp() override {
-        recordings_ = CopyRecordings(dir_);
-        manifest_ = WriteText(recordings_ / "studio.manifest", kManifest);
-        voice_ = dir_.path() / "voice";
-        const ToolRun built = Build(manifest_, voice_, {"--trim"});
-        ASSERT_EQ(built.status, 0) << built.err;
+        RecordingsTest::SetUp();
+        BuildVoiceFrom("studio.manifest", kManifest, {"--trim"});
     }
 
     ToolRun Run(std::vector<std::string> arguments) {
@@ -35,9 +32,6 @@ protected:
         return RunTool(arguments);
     }
     std::string Source(const char* name) const { return (recordings_ / name).string(); }
-
-    TempDir dir_;
-    fs::path recordings_, manifest_, voice_;
 };
 
 TEST_F(VoiceManifestEdit, AddAndRemoveEditTheManifestAndTheNextBuildKeepsTheirWork) {
@@ -151,17 +145,16 @@ TEST_F(VoiceManifestEdit, AManifestThatIsGoneStopsAddUnlessTold) {
 // Takes kept inside the voice's folder, beside their clips: an add never
 // writes its clip over a recording the manifest names, not even with
 // --replace, whether or not it edits the manifest.
-TEST(VoiceManifestEditRecordingsInside, AnAddNeverWritesOverARecordingOfTheManifest) {
-    TempDir dir;
-    const fs::path recordings = CopyRecordings(dir);
-    const fs::path voice = dir.path() / "voice";
-    fs::create_directories(voice / "takes");
-    fs::copy_file(recordings / "welcome.wav", voice / "takes" / "a1.wav");
-    fs::copy_file(recordings / "goodbye.wav", voice / "takes" / "a2.wav");
+class VoiceManifestEditRecordingsInside : public RecordingsTest {};
+
+TEST_F(VoiceManifestEditRecordingsInside, AnAddNeverWritesOverARecordingOfTheManifest) {
+    fs::create_directories(voice_ / "takes");
+    fs::copy_file(recordings_ / "welcome.wav", voice_ / "takes" / "a1.wav");
+    fs::copy_file(recordings_ / "goodbye.wav", voice_ / "takes" / "a2.wav");
     const fs::path manifest =
-        WriteText(voice / "takes.manifest", "1\tone\ttakes/a1.wav\tone.wav\n2\ttwo\ttakes/a2.wav\ttwo.wav\n");
-    ASSERT_EQ(Build(manifest, voice).status, 0);
-    const std::string take = ReadText(voice / "takes" / "a2.wav");
+        WriteText(voice_ / "takes.manifest", "1\tone\ttakes/a1.wav\tone.wav\n2\ttwo\ttakes/a2.wav\ttwo.wav\n");
+    ASSERT_EQ(Build(manifest, voice_).status, 0);
+    const std::string take = ReadText(voice_ / "takes" / "a2.wav");
     const std::string listed = ReadText(manifest);
     const std::vector<std::vector<std::string>> edits = {
         {"--file", "takes\\a2.wav", "--replace"},
@@ -169,39 +162,38 @@ TEST(VoiceManifestEditRecordingsInside, AnAddNeverWritesOverARecordingOfTheManif
         {"--file", "takes.manifest", "--replace"},
     };
     for (const std::vector<std::string>& more : edits) {
-        std::vector<std::string> add = {"add", voice.string(), (recordings / "prompts" / "sorry.wav").string(),
+        std::vector<std::string> add = {"add", voice_.string(), (recordings_ / "prompts" / "sorry.wav").string(),
                                         "--id", "3", "--name", "three"};
         add.insert(add.end(), more.begin(), more.end());
         const ToolRun run = RunTool(add);
         EXPECT_EQ(run.status, 1) << more[1];
         EXPECT_TRUE(Has(run.err, "add never writes over what the voice is built from")) << run.err;
-        EXPECT_EQ(ReadText(voice / "takes" / "a2.wav"), take) << more[1];
+        EXPECT_EQ(ReadText(voice_ / "takes" / "a2.wav"), take) << more[1];
         EXPECT_EQ(ReadText(manifest), listed) << more[1];
-        EXPECT_EQ(LoadedRecords(voice).size(), 2u);
+        EXPECT_EQ(LoadedRecords(voice_).size(), 2u);
     }
 }
 
-TEST(VoiceManifestEditWithoutRecord, ABuildOverAnotherCataloguesItemsStops) {
-    TempDir dir;
-    const fs::path recordings = CopyRecordings(dir);
-    const fs::path voice = dir.path() / "voice";
-    fs::create_directory(voice);
-    const fs::path listing = WriteText(dir.path() / "hand.tsv", "9\tkeep\tkeep.wav\n1\twelcome\twelcome.wav\n");
-    ASSERT_EQ(RunTool({"make-catalog", listing.string(), "-o", voice.string()}).status, 0);
-    const auto catalog = ReadFileBytes(voice / "audiocfg.dat");
+class VoiceManifestEditWithoutRecord : public RecordingsTest {};
 
-    ToolRun run = Build(recordings / "voice.manifest", voice);
+TEST_F(VoiceManifestEditWithoutRecord, ABuildOverAnotherCataloguesItemsStops) {
+    fs::create_directory(voice_);
+    const fs::path listing = WriteText(dir_.path() / "hand.tsv", "9\tkeep\tkeep.wav\n1\twelcome\twelcome.wav\n");
+    ASSERT_EQ(RunTool({"make-catalog", listing.string(), "-o", voice_.string()}).status, 0);
+    const auto catalog = ReadFileBytes(voice_ / "audiocfg.dat");
+
+    ToolRun run = Build(manifest_, voice_);
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(Has(run.err, (voice / "audiocfg.dat").string() + " was not written by a build of this voice (there is "
+    EXPECT_TRUE(Has(run.err, (voice_ / "audiocfg.dat").string() + " was not written by a build of this voice (there is "
                                                                 "no record of it), and this build would drop:\n"))
         << run.err;
     EXPECT_TRUE(Has(run.err, "  item 0 (id 9, name \"keep\", file keep.wav) is not in the manifest\n")) << run.err;
     EXPECT_FALSE(Has(run.err, "welcome")) << run.err;
-    EXPECT_EQ(ReadFileBytes(voice / "audiocfg.dat"), catalog);
+    EXPECT_EQ(ReadFileBytes(voice_ / "audiocfg.dat"), catalog);
 
-    run = Build(recordings / "voice.manifest", voice, {"--discard-edits"});
+    run = Build(manifest_, voice_, {"--discard-edits"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(LoadedRecords(voice).size(), 6u);
+    EXPECT_EQ(LoadedRecords(voice_).size(), 6u);
 }
 
 }  // namespace

@@ -17,22 +17,14 @@ int FormatTag(const fs::path& clip) {
     return bytes.size() < 22 ? -1 : bytes[20] | bytes[21] << 8;
 }
 
-class VoiceManifestLines : public ::testing::Test {
+class VoiceManifestLines : public RecordingsTest {
 protected:
-    void SetUp() override {
-        recordings_ = CopyRecordings(dir_);
-        voice_ = dir_.path() / "voice";
-    }
-
     fs::path Manifest(const std::string& text) { return WriteText(recordings_ / "lines.manifest", text); }
-
-    TempDir dir_;
-    fs::path recordings_, voice_;
 };
 
 TEST_F(VoiceManifestLines, ALinesSettingsOverrideTheCommandAndChangeOnlyThatLine) {
     // Without settings, for comparison: the whole of wait.flac.
-    ASSERT_EQ(Build(recordings_ / "voice.manifest", dir_.path() / "plain").status, 0);
+    ASSERT_EQ(Build(manifest_, dir_.path() / "plain").status, 0);
     const long untrimmed = DeliveredSamples(dir_.path() / "plain", "@wait");
 
     // An empty fourth field keeps the default file name (welcome.wav).

@@ -30,14 +30,13 @@ int FirstControl(const std::string& text) {
 
 bool HasForgedLine(const std::string& text) { return text.find("\nforged") != std::string::npos; }
 
-TEST(NamesShown, HostileNamesNeverReachTheTerminalRaw) {
-    TempDir dir;
-    const fs::path recordings = CopyRecordings(dir);
+class NamesShown : public RecordingsTest {};
+
+TEST_F(NamesShown, HostileNamesNeverReachTheTerminalRaw) {
     // A recording that is no audio, under a name with an escape sequence
     // and a newline: its conversion fails, and the failure names it.
     const std::string hostile = "take\x1b]0;owned\x07\nforged\r\x1b[2J.wav";
-    WriteText(recordings / hostile, "not audio at all");
-    const fs::path voice = dir.path() / "voice";
+    WriteText(recordings_ / hostile, "not audio at all");
     struct Case {
         const char* what;
         std::string manifest;
@@ -53,13 +52,13 @@ TEST(NamesShown, HostileNamesNeverReachTheTerminalRaw) {
         {"a name", "1\tn\\x1B[5m\\x0Aforged\\x9B\twelcome.wav\tn.wav\n", 0, nullptr},
     };
     for (const Case& c : cases) {
-        fs::remove_all(voice);
-        const fs::path manifest = WriteText(recordings / "hostile.manifest", c.manifest);
-        std::vector<ToolRun> runs = {Build(manifest, voice)};
+        fs::remove_all(voice_);
+        const fs::path manifest = WriteText(recordings_ / "hostile.manifest", c.manifest);
+        std::vector<ToolRun> runs = {Build(manifest, voice_)};
         if (c.status == 0) {
-            runs.push_back(RunTool({"check", voice.string()}));
-            runs.push_back(RunTool({"list", voice.string()}));
-            runs.push_back(RunTool({"remove", voice.string(), "#1", "--delete-files"}));
+            runs.push_back(RunTool({"check", voice_.string()}));
+            runs.push_back(RunTool({"list", voice_.string()}));
+            runs.push_back(RunTool({"remove", voice_.string(), "#1", "--delete-files"}));
         }
         EXPECT_EQ(runs[0].status, c.status) << c.what << "\n" << runs[0].err;
         for (const ToolRun& run : runs) {

@@ -21,14 +21,11 @@ const char kManifest[] =
     "2\tgoodbye\tgoodbye.wav\t\tloudness=-23\ttext=Goodbye for now\n"
     "3\twait\tprompts/wait.flac\tprompts\\wait.wav\ttext=Please wait\n";
 
-class RecordedOptions : public ::testing::Test {
+class RecordedOptions : public RecordingsTest {
 protected:
     void SetUp() override {
-        recordings_ = CopyRecordings(dir_);
-        manifest_ = WriteText(recordings_ / "studio.manifest", kManifest);
-        voice_ = dir_.path() / "voice";
-        const ToolRun built = Build(manifest_, voice_, {"--trim", "--loudness", "-20"});
-        ASSERT_EQ(built.status, 0) << built.err;
+        RecordingsTest::SetUp();
+        BuildVoiceFrom("studio.manifest", kManifest, {"--trim", "--loudness", "-20"});
     }
 
     ToolRun Add(std::vector<std::string> arguments) const {
@@ -54,9 +51,6 @@ protected:
         EXPECT_EQ(again.status, 0) << again.err;
         EXPECT_TRUE(Has(again.out, "nothing to convert")) << again.out << again.err;
     }
-
-    TempDir dir_;
-    fs::path recordings_, manifest_, voice_;
 };
 
 TEST_F(RecordedOptions, ABuildTakesThemAndOneThatWouldChangeClipsStopsFirst) {

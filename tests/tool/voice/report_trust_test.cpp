@@ -34,13 +34,11 @@ std::string Base64(const std::string& bytes) {
     return text;
 }
 
-class ReportTrust : public ::testing::Test {
+class ReportTrust : public BuiltVoiceTest {
 protected:
     void SetUp() override {
         if (!CommandBuilt("report")) GTEST_SKIP() << "this build has no report command";
-        recordings_ = CopyRecordings(dir_);
-        voice_ = dir_.path() / "voice";
-        ASSERT_EQ(Build(recordings_ / "voice.manifest", voice_).status, 0);
+        ASSERT_NO_FATAL_FAILURE(BuiltVoiceTest::SetUp());
         outside_ = WriteText(dir_.path() / "outside.txt", "not the report's");
     }
 
@@ -50,8 +48,7 @@ protected:
         return RunTool(arguments);
     }
 
-    TempDir dir_;
-    fs::path recordings_, voice_, outside_;
+    fs::path outside_;
 };
 
 // Each place of the clips' folder that would write into the voice, through

@@ -35,18 +35,13 @@ bool IsSwap(const SystemCall& call) {
     return call.number == SYS_renameat2 && call.arguments[4] == RENAME_EXCHANGE;
 }
 
-class StoppedWriter : public ::testing::Test {
+class StoppedWriter : public BuiltVoiceTest {
 protected:
     void SetUp() override {
-        recordings_ = CopyRecordings(dir_);
-        manifest_ = recordings_ / "voice.manifest";
-        voice_ = dir_.path() / "voice";
-        ASSERT_EQ(Build(manifest_, voice_).status, 0);
+        ASSERT_NO_FATAL_FAILURE(BuiltVoiceTest::SetUp());
         before_ = ReadText(manifest_);
     }
 
-    TempDir dir_;
-    fs::path recordings_, manifest_, voice_;
     std::string before_;
 };
 

@@ -61,6 +61,8 @@ int Shell(const std::string& command) {
 #endif
 }
 
+std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
 fs::path ManyClipManifest(const fs::path& recordings, int count) {
     const char* sources[] = {"welcome.wav", "goodbye.wav", "prompts/wait.flac", "prompts/sorry.wav",
                              "numbers/three.wav"};
@@ -107,6 +109,24 @@ std::string EngineView(const fs::path& voice) {
     }
     ADLIB_FreeAudioItems();
     return view;
+}
+
+void RecordingsTest::SetUp() {
+    recordings_ = CopyRecordings(dir_);
+    manifest_ = recordings_ / "voice.manifest";
+    voice_ = dir_.path() / "voice";
+}
+
+void RecordingsTest::BuildVoiceFrom(const std::string& name, const std::string& text,
+                                    const std::vector<std::string>& options) {
+    manifest_ = WriteText(recordings_ / name, text);
+    const ToolRun built = Build(manifest_, voice_, options);
+    ASSERT_EQ(built.status, 0) << built.err;
+}
+
+void BuiltVoiceTest::SetUp() {
+    RecordingsTest::SetUp();
+    ASSERT_EQ(Build(manifest_, voice_).status, 0);
 }
 
 }  // namespace adlib_test

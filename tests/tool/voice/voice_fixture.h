@@ -1,6 +1,6 @@
 // What the voice builder's tests share: a private copy of the example
-// recordings and their manifest, and looks into a built voice through the
-// library.
+// recordings and their manifest, the fixtures that start from it, and
+// looks into a built voice through the library.
 #ifndef ADLIB_TESTS_VOICE_FIXTURE_H
 #define ADLIB_TESTS_VOICE_FIXTURE_H
 
@@ -8,6 +8,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "adlib.h"
 #include "temp_dir.h"
@@ -32,9 +34,10 @@ long DeliveredSamples(const std::filesystem::path& voice, const std::string& ref
 ToolRun Build(const std::filesystem::path& manifest, const std::filesystem::path& voice,
               const std::vector<std::string>& more = {});
 
-
 // Runs a shell command line; returns its exit status.
 int Shell(const std::string& command);
+// `path` in single quotes, for a shell command line.
+std::string Quoted(const std::filesystem::path& path);
 
 // A manifest of `count` clips, all made from the copied recordings in turn,
 // each into its own file: a build long enough to be interrupted.
@@ -51,6 +54,30 @@ Tree TreeOf(const std::filesystem::path& folder);
 // samples the library delivers whole (or the result code); empty when the
 // catalogue does not load.
 std::string EngineView(const std::filesystem::path& voice);
+
+// A test's own copy of the example recordings (recordings_, whose
+// voice.manifest is manifest_) and the folder its voice goes in (voice_,
+// dir_/voice), not built yet. A fixture that goes on after SetUp() calls it
+// through ASSERT_NO_FATAL_FAILURE.
+class RecordingsTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+
+    // Writes `text` as the manifest `name` beside the recordings, takes it
+    // as manifest_ and builds voice_ from it with `options`; a failed build
+    // fails the test.
+    void BuildVoiceFrom(const std::string& name, const std::string& text, const std::vector<std::string>& options);
+
+    TempDir dir_;
+    std::filesystem::path recordings_, manifest_, voice_;
+};
+
+// The same with voice_ built from voice.manifest: the small voice that
+// most tests of writers start from.
+class BuiltVoiceTest : public RecordingsTest {
+protected:
+    void SetUp() override;
+};
 
 }  // namespace adlib_test
 

@@ -25,8 +25,6 @@ namespace fs = std::filesystem;
 
 #if !defined(_WIN32)
 
-std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
-
 // A new file with `text` renamed over `file` (so it is another file, as
 // an editor that saves by renaming makes it).
 void PutInPlace(const fs::path& file, const std::string& text) {
@@ -40,13 +38,10 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
     return text;
 }
 
-class VoiceGuard : public ::testing::Test {
+class VoiceGuard : public BuiltVoiceTest {
 protected:
     void SetUp() override {
-        recordings_ = CopyRecordings(dir_);
-        manifest_ = recordings_ / "voice.manifest";
-        voice_ = dir_.path() / "voice";
-        ASSERT_EQ(Build(manifest_, voice_).status, 0);
+        ASSERT_NO_FATAL_FAILURE(BuiltVoiceTest::SetUp());
         pristine_ = dir_.path() / "pristine";
         fs::copy(voice_, pristine_, fs::copy_options::recursive);
         changed_ = WriteText(recordings_ / "changed.manifest", ReadText(manifest_) + "9\textra\tgoodbye.wav\n");
@@ -75,8 +70,7 @@ protected:
         return left;
     }
 
-    TempDir dir_;
-    fs::path recordings_, manifest_, voice_, pristine_, changed_;
+    fs::path pristine_, changed_;
 };
 
 // Each of the voice's own files as a link onto a file the voice does not

@@ -37,29 +37,31 @@ std::string NotOwnedBy(const fs::path& folder, uid_t user, gid_t group) {
     return text;
 }
 
-TEST(VoiceOwner, EveryWriterLeavesTheVoiceToItsOwner) {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to edit a voice another user owns";
+class VoiceOwner : public BuiltVoiceTest {
+protected:
+    void SetUp() override {
+        if (::geteuid() != 0) GTEST_SKIP() << "needs root, to edit a voice another user owns";
+        BuiltVoiceTest::SetUp();
+    }
+};
+
+TEST_F(VoiceOwner, EveryWriterLeavesTheVoiceToItsOwner) {
     const uid_t owner = 4321;
     const gid_t group = 4322;
-    TempDir dir;
-    const fs::path recordings = CopyRecordings(dir);
-    const fs::path manifest = recordings / "voice.manifest";
-    const fs::path voice = dir.path() / "voice";
-    ASSERT_EQ(Build(manifest, voice).status, 0);
-    ASSERT_EQ(Shell("chown -R " + std::to_string(owner) + ":" + std::to_string(group) + " '" + voice.string() + "'"), 0);
-    fs::permissions(voice / "audiocfg.dat", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    const std::string source = (recordings / "goodbye.wav").string();
+    ASSERT_EQ(Shell("chown -R " + std::to_string(owner) + ":" + std::to_string(group) + " " + Quoted(voice_)), 0);
+    fs::permissions(voice_ / "audiocfg.dat", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const std::string source = (recordings_ / "goodbye.wav").string();
     const std::vector<std::vector<std::string>> writers = {
-        {"add", voice.string(), source, "--id", "9", "--name", "nine", "--file", "new\\nine.wav"},
-        {"remove", voice.string(), "@welcome", "--delete-files"},
-        {"build", manifest.string(), "-o", voice.string(), "--trim", "--reconvert"},
+        {"add", voice_.string(), source, "--id", "9", "--name", "nine", "--file", "new\\nine.wav"},
+        {"remove", voice_.string(), "@welcome", "--delete-files"},
+        {"build", manifest_.string(), "-o", voice_.string(), "--trim", "--reconvert"},
     };
     for (const std::vector<std::string>& writer : writers) {
         const ToolRun run = RunTool(writer);
         ASSERT_EQ(run.status, 0) << writer[0] << ": " << run.err;
-        EXPECT_EQ(NotOwnedBy(voice, owner, group), "") << writer[0];
+        EXPECT_EQ(NotOwnedBy(voice_, owner, group), "") << writer[0];
         struct stat catalogue;
-        ASSERT_EQ(::stat((voice / "audiocfg.dat").c_str(), &catalogue), 0);
+        ASSERT_EQ(::stat((voice_ / "audiocfg.dat").c_str(), &catalogue), 0);
         EXPECT_EQ(catalogue.st_mode & 0777, 0640u) << writer[0];
     }
 }

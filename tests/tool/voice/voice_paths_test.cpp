@@ -15,17 +15,15 @@ namespace fs = std::filesystem;
 
 #if !defined(_WIN32)
 
-class VoicePaths : public ::testing::Test {
+class VoicePaths : public RecordingsTest {
 protected:
     void SetUp() override {
-        recordings_ = CopyRecordings(dir_);
-        voice_ = dir_.path() / "voice";
+        RecordingsTest::SetUp();
         outside_ = dir_.path() / "outside";
         WriteText(outside_ / "keep.txt", "not a clip, and not the voice's");
     }
 
-    TempDir dir_;
-    fs::path recordings_, voice_, outside_;
+    fs::path outside_;
 };
 
 // Each manifest is refused before anything is written: the folder it would
@@ -69,7 +67,7 @@ TEST_F(VoicePaths, BuildRefusesClipsOverWhatItReadsOrOutsideTheVoice) {
 }
 
 TEST_F(VoicePaths, AddRefusesALinkOutAndItsOwnRecordingAsTheClip) {
-    ASSERT_EQ(Build(recordings_ / "voice.manifest", voice_).status, 0);
+    ASSERT_EQ(Build(manifest_, voice_).status, 0);
     fs::create_directory_symlink(outside_, voice_ / "link");
     fs::copy_file(recordings_ / "welcome.wav", voice_ / "take.wav");
     const Tree before = TreeOf(voice_), outside = TreeOf(outside_);

@@ -32,8 +32,6 @@ namespace fs = std::filesystem;
 
 #if !defined(_WIN32)
 
-std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
-
 // The tool started in the background, its output in files.
 struct Running {
     pid_t pid = -1;
@@ -141,11 +139,10 @@ std::vector<std::string> ToolTemporariesOf(const Tree& voice, pid_t pid) {
     return left;
 }
 
-class VoiceTransaction : public ::testing::Test {
+class VoiceTransaction : public RecordingsTest {
 protected:
     void SetUp() override {
-        recordings_ = CopyRecordings(dir_);
-        voice_ = dir_.path() / "voice";
+        RecordingsTest::SetUp();
         small_ = ManyClipManifest(recordings_, 30);
         // The next version: every clip trimmed, and one item more.
         changed_ = WriteText(recordings_ / "changed.manifest",
@@ -181,8 +178,7 @@ protected:
         return {"build", changed_.string(), "-o", voice_.string(), "--trim", "--reconvert", "-j", "2"};
     }
 
-    TempDir dir_;
-    fs::path recordings_, voice_, small_, changed_, pristine_;
+    fs::path small_, changed_, pristine_;
     Tree old_, new_;
     std::string oldView_, newView_;
     double buildSeconds_ = 0;
