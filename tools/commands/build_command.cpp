@@ -38,6 +38,7 @@
 #include "voice/check_memory.h"
 #include "voice/findings_text.h"
 #include "voice/line_options.h"
+#include "voice/recording_lookup.h"
 #include "voice/stop_signal.h"
 #include "voice/voice_build.h"
 #include "voice/voice_guard.h"
@@ -183,9 +184,11 @@ int CheckUnchangedVoice(const BuildOptions& options, VoiceTransaction& change, c
     change.Discard();  // what an interrupted build left is moot now
     std::cout << "nothing to convert: " << ClipsUpToDate(plan.jobs.size()) << " up to date\n";
     std::cout << (change.voice() / kCatalogFileName).string() << " unchanged: " << ItemsText(plan) << "\n";
-    // Clips that the last check saw as they are now are only opened as
-    // streams; the others are checked in full.
-    CheckMemory memory(state, plan.records);
+    // Clips that the last check saw as they are now are not opened; the
+    // others are checked in full. Each clip is taken as planning looked at
+    // it, moments ago.
+    const std::vector<std::optional<FileStatus>> looks = ClipLooksOfRecords(plan);
+    CheckMemory memory(state, plan.records, looks);
     // Recordings whose time moved but not their content: their new times
     // are remembered, so the next build need not hash them; and what the
     // check found in clips it loaded whole. The state is the tool's own
@@ -196,7 +199,7 @@ int CheckUnchangedVoice(const BuildOptions& options, VoiceTransaction& change, c
     updated.catalog = CatalogItems(plan.records);
     TellTextChecks(CheckTexts(options, plan, change.voice(), updated));
     const int checked = RunCheck(CheckOptions{options.voiceDirectory, "text", options.strict}, memory.known(),
-                                 memory.seen(), updated);
+                                 memory.seen(), updated, RecordingsOfState(updated, plan.records, looks));
     memory.Record(updated);
     // A state written in the same tick as a clip's change time cannot vouch
     // for it; written again, it can.
@@ -376,7 +379,8 @@ int RunBuild(BuildOptions options) {
     BuildState state = StateForBuild(options, voice, plan);
     const Result<CatalogFileImage> existing = ReadCatalogFile(catalogFile);
     const bool catalogUnchanged = existing.ok() && existing.value().bytes == catalogBytes;
-    const std::vector<std::optional<ClipState>> current = CurrentClipStates(plan.jobs, options.conform, state);
+    const std::vector<std::optional<ClipState>> current =
+        CurrentClipStates(plan.jobs, options.conform, state, plan.looks);
     if (catalogUnchanged && std::all_of(current.begin(), current.end(), [](const auto& clip) { return clip; }))
         return CheckUnchangedVoice(options, change, plan, state, current);
 
@@ -478,7 +482,7 @@ CommandRun SetUpBuild(CLI::App& buildCommand) {
         "each clip's recording (relative to the manifest's folder; size, time, XXH3-128 content\n"
         "hash), its options and the clip written, so the next build converts only what changed\n"
         "(delete it to convert all), what the check found in each clip (a clip file still as the\n"
-        "check saw it is then only opened as a stream), and the catalogue written: a build over\n"
+        "check saw it is then not opened at all), and the catalogue written: a build over\n"
         "a catalogue edited since, whose edits the manifest lacks, stops and names them\n"
         "(--discard-edits). It keeps the build's conform options too: a later build or add\n"
         "takes them wherever its command line gives none, and a build whose options would change\n"

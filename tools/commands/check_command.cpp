@@ -84,7 +84,7 @@ void CheckProgress::end() {
 namespace {
 
 int RunCheckWith(const CheckOptions& options, const KnownFindings& known, const ClipVisitor& seen,
-                 const BuildState& state) {
+                 const BuildState& state, const RecordingLookup& given) {
     Result<std::unique_ptr<adlib::CatalogLoad>> opened = OpenCatalog(options.directory);
     // The command that runs a check (add's closing one) goes on after
     // this; the reason is told.
@@ -95,7 +95,7 @@ int RunCheckWith(const CheckOptions& options, const KnownFindings& known, const 
     const std::unique_ptr<adlib::CatalogLoad> catalog = std::move(opened.value());
     const std::vector<AudioItemRecord> records = AllRecords(*catalog);
     const std::optional<std::string> shortText = ShortCatalog(options.directory, catalog->count());
-    const RecordingLookup recordings = RecordingsOfState(state, records);
+    const RecordingLookup recordings = given ? given : RecordingsOfState(state, records);
     StatusCounts counts;
     if (options.format == "json") {
         counts = PrintJson(options.directory, records, shortText, recordings);
@@ -110,12 +110,12 @@ int RunCheckWith(const CheckOptions& options, const KnownFindings& known, const 
 }  // namespace
 
 int RunCheck(const CheckOptions& options) {
-    return RunCheckWith(options, {}, {}, LoadBuildState(options.directory));
+    return RunCheckWith(options, {}, {}, LoadBuildState(options.directory), {});
 }
 
 int RunCheck(const CheckOptions& options, const KnownFindings& known, const ClipVisitor& seen,
-             const BuildState& state) {
-    return RunCheckWith(options, known, seen, state);
+             const BuildState& state, const RecordingLookup& recordings) {
+    return RunCheckWith(options, known, seen, state, recordings);
 }
 
 CommandRun SetUpCheck(CLI::App& command) {

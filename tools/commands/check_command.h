@@ -38,11 +38,11 @@ private:
 // counts as the item's warnings.
 int RunCheck(const CheckOptions& options);
 // The same in text, as a build's closing check: items whose findings
-// `known` gives are only opened as streams, `seen` sees each item as it is
+// `known` gives are not opened, `seen` sees each item as it is
 // done, and the recordings' findings are those of `state` (the build's own,
-// as it is about to be kept).
+// as it is about to be kept; or, where `recordings` is given, its).
 int RunCheck(const CheckOptions& options, const KnownFindings& known, const ClipVisitor& seen,
-             const BuildState& state);
+             const BuildState& state, const RecordingLookup& recordings = {});
 
 }  // namespace adlib_tool
 

@@ -47,25 +47,43 @@ BuildPlan PlanBuild(const Listing& listing, const fs::path& manifest, const fs::
     BuildPlan plan;
     plan.records = ListedRecords(listing);
     const std::string stored = StoredDirectory(voiceDirectory);
-    const std::map<FileIdentity, std::string> reads = FilesABuildReads(listing, manifest, manifestFolder);
-    std::vector<fs::path> sources(listing.items.size());
-    for (std::size_t i = 0; i < listing.items.size(); ++i) sources[i] = RecordingOfLine(listing.items[i], manifestFolder);
+    const OwnFilesOfVoice own = OwnFilesOf(voiceReal);
+    const std::size_t count = listing.items.size();
+    // Each recording looked at once: whether it is there, what it is, and
+    // its stamps for the build's comparison with the state.
+    std::vector<fs::path> sources(count);
+    std::vector<std::optional<FileStatus>> sourceLooks(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        sources[i] = RecordingOfLine(listing.items[i], manifestFolder);
+        sourceLooks[i] = StatusOf(sources[i]);
+    }
+    // What the build reads (FilesABuildReads), by the line that names it
+    // first; the words only once a clip would be written over it.
+    constexpr std::size_t kManifest = static_cast<std::size_t>(-1);
+    std::map<FileIdentity, std::size_t> reads;
+    if (const auto identity = IdentityOf(manifest)) reads.emplace(*identity, kManifest);
+    for (std::size_t i = 0; i < count; ++i)
+        if (sourceLooks[i] && sourceLooks[i]->identity) reads.emplace(*sourceLooks[i]->identity, i);
+    const auto readWords = [&](std::size_t at) {
+        if (at == kManifest) return "the manifest " + EscapeBytes(manifest.string());
+        return "the recording on line " + std::to_string(listing.items[at].line) + " (" +
+               EscapeBytes(sources[at].string()) + ")";
+    };
     std::map<std::string, std::size_t> jobByFile;  // the real location's VoiceFileKey -> job
     std::map<std::string, std::size_t> lineOfJob;
-    for (std::size_t i = 0; i < listing.items.size(); ++i) {
+    plan.jobOfRecord.assign(count, BuildPlan::kNoJob);
+    for (std::size_t i = 0; i < count; ++i) {
         const std::size_t line = listing.items[i].line;
         const auto fail = [&](const std::string& message) { errors.push_back({line, message}); };
         const fs::path& source = sources[i];
-        const std::string sourceKey = RecordingKey(fs::path(listing.items[i].source));
+        const std::optional<FileStatus>& sourceLook = sourceLooks[i];
         const std::string fileName(adlib::FieldText(listing.items[i].record.fileName));
 
-        std::error_code error;
-        const fs::file_status status = fs::status(source, error);
-        if (!fs::exists(status)) {
+        if (!sourceLook) {
             fail("the source " + EscapeBytes(source.string()) + " does not exist");
             continue;
         }
-        if (!fs::is_regular_file(status)) {
+        if (!sourceLook->regular) {
             fail("the source " + EscapeBytes(source.string()) + " is not a file");
             continue;
         }
@@ -75,19 +93,20 @@ BuildPlan PlanBuild(const Listing& listing, const fs::path& manifest, const fs::
                  " bytes; the library opens at most " + std::to_string(kMaxPath));
             continue;
         }
-        const VoicePath location = ResolveInVoice(voiceReal, fileName);
+        VoicePath location = ResolveInVoice(own, fileName);
         if (!location.fault.empty()) {
             fail(location.fault);
             continue;
         }
-        if (const auto identity = IdentityOf(location.real)) {
-            if (IdentityOf(source) == identity) {
+        if (location.status && location.status->identity) {
+            const FileIdentity& identity = *location.status->identity;
+            if (sourceLook->identity && *sourceLook->identity == identity) {
                 fail("the source " + EscapeBytes(source.string()) + " is this clip's own file; keep recordings "
                      "outside the voice, or name another file");
                 continue;
             }
-            if (const auto read = reads.find(*identity); read != reads.end()) {
-                fail("the clip file " + EscapeBytes(fileName) + " is " + read->second +
+            if (const auto read = reads.find(identity); read != reads.end()) {
+                fail("the clip file " + EscapeBytes(fileName) + " is " + readWords(read->second) +
                      "; a build never writes over what it reads: name another file");
                 continue;
             }
@@ -102,14 +121,27 @@ BuildPlan PlanBuild(const Listing& listing, const fs::path& manifest, const fs::
                      !merged.ok())
                 fail("the file " + EscapeBytes(fileName) + " is made " + merged.message() + " on line " +
                      std::to_string(lineOfJob[key]) + "; one clip file is made one way");
+            else
+                plan.jobOfRecord[i] = known->second;
             continue;
         }
         jobByFile[key] = plan.jobs.size();
         lineOfJob[key] = line;
-        plan.jobs.push_back({fileName, source, voiceReal / location.relative, sourceKey, listing.items[i].settings});
-        plan.clipLocations.push_back(location.relative);
+        plan.jobOfRecord[i] = plan.jobs.size();
+        plan.jobs.push_back({fileName, source, voiceReal / location.relative, RecordingKey(fs::path(listing.items[i].source)),
+                             listing.items[i].settings});
+        plan.looks.push_back({sourceLook, std::move(location.status)});
+        plan.clipLocations.push_back(std::move(location.relative));
     }
     return plan;
+}
+
+std::vector<std::optional<FileStatus>> ClipLooksOfRecords(const BuildPlan& plan) {
+    std::vector<std::optional<FileStatus>> looks(plan.jobOfRecord.size());
+    for (std::size_t i = 0; i < looks.size(); ++i)
+        if (plan.jobOfRecord[i] != BuildPlan::kNoJob && plan.jobOfRecord[i] < plan.looks.size())
+            looks[i] = plan.looks[plan.jobOfRecord[i]].clip;
+    return looks;
 }
 
 }  // namespace adlib_tool

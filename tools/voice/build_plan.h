@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,18 @@ struct BuildPlan {
     std::vector<AudioItemRecord> records;  // the catalogue: every line's record, refused or not
     std::vector<ClipJob> jobs;             // one per clip file, in manifest order; output inside the voice
     std::vector<std::filesystem::path> clipLocations;  // each job's real location, relative to the voice's folder
+    // Each job's recording and clip file as planning looked at them, so
+    // that a build that then finds nothing to do looks at no file again.
+    std::vector<JobLooks> looks;
+    // For each record, the job that makes its clip (kNoJob for a line
+    // refused).
+    std::vector<std::size_t> jobOfRecord;
+    static constexpr std::size_t kNoJob = static_cast<std::size_t>(-1);
 };
+
+// Each record's clip file as planning looked at it (none where nothing was
+// there, or the line was refused).
+std::vector<std::optional<FileStatus>> ClipLooksOfRecords(const BuildPlan& plan);
 
 // A line's recording: its source, relative to `manifestFolder` unless
 // absolute.

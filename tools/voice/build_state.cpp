@@ -563,37 +563,23 @@ void ReadLines(Text text, BuildState& state) {
 
 }  // namespace
 
-std::optional<FileStamp> StampOf(const fs::path& file) {
-#if !defined(_WIN32)
-    // One system call where std::filesystem takes two: a rebuild stamps
-    // every recording and every clip.
-    struct stat status;
-    if (::stat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-    return FileStamp{static_cast<std::uint64_t>(status.st_size),
-                     static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec,
-                     static_cast<std::int64_t>(status.st_ctim.tv_sec) * 1000000000 + status.st_ctim.tv_nsec};
-#else
-    std::error_code error;
-    const auto size = fs::file_size(file, error);
-    if (error) return std::nullopt;
-    const auto time = fs::last_write_time(file, error);
-    if (error) return std::nullopt;
-    return FileStamp{static_cast<std::uint64_t>(size), static_cast<std::int64_t>(time.time_since_epoch().count())};
-#endif
+std::optional<FileStamp> StampFrom(const std::optional<FileStatus>& status) {
+    if (!status || !status->regular) return std::nullopt;
+    return FileStamp{status->size, status->time, status->changed};
 }
 
-std::optional<CheckStamp> CheckStampOf(const fs::path& file) {
-#if !defined(_WIN32)
-    struct stat status;
-    if (::stat(file.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-    return CheckStamp{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
-                      static_cast<std::uint64_t>(status.st_size),
-                      static_cast<std::int64_t>(status.st_ctim.tv_sec) * 1000000000 + status.st_ctim.tv_nsec};
-#else
-    (void)file;  // no change time that a write is sure to move: every clip is checked in full
-    return std::nullopt;
-#endif
+// One system call where std::filesystem takes two: a rebuild stamps every
+// recording and every clip.
+std::optional<FileStamp> StampOf(const fs::path& file) { return StampFrom(StatusOf(file)); }
+
+std::optional<CheckStamp> CheckStampFrom(const std::optional<FileStatus>& status) {
+    // Where there is no inode there is no change time that a write is sure
+    // to move either: every clip is checked in full.
+    if (!status || !status->regular || !status->identity) return std::nullopt;
+    return CheckStamp{status->identity->device, status->identity->inode, status->size, status->changed};
 }
+
+std::optional<CheckStamp> CheckStampOf(const fs::path& file) { return CheckStampFrom(StatusOf(file)); }
 
 bool operator==(const CheckedClip& a, const CheckedClip& b) {
     if (!(a.stamp == b.stamp) || a.hash != b.hash || a.findings.formatTag != b.findings.formatTag ||

@@ -47,6 +47,8 @@ struct FileStamp {
     bool operator==(const FileStamp& other) const { return size == other.size && time == other.time; }
 };
 std::optional<FileStamp> StampOf(const std::filesystem::path& file);
+// The same from a look already taken (none for no regular file).
+std::optional<FileStamp> StampFrom(const std::optional<FileStatus>& status);
 
 // A file as a check saw it: where it is (device and inode), its size and
 // the time of its last change of any kind (ctime, which no one can set
@@ -61,6 +63,7 @@ struct CheckStamp {
     }
 };
 std::optional<CheckStamp> CheckStampOf(const std::filesystem::path& file);
+std::optional<CheckStamp> CheckStampFrom(const std::optional<FileStatus>& status);
 
 // What the last check found in a clip's file, and the file as it saw it
 // (its content hash: the clip as written, ClipState::outputHash). A build

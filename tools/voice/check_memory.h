@@ -1,8 +1,8 @@
 // Between a build's state and its closing check. The state keeps what the
 // last check found in each clip file and the file as that check saw it
 // (device, inode, size, change time; the clip's content hash): a clip that
-// is still that file is only opened as a stream, its findings taken from
-// the state, and every other clip is loaded whole and checked in full.
+// is still that file is not opened at all, its findings taken from the
+// state, and every other clip is loaded whole and checked in full.
 // What this check finds is kept for the next build.
 #ifndef ADLIB_TOOLS_VOICE_CHECK_MEMORY_H
 #define ADLIB_TOOLS_VOICE_CHECK_MEMORY_H
@@ -23,8 +23,11 @@ namespace adlib_tool {
 class CheckMemory {
 public:
     // `state` is the state the check's voice was built with; `records`
-    // the catalogue the check loads.
-    CheckMemory(const BuildState& state, const std::vector<AudioItemRecord>& records);
+    // the catalogue the check loads. `looked` (one for each record, or
+    // none) holds each clip file as a look just before saw it, which the
+    // check then takes rather than look again.
+    CheckMemory(const BuildState& state, const std::vector<AudioItemRecord>& records,
+                std::vector<std::optional<FileStatus>> looked = {});
 
     // The hooks of RunCheck. Both refer to this object.
     KnownFindings known();
@@ -54,6 +57,7 @@ private:
     };
 
     const BuildState& state_;
+    std::vector<std::optional<FileStatus>> looked_;
     std::vector<std::string> keys_;
     std::vector<std::optional<Seen>> seen_;
     std::size_t checkedInFull_ = 0;

@@ -8,6 +8,7 @@
 #ifndef ADLIB_TOOLS_VOICE_RECORDING_LOOKUP_H
 #define ADLIB_TOOLS_VOICE_RECORDING_LOOKUP_H
 
+#include <optional>
 #include <vector>
 
 #include "adlib.h"
@@ -17,8 +18,11 @@
 namespace adlib_tool {
 
 // The lookup over `state` for the catalogue `records` (FindVoiceFindings'
-// order); it refers to `state`, which must outlive it.
-RecordingLookup RecordingsOfState(const BuildState& state, const std::vector<AudioItemRecord>& records);
+// order); it refers to `state`, which must outlive it. With `looked` (one
+// for each record), each clip is taken as that look saw it, moments
+// before, rather than looked at again.
+RecordingLookup RecordingsOfState(const BuildState& state, const std::vector<AudioItemRecord>& records,
+                                  std::vector<std::optional<FileStatus>> looked = {});
 
 }  // namespace adlib_tool
 

@@ -26,9 +26,10 @@ namespace {
 // a change time that moved since it was recorded (an edit whose time was
 // set back with `touch -r`, but also a chmod or a new link) has the content
 // decide too. On a match `now` is the file's current stamp.
-bool Matches(const std::filesystem::path& file, const FileStamp& recorded, const std::string& recordedHash,
-             const std::optional<std::int64_t>& stateTime, bool byChange, FileStamp& now) {
-    const std::optional<FileStamp> stamp = StampOf(file);
+// `stamp` is the file's, as a look just taken found it.
+bool Matches(const std::filesystem::path& file, const std::optional<FileStamp>& stamp, const FileStamp& recorded,
+             const std::string& recordedHash, const std::optional<std::int64_t>& stateTime, bool byChange,
+             FileStamp& now) {
     if (!stamp || stamp->size != recorded.size) return false;
     now = *stamp;
     const bool sameChange = !byChange || recorded.changed == 0 || stamp->changed == recorded.changed;
@@ -40,8 +41,10 @@ bool Matches(const std::filesystem::path& file, const FileStamp& recorded, const
 // The previous state's entry, brought up to date, when the clip needs no
 // conversion. A source recorded relative to the manifest's folder is the
 // same recording when the folder moved with its manifest; one recorded by
-// an older build is absolute.
-std::optional<ClipState> StillCurrent(const ClipJob& job, const std::string& optionsKey, const BuildState& previous) {
+// an older build is absolute. With `looks`, the recording and the clip are
+// as those saw them; else each is looked at now.
+std::optional<ClipState> StillCurrent(const ClipJob& job, const std::string& optionsKey, const BuildState& previous,
+                                      const JobLooks* looks = nullptr) {
     const auto found = previous.clips.find(VoiceFileKey(job.fileName));
     if (found == previous.clips.end()) return std::nullopt;
     ClipState state = found->second;
@@ -50,9 +53,11 @@ std::optional<ClipState> StillCurrent(const ClipJob& job, const std::string& opt
     // Made by a build that kept no findings about its recording: measured again.
     if (!state.recording) return std::nullopt;
     FileStamp sourceNow, outputNow;
-    if (!Matches(job.source, state.sourceStamp, state.sourceHash, previous.writtenTime, true, sourceNow))
+    if (!Matches(job.source, looks ? StampFrom(looks->recording) : StampOf(job.source), state.sourceStamp,
+                 state.sourceHash, previous.writtenTime, true, sourceNow))
         return std::nullopt;
-    if (!Matches(job.output, state.outputStamp, state.outputHash, previous.writtenTime, false, outputNow))
+    if (!Matches(job.output, looks ? StampFrom(looks->clip) : StampOf(job.output), state.outputStamp,
+                 state.outputHash, previous.writtenTime, false, outputNow))
         return std::nullopt;
     state.sourceStamp = sourceNow;
     state.outputStamp = outputNow;
@@ -142,10 +147,13 @@ std::string RecordingKey(const std::filesystem::path& asNamed) {
 }
 
 std::vector<std::optional<ClipState>> CurrentClipStates(const std::vector<ClipJob>& jobs,
-                                                        const ConformOptions& options, const BuildState& previous) {
+                                                        const ConformOptions& options, const BuildState& previous,
+                                                        const std::vector<JobLooks>& looks) {
     std::vector<std::optional<ClipState>> current;
-    for (const ClipJob& job : jobs)
-        current.push_back(StillCurrent(job, ConformOptionsText(WithLineSettings(options, job.settings)), previous));
+    current.reserve(jobs.size());
+    for (std::size_t i = 0; i < jobs.size(); ++i)
+        current.push_back(StillCurrent(jobs[i], ConformOptionsText(WithLineSettings(options, jobs[i].settings)),
+                                       previous, i < looks.size() ? &looks[i] : nullptr));
     return current;
 }
 

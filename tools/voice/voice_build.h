@@ -29,6 +29,13 @@ struct ClipJob {
     LineSettings settings;           // the line's own settings, over the command's options
 };
 
+// A job's recording and clip file as a look just before saw them (none
+// where nothing was there).
+struct JobLooks {
+    std::optional<FileStatus> recording;
+    std::optional<FileStatus> clip;
+};
+
 // How the state keeps a recording that a manifest line names: a relative
 // path as it stands (normalised, '/' between parts), an absolute one
 // whole.
@@ -45,9 +52,11 @@ struct ClipResult {
 
 // For each job, its state when it needs no conversion (as RunClipJobs
 // would find): a build whose clips are all current makes no new version of
-// the voice.
+// the voice. With `looks` (one for each job), the files are compared as
+// those looks saw them rather than looked at again.
 std::vector<std::optional<ClipState>> CurrentClipStates(const std::vector<ClipJob>& jobs,
-                                                        const ConformOptions& options, const BuildState& previous);
+                                                        const ConformOptions& options, const BuildState& previous,
+                                                        const std::vector<JobLooks>& looks = {});
 
 // Runs the jobs on `workers` threads, each with `options` and its line's
 // settings. Before each job a worker looks at

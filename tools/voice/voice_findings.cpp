@@ -31,15 +31,6 @@ std::vector<std::vector<Finding>> ShadowedFindings(const std::vector<AudioItemRe
     return shadowed;
 }
 
-// Whether the library, opening the clip as a stream (which reads its
-// header only), still states the format and length that known findings
-// were made of.
-bool StillStated(const std::string& opened, const ClipFileFindings& known) {
-    adlib::Clip streamed;
-    return streamed.loadFile(opened.c_str(), false) == adlib::Result::ok &&
-           streamed.formatTag() == known.formatTag && streamed.pcmLength() == known.pcmLength;
-}
-
 }  // namespace
 
 std::optional<ClipFileFindings> FileFindingsOf(const ItemFindings& item) {
@@ -80,8 +71,7 @@ void LookAtItem(std::size_t i, const std::vector<AudioItemRecord>& records, cons
     const std::filesystem::path hostPath = HostPath(completedPath);
     if (recordings) item.recording = recordings(i, hostPath);
     const std::string& opened = opening == ClipOpening::ThroughCatalog ? fileName : completedPath;
-    if (std::optional<ClipFileFindings> file = known ? known(i, hostPath) : std::nullopt;
-        file && StillStated(opened, *file)) {
+    if (std::optional<ClipFileFindings> file = known ? known(i, hostPath) : std::nullopt) {
         item.formatTag = file->formatTag;
         item.pcmLength = file->pcmLength;
         item.flags = std::move(file->flags);

@@ -76,10 +76,9 @@ struct ClipFileFindings {
 };
 
 // Asked before each item is loaded, with the file the library opens for
-// it: that file's findings when the caller knows them still true, else
-// none. For known findings the clip is only opened as a stream (the
-// library reads its header) and cleared; where the library then states
-// another format or length, the item is loaded whole after all.
+// it: that file's findings when the caller knows them still true (it is
+// the very file they were made of: device, inode, size and change time),
+// else none. An item with known findings is not opened at all.
 using KnownFindings =
     std::function<std::optional<ClipFileFindings>(std::size_t index, const std::filesystem::path& hostPath)>;
 

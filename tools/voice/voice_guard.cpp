@@ -148,7 +148,9 @@ fs::path MountPointInside(const fs::path& folder) {
     std::error_code error;
     fs::recursive_directory_iterator entry(folder, error), end;
     for (; !error && entry != end; entry.increment(error)) {
-        if (fs::is_symlink(entry->symlink_status())) continue;
+        // The entry's type as the folder listed it: no look of its own.
+        std::error_code typeError;
+        if (entry->is_symlink(typeError)) continue;
         if (IsMountPoint(entry->path())) return entry->path();
     }
     return {};

@@ -29,23 +29,30 @@ bool LiesInside(const fs::path& folder, const fs::path& path) {
     return *relative.begin() != "..";
 }
 
-// The voice's own files, as paths inside its real folder.
-std::vector<fs::path> OwnFiles(const fs::path& voiceReal) {
-    std::vector<fs::path> own;
-    for (const char* name : {kCatalogFileName, kCatalogBackupName, kBuildStateName, kBuildLockName})
-        own.push_back((voiceReal / HostPath(name)).lexically_normal());
-    return own;
-}
-
-// The folders that hold only the tool's own files (a build file named
-// "FOLDER/NAME" makes FOLDER one of them).
-std::vector<fs::path> OwnFolders(const fs::path& voiceReal) {
-    std::vector<fs::path> folders;
-    for (const char* name : {kBuildStateName, kCatalogBackupName}) {
-        const fs::path relative = HostPath(name);
-        if (relative.has_parent_path()) folders.push_back((voiceReal / *relative.begin()).lexically_normal());
+// Whether `real` is one of the voice's own files; `seen` is the look at it
+// when one was taken (its number of names tells a hard link to one).
+bool IsOwnFile(const OwnFilesOfVoice& own, const fs::path& real, const std::optional<FileStatus>* seen) {
+    const fs::path normal = real.lexically_normal();
+    // Letter case aside too: the voice may be copied to a system that
+    // folds it, and no clip should be named like the catalogue there.
+    const std::string folded = AsciiLower(normal.string());
+    for (const std::string& file : own.filesFolded)
+        if (folded == file) return true;
+    for (const fs::path& folder : own.folders)
+        if (normal == folder || LiesInside(folder, normal)) return true;
+#if !defined(_WIN32)
+    // Another name of an own file is a hard link to it: only a file with
+    // more than one link can be one.
+    const std::optional<FileStatus> looked = seen ? *seen : StatusOf(normal);
+    if (!looked || !looked->identity || looked->links < 2) return false;
+    for (const fs::path& file : own.files) {
+        const std::optional<FileIdentity> ownIdentity = IdentityOf(file);
+        if (ownIdentity && *ownIdentity == *looked->identity) return true;
     }
-    return folders;
+#else
+    (void)seen;
+#endif
+    return false;
 }
 
 }  // namespace
@@ -74,41 +81,51 @@ bool SameFile(const fs::path& a, const fs::path& b) {
     return !error && realA == realB;
 }
 
+OwnFilesOfVoice OwnFilesOf(const fs::path& voiceReal) {
+    OwnFilesOfVoice own;
+    own.voiceReal = voiceReal;
+    for (const char* name : {kCatalogFileName, kCatalogBackupName, kBuildStateName, kBuildLockName}) {
+        own.files.push_back((voiceReal / HostPath(name)).lexically_normal());
+        own.filesFolded.push_back(AsciiLower(own.files.back().string()));
+    }
+    // A build file named "FOLDER/NAME" makes FOLDER one that holds only
+    // the tool's own files.
+    for (const char* name : {kBuildStateName, kCatalogBackupName}) {
+        const fs::path relative = HostPath(name);
+        if (relative.has_parent_path()) own.folders.push_back((voiceReal / *relative.begin()).lexically_normal());
+    }
+    return own;
+}
+
 bool IsOwnFileOfVoice(const fs::path& voiceReal, const fs::path& real) {
-    const fs::path normal = real.lexically_normal();
-    for (const fs::path& own : OwnFiles(voiceReal)) {
-        // Letter case aside too: the voice may be copied to a system that
-        // folds it, and no clip should be named like the catalogue there.
-        if (AsciiLower(normal.string()) == AsciiLower(own.string())) return true;
-    }
-    for (const fs::path& folder : OwnFolders(voiceReal))
-        if (normal == folder || LiesInside(folder, normal)) return true;
-#if !defined(_WIN32)
-    // Another name of an own file is a hard link to it: only a file with
-    // more than one link can be one.
-    struct stat status;
-    if (::stat(normal.c_str(), &status) != 0 || status.st_nlink < 2) return false;
-    const FileIdentity identity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
-    for (const fs::path& own : OwnFiles(voiceReal)) {
-        const std::optional<FileIdentity> ownIdentity = IdentityOf(own);
-        if (ownIdentity && *ownIdentity == identity) return true;
-    }
-#endif
-    return false;
+    return IsOwnFile(OwnFilesOf(voiceReal), real, nullptr);
+}
+
+bool IsOwnFileOfVoice(const OwnFilesOfVoice& own, const fs::path& real, const std::optional<FileStatus>& status) {
+    return IsOwnFile(own, real, &status);
 }
 
 VoicePath ResolveInVoice(const fs::path& voiceReal, const std::string& fileName) {
+    return ResolveInVoice(OwnFilesOf(voiceReal), fileName);
+}
+
+VoicePath ResolveInVoice(const OwnFilesOfVoice& own, const std::string& fileName) {
+    const fs::path& voiceReal = own.voiceReal;
     VoicePath result;
-    const std::string shown = "the file name \"" + EscapeBytes(fileName) + "\"";
+    const auto shown = [&fileName] { return "the file name \"" + EscapeBytes(fileName) + "\""; };
     fs::path current = voiceReal;
     fs::path firstLink;
     fs::path firstTarget;
+    // The look at `current` where its last part was no link (a look at a
+    // link's target is taken once the walk has ended).
+    std::optional<FileStatus> lastLook;
+    bool lastLooked = false;
     std::error_code error;
     for (const fs::path& part : HostPath(fileName)) {
         if (part.empty() || part == "/") continue;
-        const fs::path next = current / part;
-        const fs::file_status status = fs::symlink_status(next, error);
-        if (fs::is_symlink(status)) {
+        fs::path next = current / part;
+        std::optional<FileStatus> look = StatusOf(next, false);
+        if (look && look->link) {
             const fs::path target = fs::read_symlink(next, error);
             if (firstLink.empty()) {
                 firstLink = next;
@@ -116,26 +133,35 @@ VoicePath ResolveInVoice(const fs::path& voiceReal, const std::string& fileName)
             }
             const fs::path resolved = fs::canonical(next, error);
             if (error) {
-                result.fault = shown + " leads through the link " + EscapeBytes(next.string()) + " (to " +
+                result.fault = shown() + " leads through the link " + EscapeBytes(next.string()) + " (to " +
                                EscapeBytes(target.string()) + "), which names nothing that exists";
                 return result;
             }
             current = resolved;
+            lastLooked = false;
         } else {
-            current = next;
+            current = std::move(next);
+            lastLook = std::move(look);
+            lastLooked = true;
         }
     }
     result.real = current.lexically_normal();
-    const std::string through = firstLink.empty() ? std::string()
-                                                  : " leads through the link " + EscapeBytes(firstLink.string()) +
-                                                        " (to " + EscapeBytes(firstTarget.string()) + ")";
+    // A look that did not follow links is the file's own where it is none.
+    result.status = lastLooked ? std::move(lastLook) : StatusOf(result.real);
+    const auto through = [&] {
+        return firstLink.empty() ? std::string()
+                                 : " leads through the link " + EscapeBytes(firstLink.string()) + " (to " +
+                                       EscapeBytes(firstTarget.string()) + ")";
+    };
     if (!LiesInside(voiceReal, result.real)) {
-        result.fault = shown + (through.empty() ? " leads" : through) + " to " + EscapeBytes(result.real.string()) +
+        const std::string link = through();
+        result.fault = shown() + (link.empty() ? " leads" : link) + " to " + EscapeBytes(result.real.string()) +
                        ", outside the voice's folder " + EscapeBytes(voiceReal.string());
         return result;
     }
-    if (IsOwnFileOfVoice(voiceReal, result.real)) {
-        result.fault = shown + (through.empty() ? " is" : through + " to") + " the voice's own file " +
+    if (IsOwnFileOfVoice(own, result.real, result.status)) {
+        const std::string link = through();
+        result.fault = shown() + (link.empty() ? " is" : link + " to") + " the voice's own file " +
                        EscapeBytes(result.real.string());
         return result;
     }

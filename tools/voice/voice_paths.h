@@ -12,19 +12,11 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "voice/file_status.h"
 
 namespace adlib_tool {
-
-// A file's identity: its device and inode (POSIX), so two names of one
-// file (a hard link, a link, another letter case) compare equal.
-struct FileIdentity {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    bool operator==(const FileIdentity& other) const { return device == other.device && inode == other.inode; }
-    bool operator<(const FileIdentity& other) const {
-        return device != other.device ? device < other.device : inode < other.inode;
-    }
-};
 
 // The identity of what `file` names, links followed; none when it does
 // not exist (or the system has no inodes).
@@ -39,7 +31,19 @@ struct VoicePath {
     std::string fault;                // empty when the path may be written or deleted
     std::filesystem::path relative;   // its real location, relative to the voice's real folder
     std::filesystem::path real;       // its real location, absolute
+    std::optional<FileStatus> status;  // what lies there, when anything does (links followed)
 };
+
+// The tool's own files of the voice whose real folder is `voiceReal` (the
+// catalogue, its backup, the build files) and the folders that hold only
+// them: worked out once for every clip of a build.
+struct OwnFilesOfVoice {
+    std::filesystem::path voiceReal;
+    std::vector<std::filesystem::path> files;
+    std::vector<std::string> filesFolded;  // the same, ASCII letters in lower case
+    std::vector<std::filesystem::path> folders;
+};
+OwnFilesOfVoice OwnFilesOf(const std::filesystem::path& voiceReal);
 
 // Resolves `fileName` (the catalogue's notation, already free of "..",
 // drives and leading separators) inside the voice whose real folder is
@@ -47,10 +51,14 @@ struct VoicePath {
 // naming the link that leads there, when the real location lies outside
 // the voice or is one of the voice's own files.
 VoicePath ResolveInVoice(const std::filesystem::path& voiceReal, const std::string& fileName);
+VoicePath ResolveInVoice(const OwnFilesOfVoice& own, const std::string& fileName);
 
 // Whether `real` (an absolute real path) is one of the tool's own files
 // of the voice `voiceReal`: the catalogue, its backup, the build files.
+// `status` is the look at `real` where it was taken already.
 bool IsOwnFileOfVoice(const std::filesystem::path& voiceReal, const std::filesystem::path& real);
+bool IsOwnFileOfVoice(const OwnFilesOfVoice& own, const std::filesystem::path& real,
+                      const std::optional<FileStatus>& status);
 
 }  // namespace adlib_tool
 
