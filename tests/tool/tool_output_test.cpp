@@ -254,32 +254,39 @@ TEST(ToolOutput, AFileSizeLimitEndsWithAMessageAndTheOldFile) {
     }
 }
 
+// The default page, which embeds its clips, and one without audio, whose
+// items' blocks are held in a spool file until the rows are written.
 TEST(ToolOutput, AKilledReportLeavesTheOldPageOrTheNewOneAndNothingTheNextRunKeeps) {
     if (!CommandBuilt("report")) GTEST_SKIP() << "this build has no report command";
-    TempDir dir;
-    const fs::path voice = CopyVoice(dir);
-    const fs::path out = dir.path() / "pages";
-    fs::create_directory(out);
-    const fs::path page = out / "r.html";
-    ASSERT_EQ(RunTool({"report", voice.string(), "-o", page.string()}).status, 0);
-    const std::string whole = ReadText(page);
-    std::ofstream(page, std::ios::binary) << "the old page";
-    std::set<std::string> killed;
-    KillAtRandomMoments({"report", voice.string(), "--force", "-o", page.string()}, 20, dir.path() / "killed.log",
-                        [&](pid_t pid) {
-                            killed.insert(std::to_string(pid));
-                            const std::string now = ReadText(page);
-                            EXPECT_TRUE(now == "the old page" || now == whole) << now.size() << " bytes";
-                            for (const std::string& left : Leftovers(out)) {
-                                const std::string pidPart = left.substr(left.find(".adlib-tmp-") + 11);
-                                EXPECT_TRUE(killed.count(pidPart.substr(0, pidPart.find('-')))) << left;
-                            }
-                            EXPECT_EQ(Snapshot(out).size(), 1 + Leftovers(out).size());
-                        });
-    ASSERT_EQ(RunTool({"report", voice.string(), "--force", "-o", page.string()}).status, 0);
-    EXPECT_EQ(ReadText(page), whole);
-    EXPECT_TRUE(Leftovers(out).empty());
-    EXPECT_EQ(Snapshot(out).size(), 1u);
+    for (const std::vector<std::string>& more : {std::vector<std::string>{}, {"--audio", "none"}}) {
+        SCOPED_TRACE(more.empty() ? "default" : "--audio none");
+        TempDir dir;
+        const fs::path voice = CopyVoice(dir);
+        const fs::path out = dir.path() / "pages";
+        fs::create_directory(out);
+        const fs::path page = out / "r.html";
+        std::vector<std::string> arguments = {"report", voice.string(), "-o", page.string()};
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        ASSERT_EQ(RunTool(arguments).status, 0);
+        const std::string whole = ReadText(page);
+        std::ofstream(page, std::ios::binary) << "the old page";
+        arguments.push_back("--force");
+        std::set<std::string> killed;
+        KillAtRandomMoments(arguments, 20, dir.path() / "killed.log", [&](pid_t pid) {
+            killed.insert(std::to_string(pid));
+            const std::string now = ReadText(page);
+            EXPECT_TRUE(now == "the old page" || now == whole) << now.size() << " bytes";
+            for (const std::string& left : Leftovers(out)) {
+                const std::string pidPart = left.substr(left.find(".adlib-tmp-") + 11);
+                EXPECT_TRUE(killed.count(pidPart.substr(0, pidPart.find('-')))) << left;
+            }
+            EXPECT_EQ(Snapshot(out).size(), 1 + Leftovers(out).size());
+        });
+        ASSERT_EQ(RunTool(arguments).status, 0);
+        EXPECT_EQ(ReadText(page), whole);
+        EXPECT_TRUE(Leftovers(out).empty());
+        EXPECT_EQ(Snapshot(out).size(), 1u);
+    }
 }
 
 }  // namespace

@@ -27,6 +27,17 @@ constexpr std::size_t kSpectrogramMaxFrames = 48;
 // Clips loaded ahead of the workers, for each worker: enough to keep
 // them busy, few enough that the loaded PCM waiting stays small.
 constexpr std::size_t kQueuedPerWorker = 4;
+// Blocks made ahead of the one the page waits for (a slow clip holds the
+// rest back), for each worker.
+constexpr std::size_t kBlocksAheadPerWorker = 16;
+// Kept clips' blocks made at once when they are linked after all.
+constexpr std::size_t kKeptBatch = 1024;
+
+// Gives back the plots' memory (assigning an empty string would keep it).
+void DropPlots(DetailPlots& plots) {
+    std::string().swap(plots.envelope);
+    std::string().swap(plots.cells);
+}
 
 }  // namespace
 
@@ -55,37 +66,76 @@ ClipFacts MeasureFacts(adlib::Samples samples, int samplePeak, SpectrogramMaker&
     return facts;
 }
 
-MeasurePool::MeasurePool(std::size_t items, unsigned threads) : facts_(items) {
+MeasurePool::MeasurePool(std::size_t items, BlockStream blocks, unsigned threads)
+    : blocks_(std::move(blocks)), facts_(items) {
     if (threads == 0) threads = std::max(std::thread::hardware_concurrency(), 1u);
     // FFTW plans are made here, one for each worker: planning is not
     // thread-safe, running distinct plans is.
     for (unsigned i = 0; i < threads; ++i)
         makers_.push_back(std::make_unique<SpectrogramMaker>(kSpectrogramRows, kSpectrogramMaxFrames));
     if (threads == 1) return;
+    madeBlocks_.resize(kBlocksAheadPerWorker * threads);
+    blockMade_.resize(madeBlocks_.size());
     for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this, i] { work(*makers_[i]); });
 }
 
 MeasurePool::~MeasurePool() { stop(); }
 
-void MeasurePool::run(MeasureJob& job, SpectrogramMaker& spectrograms) {
+std::string MeasurePool::run(MeasureJob& job, SpectrogramMaker& spectrograms) {
     const adlib::Bytes pcm = job.clip.bytes();
     // Each job writes only its own slot.
     ClipFacts& facts = facts_[job.index];
     facts = MeasureFacts(adlib::SamplesOf(pcm), job.samplePeak, spectrograms);
     if (job.embed) facts.embedded = WavDataUri(pcm);
     if (job.file) WriteWavFile(*job.file, pcm);
+    if (!job.blockNow || !blocks_.make) return {};
+    std::string block = blocks_.make(job.index, facts, job.audioLink);
+    DropPlots(facts.detail);
+    return block;
 }
 
 void MeasurePool::submit(MeasureJob job) {
     if (workers_.empty()) {
-        run(job, *makers_[0]);
+        const std::string block = run(job, *makers_[0]);
+        if (!block.empty() && blocks_.write) blocks_.write(block);
         return;
     }
     std::unique_lock<std::mutex> lock(mutex_);
-    room_.wait(lock, [this] { return queue_.size() < kQueuedPerWorker * workers_.size() || failure_; });
+    room_.wait(lock, [this] {
+        return (queue_.size() < kQueuedPerWorker * workers_.size() && submitted_ - delivered_ < madeBlocks_.size()) ||
+               failure_;
+    });
     if (failure_) return;  // finish() reports it
+    job.sequence = submitted_++;
     queue_.push_back(std::move(job));
     ready_.notify_one();
+}
+
+void MeasurePool::deliver(std::size_t sequence, std::string block, std::unique_lock<std::mutex>& lock) {
+    const std::size_t room = madeBlocks_.size();
+    madeBlocks_[sequence % room] = std::move(block);
+    blockMade_[sequence % room] = true;
+    // One thread sends the blocks at a time; it sends those that others
+    // make meanwhile, too.
+    if (delivering_) return;
+    delivering_ = true;
+    while (blockMade_[delivered_ % room]) {
+        const std::string next = std::move(madeBlocks_[delivered_ % room]);
+        madeBlocks_[delivered_ % room] = std::string();
+        blockMade_[delivered_ % room] = false;
+        lock.unlock();
+        std::exception_ptr error;
+        try {
+            if (!next.empty() && blocks_.write) blocks_.write(next);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        lock.lock();
+        if (error && !failure_) failure_ = error;
+        ++delivered_;
+        room_.notify_one();
+    }
+    delivering_ = false;
 }
 
 void MeasurePool::work(SpectrogramMaker& spectrograms) {
@@ -100,8 +150,9 @@ void MeasurePool::work(SpectrogramMaker& spectrograms) {
             ++busy_;
             room_.notify_one();
         }
+        std::string block;
         try {
-            run(job, spectrograms);
+            block = run(job, spectrograms);
         } catch (...) {
             std::lock_guard<std::mutex> lock(mutex_);
             // The first item's failure is told, as a run in item order
@@ -113,23 +164,38 @@ void MeasurePool::work(SpectrogramMaker& spectrograms) {
             }
             room_.notify_all();
         }
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::unique_lock<std::mutex> lock(mutex_);
+        // A failed job sends no block, and the ones after it still go.
+        deliver(job.sequence, std::move(block), lock);
         --busy_;
         if (busy_ == 0 && queue_.empty()) idle_.notify_all();
     }
 }
 
-void MeasurePool::writeKept(const std::vector<ReportAudio::Spilled>& items) {
+void MeasurePool::writeKept(const std::vector<ReportAudio::Spilled>& items, const std::vector<std::string>& links) {
     {
         std::unique_lock<std::mutex> lock(mutex_);
         idle_.wait(lock, [this] { return (queue_.empty() && busy_ == 0) || failure_; });
         if (failure_) return;  // finish() reports it
     }
-    ForEachInParallel(items.size(), [&](std::size_t i) {
-        std::string& kept = facts_[items[i].index].embedded;
-        if (items[i].file) WriteWavFileOfDataUri(*items[i].file, kept);
-        std::string().swap(kept);
-    });
+    // No worker runs now; the blocks go out here, in item order, before
+    // any clip submitted later.
+    std::vector<std::string> blocks;
+    for (std::size_t first = 0; first < items.size(); first += kKeptBatch) {
+        blocks.assign(std::min(kKeptBatch, items.size() - first), std::string());
+        ForEachInParallel(blocks.size(), [&](std::size_t i) {
+            const ReportAudio::Spilled& item = items[first + i];
+            ClipFacts& facts = facts_[item.index];
+            if (item.file) WriteWavFileOfDataUri(*item.file, facts.embedded);
+            std::string().swap(facts.embedded);
+            if (!facts.measured || !blocks_.make) return;
+            blocks[i] = blocks_.make(item.index, facts, links[first + i]);
+            DropPlots(facts.detail);
+        });
+        if (blocks_.write)
+            for (const std::string& block : blocks)
+                if (!block.empty()) blocks_.write(block);
+    }
 }
 
 void MeasurePool::stop() {

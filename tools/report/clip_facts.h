@@ -1,6 +1,7 @@
 // What the report measures of one clip that the library accepted, and the
 // pool of threads that measures a voice's clips while the library loads
-// the next ones (the measuring costs far more than the loading).
+// the next ones (the measuring costs far more than the loading), and
+// hands on each item's block of the page in item order.
 #ifndef ADLIB_TOOLS_REPORT_CLIP_FACTS_H
 #define ADLIB_TOOLS_REPORT_CLIP_FACTS_H
 
@@ -15,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -59,13 +61,30 @@ struct MeasureJob {
     int samplePeak = 0;  // check's
     bool embed = false;                         // keep it as a data: URI
     std::optional<std::filesystem::path> file;  // write it as a WAV file here
+    // The item's place in the page is final: its block is made as soon as
+    // it is measured (with `audioLink`, the linked clip's URL, if any),
+    // rather than from its facts once every clip is measured.
+    bool blockNow = false;
+    std::string audioLink;
+    std::size_t sequence = 0;  // set by the pool: how many jobs came before it
+};
+
+// Where the pool sends the page's block of each item whose place is final
+// as it is measured (MeasureJob::blockNow), in item order, each as soon as
+// it and every one before it are made.
+struct BlockStream {
+    // Makes item `index`'s block on the worker that measured it; the
+    // facts' plots are dropped after it.
+    std::function<std::string(std::size_t index, const ClipFacts& facts, const std::string& audioLink)> make;
+    // Called once a block, one call at a time, in item order.
+    std::function<void(std::string_view block)> write;
 };
 
 class MeasurePool {
 public:
     // Room for `items` results; `threads` workers (0: one per core;
     // 1: measured on the caller's thread).
-    MeasurePool(std::size_t items, unsigned threads = 0);
+    MeasurePool(std::size_t items, BlockStream blocks, unsigned threads = 0);
     ~MeasurePool();
     MeasurePool(const MeasurePool&) = delete;
     MeasurePool& operator=(const MeasurePool&) = delete;
@@ -75,16 +94,23 @@ public:
     void submit(MeasureJob job);
     // Once every clip submitted so far is done: writes each item's kept
     // data: URI to its WAV file where one is given, and drops it (for
-    // clips kept to embed that are linked after all).
-    void writeKept(const std::vector<ReportAudio::Spilled>& items);
+    // clips kept to embed that are linked after all); then sends each
+    // item's block, with its clip's URL from `links` (one an item), to the
+    // stream.
+    void writeKept(const std::vector<ReportAudio::Spilled>& items, const std::vector<std::string>& links);
     // Waits for every submitted clip; rethrows the first worker's failure.
     std::vector<ClipFacts> finish();
 
 private:
-    void run(MeasureJob& job, SpectrogramMaker& spectrograms);
+    // Measures the clip; returns its block, if it is made now.
+    std::string run(MeasureJob& job, SpectrogramMaker& spectrograms);
     void work(SpectrogramMaker& spectrograms);
+    // Hands on the block (empty: none) of the job submitted `sequence`th,
+    // with every block before it that is ready; `lock` holds mutex_.
+    void deliver(std::size_t sequence, std::string block, std::unique_lock<std::mutex>& lock);
     void stop();
 
+    BlockStream blocks_;
     std::vector<ClipFacts> facts_;
     std::vector<std::unique_ptr<SpectrogramMaker>> makers_;
     std::vector<std::thread> workers_;
@@ -95,6 +121,13 @@ private:
     std::size_t busy_ = 0;
     std::deque<MeasureJob> queue_;
     bool closing_ = false;
+    // Blocks made ahead of the one the stream waits for, by sequence
+    // modulo their room; the loading waits while that room is full.
+    std::vector<std::string> madeBlocks_;
+    std::vector<bool> blockMade_;
+    std::size_t submitted_ = 0;  // jobs handed in so far
+    std::size_t delivered_ = 0;  // of those, the first delivered_ have had their blocks sent
+    bool delivering_ = false;    // a thread is sending blocks
     std::exception_ptr failure_;
     std::size_t failureIndex_ = 0;  // the item whose job threw failure_
 };

@@ -5,8 +5,12 @@
 #ifndef ADLIB_TOOLS_REPORT_MEASURED_VOICE_H
 #define ADLIB_TOOLS_REPORT_MEASURED_VOICE_H
 
+#include <filesystem>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "clip/clip_flags.h"
@@ -18,18 +22,27 @@
 
 namespace adlib_tool {
 
+// The recordings that the page may carry beside each clip, by item index.
+using RecordingFiles = std::vector<std::optional<std::filesystem::path>>;
+
 struct MeasuredVoice {
     VoiceFindings voice;
-    std::vector<ClipFacts> facts;       // by item index
+    // By item index. An item whose block was sent to the page's block
+    // stream as it was measured keeps no plots.
+    std::vector<ClipFacts> facts;
     std::vector<double> loudness;       // the gated loudness of every measured clip, sorted
     double median = 0;                  // of `loudness`
     std::map<std::string, ReviewSource> sources;  // keyed by VoiceFileKey
+    RecordingFiles recordings;
 };
 
 // Loads the catalogue's items through the library and measures each clip
-// as it is loaded, placing its audio by `audio`. Throws ReportError.
+// as it is loaded, placing its audio by `audio`. The block of each item
+// whose place is final once it is measured (every one, unless the page
+// embeds its clips) goes to `blocks` as soon as it is made, and in item
+// order; the others stay in the facts. Throws ReportError.
 MeasuredVoice MeasureVoice(const std::string& directory, const std::vector<AudioItemRecord>& records,
-                           ReportAudio& audio);
+                           ReportAudio& audio, const std::function<void(std::string_view)>& blocks);
 
 // The report's own notes on a clip (its loudness against the voice's
 // median), beside check's flags.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "media/recording_reader.h"
@@ -93,11 +94,11 @@ Json DetailJson(const DetailPlots& plots) {
 }
 
 // The recording beside the clip: linked, or embedded when asked.
-void WriteRecording(ScriptObjectWriter& item, const ReportAudio& audio, const std::filesystem::path& source,
+void WriteRecording(ScriptObjectWriter& item, AudioMode mode, const std::filesystem::path& source,
                     bool embedSources) {
-    if (audio.mode() == AudioMode::Link) {
+    if (mode == AudioMode::Link) {
         item.member("sourceAudio", FileUrl(source));
-    } else if (audio.mode() == AudioMode::Embed && embedSources) {
+    } else if (mode == AudioMode::Embed && embedSources) {
         // Only a recording goes into the page: a file libsndfile opens.
         std::ifstream in(source, std::ios::binary);
         if (in && IsRecording(source)) {
@@ -109,49 +110,45 @@ void WriteRecording(ScriptObjectWriter& item, const ReportAudio& audio, const st
     }
 }
 
+void OpenBlock(std::ostream& out, std::size_t index) {
+    out << "<script type=\"application/json\" id=\"adlib-item-" << index << "\">";
+}
+
+constexpr std::string_view kCloseBlock = "</script>\n";
+
 }  // namespace
+
+std::string PlotsBlock(std::size_t index, const DetailPlots& plots, const std::string& audioLink,
+                       const std::optional<std::filesystem::path>& recording) {
+    Json json = DetailJson(plots);
+    if (!audioLink.empty()) json["audio"] = audioLink;
+    std::ostringstream out;
+    OpenBlock(out, index);
+    ScriptObjectWriter item(out);
+    item.members(JsonForScript(json));
+    if (recording && !audioLink.empty()) WriteRecording(item, AudioMode::Link, *recording, false);
+    item.close();
+    out << kCloseBlock;
+    return std::move(out).str();
+}
 
 void WriteItemBlocks(std::ostream& out, const MeasuredVoice& measured, const ReportAudio& audio,
                      const RecordingFiles& recordings, const ItemBlockOptions& options) {
-    const std::vector<ClipFacts>& facts = measured.facts;
-    const auto embedsClip = [&](std::size_t index) {
-        return audio.hasSource(index) && audio.mode() == AudioMode::Embed;
-    };
     std::uint64_t unflushed = 0;
-    constexpr std::size_t kBatch = 1024;
-    std::vector<std::string> plots;
-    for (std::size_t first = 0; first < facts.size(); first += kBatch) {
-        const std::size_t count = std::min(kBatch, facts.size() - first);
-        // A page that holds the clip draws its plots from the PCM; one
-        // without gets the compact envelope and spectrogram thumbnail, and
-        // the clip's link. Made on every core, a batch at a time.
-        plots.assign(count, std::string());
-        ForEachInParallel(count, [&](std::size_t i) {
-            const std::size_t index = first + i;
-            if (!facts[index].measured || embedsClip(index)) return;
-            Json json = DetailJson(facts[index].detail);
-            if (audio.hasSource(index)) json["audio"] = audio.link(index);
-            plots[i] = JsonForScript(json);
-        });
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::size_t index = first + i;
-            if (unflushed >= options.writebackBytes) {
-                if (options.startWriteback) options.startWriteback();
-                unflushed = 0;
-            }
-            unflushed += facts[index].embedded.size() + plots[i].size();
-            const ClipFacts& fact = facts[index];
-            if (!fact.measured) continue;
-            out << "<script type=\"application/json\" id=\"adlib-item-" << index << "\">";
-            ScriptObjectWriter item(out);
-            if (embedsClip(index))
-                item.asciiMember("audio", [&](std::ostream& to) { to << fact.embedded; });
-            else
-                item.members(plots[i]);
-            if (const auto& source = recordings[index]) WriteRecording(item, audio, *source, options.embedSources);
-            item.close();
-            out << "</script>\n";
+    for (std::size_t index = 0; index < measured.facts.size(); ++index) {
+        const ClipFacts& fact = measured.facts[index];
+        if (unflushed >= options.writebackBytes) {
+            if (options.startWriteback) options.startWriteback();
+            unflushed = 0;
         }
+        unflushed += fact.embedded.size();
+        if (!fact.measured) continue;
+        OpenBlock(out, index);
+        ScriptObjectWriter item(out);
+        item.asciiMember("audio", [&](std::ostream& to) { to << fact.embedded; });
+        if (const auto& source = recordings[index]) WriteRecording(item, audio.mode(), *source, options.embedSources);
+        item.close();
+        out << kCloseBlock;
     }
 }
 

@@ -6,8 +6,11 @@
 #define ADLIB_TOOLS_REPORT_REPORT_ITEMS_H
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <ostream>
+#include <string>
 
 #include "report/measured_voice.h"
 #include "report/report_audio.h"
@@ -15,14 +18,22 @@
 
 namespace adlib_tool {
 
+// The block of a measured item whose clip the page does not hold: the
+// compact envelope and spectrogram thumbnail, and where the clip is linked
+// (`audioLink`, else empty), its URL and its recording's.
+std::string PlotsBlock(std::size_t index, const DetailPlots& plots, const std::string& audioLink,
+                       const std::optional<std::filesystem::path>& recording);
+
 struct ItemBlockOptions {
-    bool embedSources = false;  // with embedded audio: the recordings too
+    bool embedSources = false;  // the recordings too
     // Called after every `writebackBytes` or so of the blocks, so that the
     // page's pages go to the disk while the rest is written.
     std::uint64_t writebackBytes = 8u << 20;
     std::function<void()> startWriteback;
 };
 
+// The blocks of a page that embeds every measured clip, each with its
+// data: URI (and recording), from the facts.
 void WriteItemBlocks(std::ostream& out, const MeasuredVoice& measured, const ReportAudio& audio,
                      const RecordingFiles& recordings, const ItemBlockOptions& options);
 

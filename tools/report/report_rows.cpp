@@ -16,7 +16,7 @@ namespace adlib_tool {
 namespace {
 
 // One item's row, as JSON text.
-std::string RowText(const MeasuredVoice& measured, const ItemFindings& item, RecordingFiles& recordings) {
+std::string RowText(const MeasuredVoice& measured, const ItemFindings& item) {
     const ClipFacts& fact = measured.facts[item.index];
     Json json = ItemJson(item, ReportNotes(measured, fact));
     if (fact.measured) {
@@ -43,7 +43,6 @@ std::string RowText(const MeasuredVoice& measured, const ItemFindings& item, Rec
     json["source"] = knowsSource ? EscapeBytes(source->second.source) : std::string();
     json["sourceClipped"] = nullptr;
     if (knowsSource && source->second.sourceClipped) json["sourceClipped"] = *source->second.sourceClipped;
-    if (knowsSource && source->second.mayCarry && fact.measured) recordings[item.index] = source->second.source;
     // The words as the text check aligned them, for the waveform.
     Json words = Json::array();
     if (knowsSource)
@@ -54,14 +53,13 @@ std::string RowText(const MeasuredVoice& measured, const ItemFindings& item, Rec
 
 }  // namespace
 
-void WriteRows(std::ostream& out, const MeasuredVoice& measured, RecordingFiles& recordings) {
+void WriteRows(std::ostream& out, const MeasuredVoice& measured) {
     const std::vector<ItemFindings>& items = measured.voice.items;
-    recordings.assign(items.size(), std::nullopt);
     constexpr std::size_t kBatch = 1024;
     std::vector<std::string> rows;
     for (std::size_t first = 0; first < items.size(); first += kBatch) {
         rows.resize(std::min(kBatch, items.size() - first));
-        ForEachInParallel(rows.size(), [&](std::size_t i) { rows[i] = RowText(measured, items[first + i], recordings); });
+        ForEachInParallel(rows.size(), [&](std::size_t i) { rows[i] = RowText(measured, items[first + i]); });
         for (std::size_t i = 0; i < rows.size(); ++i) {
             if (first + i > 0) out << ',';
             out << rows[i];

@@ -4,22 +4,15 @@
 #ifndef ADLIB_TOOLS_REPORT_REPORT_ROWS_H
 #define ADLIB_TOOLS_REPORT_REPORT_ROWS_H
 
-#include <filesystem>
-#include <optional>
 #include <ostream>
-#include <vector>
 
 #include "report/measured_voice.h"
 
 namespace adlib_tool {
 
-// The recordings that the page may play beside each clip, by item index.
-using RecordingFiles = std::vector<std::optional<std::filesystem::path>>;
-
 // Writes the rows as the members of a JSON array, comma-separated, in
-// catalogue order (made a batch at a time on every core), and fills
-// `recordings` with each accepted clip's recording that is a file.
-void WriteRows(std::ostream& out, const MeasuredVoice& measured, RecordingFiles& recordings);
+// catalogue order (made a batch at a time on every core).
+void WriteRows(std::ostream& out, const MeasuredVoice& measured);
 
 }  // namespace adlib_tool
 

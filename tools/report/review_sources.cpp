@@ -54,9 +54,8 @@ bool Vouches(const Studio& studio, const fs::path& recording) {
 
 }  // namespace
 
-std::map<std::string, ReviewSource> ReadReviewSources(const std::filesystem::path& voice) {
+std::map<std::string, ReviewSource> ReadReviewSources(const std::filesystem::path& voice, const BuildState& state) {
     std::map<std::string, ReviewSource> sources;
-    const BuildState state = LoadBuildState(voice);
     const std::optional<Studio> studio = StudioOf(voice, state);
     for (const auto& [key, clip] : state.clips) {
         ReviewSource& entry = sources[key];

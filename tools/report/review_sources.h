@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "media/text_recogniser.h"
+#include "voice/build_state.h"
 
 namespace adlib_tool {
 
@@ -31,9 +32,9 @@ struct ReviewSource {
     std::vector<AlignedWord> words;
 };
 
-// Keyed by VoiceFileKey of the clip's file name; empty when the voice has
-// no build state.
-std::map<std::string, ReviewSource> ReadReviewSources(const std::filesystem::path& voice);
+// Keyed by VoiceFileKey of the clip's file name, from the voice's build
+// state as loaded (LoadBuildState); empty when the voice has none.
+std::map<std::string, ReviewSource> ReadReviewSources(const std::filesystem::path& voice, const BuildState& state);
 
 }  // namespace adlib_tool
 

@@ -14,6 +14,7 @@
 #include "catalog/text_escape.h"
 #include "clip/clip_paths.h"
 #include "clip/output_file.h"
+#include "report/block_spool.h"
 #include "report/measured_voice.h"
 #include "report/page_assets.h"
 #include "report/page_config.h"
@@ -156,14 +157,14 @@ Json PageData(const ReportOptions& options, const ReportAudio& audio, const Meas
 
 // The data as one JSON object, its last member the items, written a row
 // at a time after the rest.
-void WriteData(std::ostream& out, const Json& data, const MeasuredVoice& measured, RecordingFiles& recordings) {
+void WriteData(std::ostream& out, const Json& data, const MeasuredVoice& measured) {
     const std::string head = JsonForScript(data);
     constexpr std::string_view kEmptyItems = "[]}";
     if (head.size() < kEmptyItems.size() ||
         head.compare(head.size() - kEmptyItems.size(), kEmptyItems.size(), kEmptyItems) != 0)
         throw ReportError("the page's data does not end with its items");
     out.write(head.data(), static_cast<std::streamsize>(head.size() - 2));
-    WriteRows(out, measured, recordings);
+    WriteRows(out, measured);
     out << "]}";
 }
 
@@ -186,16 +187,27 @@ ReportCounts WriteVoiceReport(const ReportOptions& options, const std::vector<Au
     // What killed reports left, in a folder of the report's own only.
     if (AudioFolderFault(audioFolder, options.directory).empty()) SweepFolder(audioFolder);
 
-    const MeasuredVoice measured = MeasureVoice(options.directory, records, audio);
+    // Each item's block is written to the spool as soon as its clip is
+    // measured, unless its clip may yet be embedded; the page takes them
+    // after its rows.
+    BlockSpool spool(ResolveOutput(output).real.parent_path());
+    const MeasuredVoice measured =
+        MeasureVoice(options.directory, records, audio, [&](std::string_view block) { spool.Write(block); });
     const Json data = PageData(options, audio, measured);
-    RecordingFiles recordings;
-    ItemBlockOptions blocks;
-    blocks.embedSources = options.embedSources;
-    blocks.writebackBytes = kWritebackBytes;
-    blocks.startWriteback = [&] { StartWriteback(file); };
     WritePageBody(
-        stream, html, [&](std::ostream& out) { WriteData(out, data, measured, recordings); },
-        [&](std::ostream& out) { WriteItemBlocks(out, measured, audio, recordings, blocks); });
+        stream, html, [&](std::ostream& out) { WriteData(out, data, measured); },
+        [&](std::ostream& out) {
+            if (audio.mode() != AudioMode::Embed) {
+                out.flush();
+                spool.CopyInto(file, kWritebackBytes, [&] { StartWriteback(file); });
+                return;
+            }
+            ItemBlockOptions blocks;
+            blocks.embedSources = options.embedSources;
+            blocks.writebackBytes = kWritebackBytes;
+            blocks.startWriteback = [&] { StartWriteback(file); };
+            WriteItemBlocks(out, measured, audio, measured.recordings, blocks);
+        });
     // The linked clips were written unsynced; they reach the disk before
     // the page that links them takes its place.
     if (audio.mode() == AudioMode::Link)

@@ -31,7 +31,9 @@ struct ReportCounts {
 
 // The catalogue of options.directory must be loaded already (by the caller,
 // who reports a load failure). Writes options.output through a temporary
-// file in its folder, renamed into place. Throws ReportError.
+// file in its folder, renamed into place (the items' blocks wait in an
+// unnamed spool file there until the rows are written: block_spool.h).
+// Throws ReportError.
 ReportCounts WriteVoiceReport(const ReportOptions& options, const std::vector<AudioItemRecord>& records);
 
 }  // namespace adlib_tool
