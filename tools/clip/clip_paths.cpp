@@ -22,11 +22,11 @@ ClipTarget ResolveClip(const std::string& reference, const std::string& storedDi
     return target;
 }
 
-std::string MissingFileText(const std::filesystem::path& hostPath) {
+Done CheckFilePresent(const std::filesystem::path& hostPath) {
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(hostPath, error);
-    if (status.type() == std::filesystem::file_type::not_found) return "there is no such file";
-    if (status.type() == std::filesystem::file_type::directory) return "it is a directory, not a file";
+    if (status.type() == std::filesystem::file_type::not_found) return Failed("there is no such file");
+    if (status.type() == std::filesystem::file_type::directory) return Failed("it is a directory, not a file");
     return {};
 }
 

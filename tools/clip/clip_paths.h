@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "base/result.h"
 #include "catalog/catalog_paths.h"
 
 namespace adlib_tool {
@@ -21,9 +22,9 @@ struct ClipTarget {
 
 ClipTarget ResolveClip(const std::string& reference, const std::string& storedDirectory);
 
-// Empty when `hostPath` names a file; else why it does not, in words
+// Done when `hostPath` names a file; else why it does not, in words
 // ("there is no such file", "it is a directory, not a file").
-std::string MissingFileText(const std::filesystem::path& hostPath);
+Done CheckFilePresent(const std::filesystem::path& hostPath);
 
 // How messages name a reference and the file it opens: "REF (PATH)", or
 // "REF" alone when the reference is that path as written.

@@ -15,6 +15,6 @@ std::string RefusalText(adlib::Result result, const std::filesystem::path& file,
     return text + adlib::ResultExplanation(result);
 }
 
-std::vector<std::string> ClipWarnings(const std::filesystem::path& file) { return InspectWave(file).warnings; }
+Warnings ClipWarnings(const std::filesystem::path& file) { return InspectWave(file).warnings; }
 
 }  // namespace adlib_tool

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "adlib.hpp"
+#include "base/result.h"
 
 namespace adlib_tool {
 
@@ -16,7 +17,7 @@ namespace adlib_tool {
 std::string RefusalText(adlib::Result result, const std::filesystem::path& file, const std::string& completedPath);
 
 // Warnings about an accepted clip's file.
-std::vector<std::string> ClipWarnings(const std::filesystem::path& file);
+Warnings ClipWarnings(const std::filesystem::path& file);
 
 }  // namespace adlib_tool
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "adlib.hpp"
+#include "base/result.h"
 
 namespace adlib_tool {
 
@@ -35,7 +36,7 @@ public:
     bool cutShort() const { return cut_; }
     // The warnings of the look at the file's header that the load made
     // (clip_report.h's ClipWarnings), for a refused clip too.
-    const std::vector<std::string>& headerWarnings() const { return headerWarnings_; }
+    const Warnings& headerWarnings() const { return headerWarnings_; }
 
 private:
     adlib::Result load(bool byReference, const std::string& target, const std::filesystem::path& hostPath);
@@ -43,7 +44,7 @@ private:
     adlib::Clip whole_;
     std::vector<unsigned char> part_;
     bool cut_ = false;
-    std::vector<std::string> headerWarnings_;
+    Warnings headerWarnings_;
     std::int32_t formatTag_ = 0;
     std::uint32_t pcmLength_ = 0;
 };

@@ -49,16 +49,16 @@ bool IsVoiceFolder(const fs::path& folder) {
 
 }  // namespace
 
-std::string OutputFileFault(const fs::path& file) {
+Done CheckOutputFile(const fs::path& file) {
     std::error_code error;
-    if (fs::is_directory(file, error)) return "it is a directory";
+    if (fs::is_directory(file, error)) return Failed("it is a directory");
     const fs::path folder = file.parent_path();
     if (folder.empty()) return {};
     const fs::file_status status = fs::status(folder, error);
-    if (status.type() == fs::file_type::not_found) return "the folder " + folder.string() + " does not exist";
+    if (status.type() == fs::file_type::not_found) return Failed("the folder " + folder.string() + " does not exist");
     if (status.type() != fs::file_type::directory && status.type() != fs::file_type::none &&
         status.type() != fs::file_type::unknown)
-        return folder.string() + " is not a folder";
+        return Failed(folder.string() + " is not a folder");
     return {};
 }
 
@@ -89,13 +89,13 @@ void AddClipsOf(const std::vector<AudioItemRecord>& records, const std::string& 
     }
 }
 
-std::string GuardedOutputFault(const fs::path& output, const std::vector<GuardedFile>& guarded) {
+Done CheckGuardedOutput(const fs::path& output, const std::vector<GuardedFile>& guarded) {
     const ResolvedOutput resolved = ResolveOutput(output);
     if (resolved.real.empty()) return {};
     RealPaths real;
     const fs::path target = resolved.kind == OutputKind::Stream ? real.of(output) : resolved.real;
     for (const GuardedFile& file : guarded)
-        if (real.of(file.path) == target) return "it is " + file.role;
+        if (real.of(file.path) == target) return Failed("it is " + file.role);
     if (resolved.kind == OutputKind::Missing) return {};
     // Another name of the same file: a hard link, or a link to a clip.
 #if !defined(_WIN32)
@@ -104,18 +104,18 @@ std::string GuardedOutputFault(const fs::path& output, const std::vector<Guarded
     for (const GuardedFile& file : guarded) {
         struct stat other {};
         if (::stat(file.path.c_str(), &other) == 0 && other.st_dev == out.st_dev && other.st_ino == out.st_ino)
-            return "it is " + file.role;
+            return Failed("it is " + file.role);
     }
 #else
     for (const GuardedFile& file : guarded) {
         std::error_code error;
-        if (fs::equivalent(resolved.real, file.path, error)) return "it is " + file.role;
+        if (fs::equivalent(resolved.real, file.path, error)) return Failed("it is " + file.role);
     }
 #endif
     return {};
 }
 
-std::string VoiceOutputFault(const fs::path& output, std::vector<GuardedFile> guarded, const OutputRule& rule) {
+Done CheckVoiceOutput(const fs::path& output, std::vector<GuardedFile> guarded, const OutputRule& rule) {
     const ResolvedOutput resolved = ResolveOutput(output);
     // A stream is not a voice's file; a directory is refused by the writer.
     if (resolved.kind == OutputKind::RegularFile || resolved.kind == OutputKind::Missing) {
@@ -123,7 +123,7 @@ std::string VoiceOutputFault(const fs::path& output, std::vector<GuardedFile> gu
         bool own = true;
         for (fs::path folder = start;; folder = folder.parent_path()) {
             if (folder.filename() == kToolFolderName && IsVoiceFolder(folder.parent_path()))
-                return "it is inside the voice's " + std::string(kToolFolderName) + " folder";
+                return Failed("it is inside the voice's " + std::string(kToolFolderName) + " folder");
             if (IsVoiceFolder(folder)) {
                 std::vector<GuardedFile> voice = VoiceOwnFiles(folder, !own || rule.withCatalogue, rule.withClips);
                 guarded.insert(guarded.end(), voice.begin(), voice.end());
@@ -132,7 +132,7 @@ std::string VoiceOutputFault(const fs::path& output, std::vector<GuardedFile> gu
             if (folder == folder.parent_path() || folder.empty()) break;
         }
     }
-    return GuardedOutputFault(output, guarded);
+    return CheckGuardedOutput(output, guarded);
 }
 
 }  // namespace adlib_tool

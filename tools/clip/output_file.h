@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "adlib.h"
+#include "base/result.h"
 
 namespace adlib_tool {
 
-// Empty when nothing stands in the way of creating `file`; otherwise
-// "the folder X does not exist", "X is not a folder" or "it is a directory".
-std::string OutputFileFault(const std::filesystem::path& file);
+// Done when nothing stands in the way of creating `file`; otherwise failed
+// with "the folder X does not exist", "X is not a folder" or "it is a
+// directory".
+Done CheckOutputFile(const std::filesystem::path& file);
 
 // A file that an output must not be, and what it is ("the voice's catalogue").
 struct GuardedFile {
@@ -34,10 +36,10 @@ std::vector<GuardedFile> VoiceOwnFiles(const std::filesystem::path& folder, bool
 void AddClipsOf(const std::vector<AudioItemRecord>& records, const std::string& directory,
                 std::vector<GuardedFile>& guarded);
 
-// Empty when `output` is none of `guarded`, compared by real path (links
+// Done when `output` is none of `guarded`, compared by real path (links
 // followed) and, for files that exist, by device and inode (hard links);
-// else "it is ROLE".
-std::string GuardedOutputFault(const std::filesystem::path& output, const std::vector<GuardedFile>& guarded);
+// else failed with "it is ROLE".
+Done CheckGuardedOutput(const std::filesystem::path& output, const std::vector<GuardedFile>& guarded);
 
 // The one rule for what a command writes: the output is none of
 // `guarded` (the files the command reads, the voice it was named), and
@@ -46,14 +48,14 @@ std::string GuardedOutputFault(const std::filesystem::path& output, const std::v
 // voice: its catalogue (unless `withCatalogue` is false, for the
 // output's own folder only: make-catalog writes it), its backup and build
 // files and, with `withClips`, its clips are refused, and so is anything
-// inside its .adlib folder. Empty when the output may be written; else
-// "it is ROLE".
+// inside its .adlib folder. Done when the output may be written; else
+// failed with "it is ROLE".
 struct OutputRule {
     bool withCatalogue = true;
     bool withClips = true;
 };
-std::string VoiceOutputFault(const std::filesystem::path& output, std::vector<GuardedFile> guarded,
-                             const OutputRule& rule = {});
+Done CheckVoiceOutput(const std::filesystem::path& output, std::vector<GuardedFile> guarded,
+                      const OutputRule& rule = {});
 
 }  // namespace adlib_tool
 

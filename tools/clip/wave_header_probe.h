@@ -11,12 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
+
 namespace adlib_tool {
 
 struct WaveInspection {
     std::int32_t expectedResult = 0;  // the code the library's rules give
     std::string refusal;              // why, when expectedResult is not ADLIB_OK
-    std::vector<std::string> warnings;
+    Warnings warnings;
     // Where the library's search found the "data" chunk: its stated size
     // and the bytes the file holds behind its size field.
     bool dataFound = false;

@@ -40,8 +40,8 @@ int RunConform(const ConformCommandOptions& options) {
              "; a clip is written as a file (its header comes last): name a file");
     OutputRule clipsMayBeReplaced;
     clipsMayBeReplaced.withClips = false;
-    if (const std::string fault = VoiceOutputFault(options.output, {}, clipsMayBeReplaced); !fault.empty())
-        Fail(EscapeBytes(options.output) + ": " + fault + "; conform writes clips only");
+    if (const Done allowed = CheckVoiceOutput(options.output, {}, clipsMayBeReplaced); !allowed.ok())
+        Fail(EscapeBytes(options.output) + ": " + allowed.message() + "; conform writes clips only");
     // An existing file is replaced only with --force, as by every command.
     if (resolved.kind == OutputKind::RegularFile && !options.force)
         Fail(EscapeBytes(options.output) + ": " + kExistsUseForce);

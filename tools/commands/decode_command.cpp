@@ -58,9 +58,9 @@ void RefuseGuardedOutput(const DecodeOptions& options, const ClipTarget& target)
     std::vector<GuardedFile> guarded;
     if (options.catalog) guarded = VoiceOwnFiles(*options.catalog, true, true);
     if (!target.hostPath.empty()) guarded.push_back({target.hostPath, "the clip being decoded"});
-    const std::string fault = VoiceOutputFault(options.output, guarded);
-    if (fault.empty()) return;
-    Fail(EscapeBytes(options.output) + ": " + fault + "; decode never writes over its input or a voice's own files");
+    const Done allowed = CheckVoiceOutput(options.output, guarded);
+    if (allowed.ok()) return;
+    Fail(EscapeBytes(options.output) + ": " + allowed.message() + "; decode never writes over its input or a voice's own files");
 }
 
 void CheckLength(const DecodeOptions& options, std::uint32_t pcmLength) {

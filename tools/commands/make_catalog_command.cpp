@@ -112,8 +112,8 @@ int RunMakeCatalog(const MakeCatalogOptions& options) {
     std::filesystem::path output = options.output;
     std::error_code notADirectory;
     if (std::filesystem::is_directory(output, notADirectory)) output /= "audiocfg.dat";
-    if (const std::string fault = OutputFileFault(output); !fault.empty())
-        Fail(output.string() + ": cannot write: " + fault);
+    if (const Done creatable = CheckOutputFile(output); !creatable.ok())
+        Fail(output.string() + ": cannot write: " + creatable.message());
     // Never over the listing it reads, the voice's other own files, or a
     // clip that the new or the old catalogue names.
     const std::filesystem::path folder = output.parent_path().empty() ? "." : output.parent_path();
@@ -123,8 +123,8 @@ int RunMakeCatalog(const MakeCatalogOptions& options) {
     if (options.checkDirectory) AddClipsOf(records, *options.checkDirectory, guarded);
     OutputRule catalogueMayBeReplaced;
     catalogueMayBeReplaced.withCatalogue = false;
-    if (const std::string fault = VoiceOutputFault(output, guarded, catalogueMayBeReplaced); !fault.empty())
-        Fail(EscapeBytes(output.string()) + ": " + fault +
+    if (const Done allowed = CheckVoiceOutput(output, guarded, catalogueMayBeReplaced); !allowed.ok())
+        Fail(EscapeBytes(output.string()) + ": " + allowed.message() +
              "; make-catalog never writes over its listing or a voice's other files");
     // A FIFO or a device gets the bytes as a stream; an existing file,
     // even a catalogue (it may be the only copy of a voice's items), is

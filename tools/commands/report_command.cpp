@@ -32,7 +32,7 @@ struct ReportCommandOptions {
 std::string ExistingOutputFault(const ReportCommandOptions& options) {
     if (options.force) return {};
     // A voice's own file is refused as such by the report, --force or not.
-    if (!VoiceOutputFault(options.report.output, VoiceOwnFiles(options.report.directory, true, true)).empty())
+    if (!CheckVoiceOutput(options.report.output, VoiceOwnFiles(options.report.directory, true, true)).ok())
         return {};
     if (ResolveOutput(options.report.output).kind == OutputKind::RegularFile)
         return EscapeBytes(options.report.output) + ": " + kExistsUseForce;

@@ -42,9 +42,9 @@ int RunResolve(const ResolveOptions& options) {
                       << target.completedPath.size() << " bytes; the library opens at most "
                       << ADLIB_PATH_BUFFER - 1 << " and refuses it with ADLIB_ERR_INVALID_PATH\n";
         // The path is shown either way; a path with no file behind it fails.
-        if (const std::string missing = MissingFileText(target.hostPath); !missing.empty()) {
+        if (const Done present = CheckFilePresent(target.hostPath); !present.ok()) {
             std::cerr << Prefix("resolve") << EscapeBytes(reference) << ": " << EscapeBytes(target.hostPath.string())
-                      << ": " << missing << "\n";
+                      << ": " << present.message() << "\n";
             status = kExitFailed;
         }
     }

@@ -93,16 +93,16 @@ Done WriteOutput(const std::string& target, const std::string& bytes, bool repla
 // or of the voice it would land in.
 void RefuseGuardedOutput(const SayOptions& options, const std::vector<ClipTarget>& targets) {
     if (options.output == "-") return;
-    if (const std::string fault = OutputFileFault(options.output); !fault.empty())
-        Fail(EscapeBytes(options.output) + ": cannot write: " + fault);
+    if (const Done creatable = CheckOutputFile(options.output); !creatable.ok())
+        Fail(EscapeBytes(options.output) + ": cannot write: " + creatable.message());
     std::vector<GuardedFile> guarded;
     if (options.catalog) guarded = VoiceOwnFiles(*options.catalog, true, true);
     for (std::size_t i = 0; i < targets.size(); ++i)
         if (!targets[i].hostPath.empty())
             guarded.push_back({targets[i].hostPath, "the clip of " + EscapeBytes(options.references[i])});
-    const std::string fault = VoiceOutputFault(options.output, guarded);
-    if (fault.empty()) return;
-    Fail(EscapeBytes(options.output) + ": " + fault + "; say never writes over the clips it reads or a voice's own files");
+    const Done allowed = CheckVoiceOutput(options.output, guarded);
+    if (allowed.ok()) return;
+    Fail(EscapeBytes(options.output) + ": " + allowed.message() + "; say never writes over the clips it reads or a voice's own files");
 }
 
 [[noreturn]] void FailRefused(const std::string& reference, const ClipTarget& target, adlib::Result result,

@@ -85,9 +85,9 @@ void RefuseOutput(const ReportOptions& options) {
     if (output.kind == OutputKind::Stream || output.kind == OutputKind::Other)
         throw ReportError(shown + ": is " + OutputKindText(options.output) +
                           "; a report is written as a file, with its linked audio beside it: name a file");
-    if (const std::string fault = VoiceOutputFault(options.output, VoiceOwnFiles(options.directory, true, true));
-        !fault.empty())
-        throw ReportError(shown + ": " + fault + "; a report never replaces a voice's own files");
+    if (const Done allowed = CheckVoiceOutput(options.output, VoiceOwnFiles(options.directory, true, true));
+        !allowed.ok())
+        throw ReportError(shown + ": " + allowed.message() + "; a report never replaces a voice's own files");
     // Linked clips are asked for: the folder is judged before anything is
     // measured (an embedded page that grows past its limit is judged when
     // it spills).
