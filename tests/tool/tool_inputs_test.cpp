@@ -78,5 +78,18 @@ TEST(ToolInputs, ACatalogueOrClipThatIsNoFileIsNamedForWhatItIs) {
 
 #endif
 
+// Standard input has no size to look at first: a listing there is read up
+// to the limit and refused once it passes it.
+TEST(ToolInputs, AListingOnStandardInputOverTheLimitIsRefused) {
+    TempDir dir;
+    const std::string output = (dir.path() / "audiocfg.dat").string();
+    const ToolRun run = RunTool({"make-catalog", "-", "-o", output}, std::string((std::size_t{64} << 20) + 1, '#'));
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_TRUE(Has(run.err, "-: cannot read the listing: it holds more than 67108864 bytes; a listing may hold at "
+                             "most 67108864 bytes (64 MiB)"))
+        << run.err;
+    EXPECT_FALSE(std::filesystem::exists(output));
+}
+
 }  // namespace
 }  // namespace adlib_test

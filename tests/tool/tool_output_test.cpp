@@ -254,6 +254,25 @@ TEST(ToolOutput, AFileSizeLimitEndsWithAMessageAndTheOldFile) {
     }
 }
 
+// "-o -" onto a full disk (/dev/full): the command names standard output
+// and fails, as it does for a file.
+TEST(ToolOutput, AFullStandardOutputIsToldAndFails) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "this host has no /dev/full";
+    TempDir dir;
+    const std::string v = CopyVoice(dir).string();
+    for (const char* command : {"decode", "say"}) {
+        SCOPED_TRACE(command);
+        std::string line = "exec " + std::string(ADLIB_TOOL_LAUNCHER) + " '" + ADLIB_TOOL_FILE + "' " + command +
+                           " --catalog '" + v + "' @wait -o - >/dev/full 2>'" + (dir.path() / "err").string() + "'";
+        const int raw = std::system(("sh -c \"" + line + "\"").c_str());
+        ASSERT_TRUE(WIFEXITED(raw));
+        EXPECT_EQ(WEXITSTATUS(raw), 1);
+        const std::string err = ReadText(dir.path() / "err");
+        EXPECT_TRUE(Has(err, "adlib " + std::string(command) + ": standard output: cannot write: No space left on device"))
+            << err;
+    }
+}
+
 // The default page, which embeds its clips, and one without audio, whose
 // items' blocks are held in a spool file until the rows are written.
 TEST(ToolOutput, AKilledReportLeavesTheOldPageOrTheNewOneAndNothingTheNextRunKeeps) {
