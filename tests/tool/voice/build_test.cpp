@@ -10,7 +10,6 @@
 #include <thread>
 
 #if defined(__linux__)
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -295,20 +294,10 @@ TEST_F(VoiceBuildOfRecordings, EndsWithTheCheckVerdict) {
 int RunWithTaskLimit(uid_t uid, rlim_t tasks, const std::vector<std::string>& arguments, const fs::path& log) {
     const pid_t child = ::fork();
     if (child == 0) {
-        const int err = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int out = ::open("/dev/null", O_WRONLY);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        const rlimit limit{tasks, tasks};
-        if (::setrlimit(RLIMIT_NPROC, &limit) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(126);
-        std::vector<std::string> copies = arguments;
-        std::vector<char*> argv;
-        std::string tool = ADLIB_TOOL_FILE;
-        argv.push_back(tool.data());
-        for (std::string& argument : copies) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        ::execv(tool.c_str(), argv.data());
-        ::_exit(127);
+        ExecTool(arguments, "/dev/null", log, [&] {
+            const rlimit limit{tasks, tasks};
+            if (::setrlimit(RLIMIT_NPROC, &limit) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(126);
+        });
     }
     int status = 0;
     ::waitpid(child, &status, 0);

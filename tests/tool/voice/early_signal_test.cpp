@@ -11,7 +11,6 @@
 #include <thread>
 
 #if !defined(_WIN32)
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -51,19 +50,7 @@ TEST_F(EarlySignal, AStopInTheFirstMillisecondsIsTheCommandsStop) {
         sigprocmask(SIG_BLOCK, &stops, &previous);
         const pid_t pid = ::fork();
         if (pid != 0) sigprocmask(SIG_SETMASK, &previous, nullptr);
-        if (pid == 0) {
-            const int out = ::open("/dev/null", O_WRONLY);
-            const int log = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(out, 1);
-            ::dup2(log, 2);
-            std::vector<char*> argv;
-            std::string tool = ADLIB_TOOL_FILE;
-            argv.push_back(tool.data());
-            for (std::string& argument : arguments) argv.push_back(argument.data());
-            argv.push_back(nullptr);
-            ::execv(tool.c_str(), argv.data());
-            ::_exit(127);
-        }
+        if (pid == 0) ExecTool(arguments, "/dev/null", err);
         // From the first instant to a few milliseconds in: the hand-over,
         // the loader, the command's start.
         std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 6000)(random)));

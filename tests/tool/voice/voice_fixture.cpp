@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #if !defined(_WIN32)
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace adlib_test {
@@ -62,6 +64,21 @@ int Shell(const std::string& command) {
 }
 
 std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+
+#if !defined(_WIN32)
+void ExecTool(std::vector<std::string> arguments, const fs::path& out, const fs::path& err,
+              const std::function<void()>& before) {
+    ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+    ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
+    if (before) before();
+    std::string tool = ADLIB_TOOL_FILE;
+    std::vector<char*> argv{tool.data()};
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    ::execv(tool.c_str(), argv.data());
+    ::_exit(127);
+}
+#endif
 
 fs::path ManyClipManifest(const fs::path& recordings, int count) {
     const char* sources[] = {"welcome.wav", "goodbye.wav", "prompts/wait.flac", "prompts/sorry.wav",

@@ -5,6 +5,7 @@
 #define ADLIB_TESTS_VOICE_FIXTURE_H
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -38,6 +39,15 @@ ToolRun Build(const std::filesystem::path& manifest, const std::filesystem::path
 int Shell(const std::string& command);
 // `path` in single quotes, for a shell command line.
 std::string Quoted(const std::filesystem::path& path);
+
+#if !defined(_WIN32)
+// What a test's forked child does to become the built tool: its standard
+// output goes to `out` and its standard error to `err` (each made anew, or
+// /dev/null), `before` runs then (a limit, another user), and the tool
+// runs with `arguments`. Never returns; 127 when the tool does not start.
+[[noreturn]] void ExecTool(std::vector<std::string> arguments, const std::filesystem::path& out,
+                           const std::filesystem::path& err, const std::function<void()>& before = {});
+#endif
 
 // A manifest of `count` clips, all made from the copied recordings in turn,
 // each into its own file: a build long enough to be interrupted.

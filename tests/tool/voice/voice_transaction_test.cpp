@@ -16,7 +16,6 @@
 #include <thread>
 
 #if !defined(_WIN32)
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,20 +42,7 @@ Running Start(const std::vector<std::string>& arguments, const fs::path& logs) {
     run.out = logs.string() + ".out";
     run.err = logs.string() + ".err";
     run.pid = ::fork();
-    if (run.pid == 0) {
-        const int out = ::open(run.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = ::open(run.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        std::vector<char*> argv;
-        std::string tool = ADLIB_TOOL_FILE;
-        argv.push_back(tool.data());
-        std::vector<std::string> copies = arguments;
-        for (std::string& argument : copies) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        ::execv(tool.c_str(), argv.data());
-        ::_exit(127);
-    }
+    if (run.pid == 0) ExecTool(arguments, run.out, run.err);
     return run;
 }
 
