@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "media/recording_reader.h"
@@ -82,31 +81,15 @@ private:
     bool opened_ = false;
 };
 
-// The detail view's plots as the page reads them.
-Json DetailJson(const DetailPlots& plots) {
-    return {{"envelope", plots.envelope},
-            {"cells", plots.cells},
-            {"columns", plots.columns},
-            {"frames", plots.frames},
-            {"rows", plots.rows},
-            {"secondsPerFrame", plots.secondsPerFrame},
-            {"floorDb", kSpectrogramFloorDb}};
-}
-
-// The recording beside the clip: linked, or embedded when asked.
-void WriteRecording(ScriptObjectWriter& item, AudioMode mode, const std::filesystem::path& source,
-                    bool embedSources) {
-    if (mode == AudioMode::Link) {
-        item.member("sourceAudio", FileUrl(source));
-    } else if (mode == AudioMode::Embed && embedSources) {
-        // Only a recording goes into the page: a file libsndfile opens.
-        std::ifstream in(source, std::ios::binary);
-        if (in && IsRecording(source)) {
-            item.asciiMember("sourceAudio", [&](std::ostream& to) { WriteSourceDataUri(to, in, source); });
-        } else {
-            item.member("sourceAudio", "");
-            item.member("sourceMissing", true);
-        }
+// The recording beside an embedded clip, embedded too: only a recording
+// goes into the page (a file libsndfile opens).
+void WriteEmbeddedRecording(ScriptObjectWriter& item, const std::filesystem::path& source) {
+    std::ifstream in(source, std::ios::binary);
+    if (in && IsRecording(source)) {
+        item.asciiMember("sourceAudio", [&](std::ostream& to) { WriteSourceDataUri(to, in, source); });
+    } else {
+        item.member("sourceAudio", "");
+        item.member("sourceMissing", true);
     }
 }
 
@@ -120,20 +103,45 @@ constexpr std::string_view kCloseBlock = "</script>\n";
 
 std::string PlotsBlock(std::size_t index, const DetailPlots& plots, const std::string& audioLink,
                        const std::optional<std::filesystem::path>& recording) {
-    Json json = DetailJson(plots);
-    if (!audioLink.empty()) json["audio"] = audioLink;
-    std::ostringstream out;
-    OpenBlock(out, index);
-    ScriptObjectWriter item(out);
-    item.members(JsonForScript(json));
-    if (recording && !audioLink.empty()) WriteRecording(item, AudioMode::Link, *recording, false);
-    item.close();
-    out << kCloseBlock;
-    return std::move(out).str();
+    // The members as JsonForScript writes the detail view's object, put
+    // together here: every block of a page is one of these, made on the
+    // workers while the clips are measured. The base64 texts are ASCII
+    // that needs no escaping; every other value goes through the
+    // serializer as it would inside the object.
+    static const std::string floorDb = JsonForScript(kSpectrogramFloorDb);
+    std::string block;
+    block.reserve(plots.envelope.size() + plots.cells.size() + audioLink.size() + 256);
+    block += "<script type=\"application/json\" id=\"adlib-item-";
+    block += std::to_string(index);
+    block += "\">{\"envelope\":\"";
+    block += plots.envelope;
+    block += "\",\"cells\":\"";
+    block += plots.cells;
+    block += "\",\"columns\":";
+    block += std::to_string(plots.columns);
+    block += ",\"frames\":";
+    block += std::to_string(plots.frames);
+    block += ",\"rows\":";
+    block += std::to_string(plots.rows);
+    block += ",\"secondsPerFrame\":";
+    block += JsonForScript(plots.secondsPerFrame);
+    block += ",\"floorDb\":";
+    block += floorDb;
+    if (!audioLink.empty()) {
+        block += ",\"audio\":";
+        block += JsonForScript(audioLink);
+        if (recording) {
+            block += ",\"sourceAudio\":";
+            block += JsonForScript(FileUrl(*recording));
+        }
+    }
+    block += '}';
+    block += kCloseBlock;
+    return block;
 }
 
-void WriteItemBlocks(std::ostream& out, const MeasuredVoice& measured, const ReportAudio& audio,
-                     const RecordingFiles& recordings, const ItemBlockOptions& options) {
+void WriteItemBlocks(std::ostream& out, const MeasuredVoice& measured, const RecordingFiles& recordings,
+                     const ItemBlockOptions& options) {
     std::uint64_t unflushed = 0;
     for (std::size_t index = 0; index < measured.facts.size(); ++index) {
         const ClipFacts& fact = measured.facts[index];
@@ -146,7 +154,8 @@ void WriteItemBlocks(std::ostream& out, const MeasuredVoice& measured, const Rep
         OpenBlock(out, index);
         ScriptObjectWriter item(out);
         item.asciiMember("audio", [&](std::ostream& to) { to << fact.embedded; });
-        if (const auto& source = recordings[index]) WriteRecording(item, audio.mode(), *source, options.embedSources);
+        if (const auto& source = recordings[index]; source && options.embedSources)
+            WriteEmbeddedRecording(item, *source);
         item.close();
         out << kCloseBlock;
     }

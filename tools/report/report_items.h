@@ -34,8 +34,8 @@ struct ItemBlockOptions {
 
 // The blocks of a page that embeds every measured clip, each with its
 // data: URI (and recording), from the facts.
-void WriteItemBlocks(std::ostream& out, const MeasuredVoice& measured, const ReportAudio& audio,
-                     const RecordingFiles& recordings, const ItemBlockOptions& options);
+void WriteItemBlocks(std::ostream& out, const MeasuredVoice& measured, const RecordingFiles& recordings,
+                     const ItemBlockOptions& options);
 
 }  // namespace adlib_tool
 

@@ -55,7 +55,7 @@ std::string RowText(const MeasuredVoice& measured, const ItemFindings& item) {
 
 void WriteRows(std::ostream& out, const MeasuredVoice& measured) {
     const std::vector<ItemFindings>& items = measured.voice.items;
-    constexpr std::size_t kBatch = 1024;
+    constexpr std::size_t kBatch = 4096;
     std::vector<std::string> rows;
     for (std::size_t first = 0; first < items.size(); first += kBatch) {
         rows.resize(std::min(kBatch, items.size() - first));

@@ -206,7 +206,7 @@ ReportCounts WriteVoiceReport(const ReportOptions& options, const std::vector<Au
             blocks.embedSources = options.embedSources;
             blocks.writebackBytes = kWritebackBytes;
             blocks.startWriteback = [&] { StartWriteback(file); };
-            WriteItemBlocks(out, measured, audio, measured.recordings, blocks);
+            WriteItemBlocks(out, measured, measured.recordings, blocks);
         });
     // The linked clips were written unsynced; they reach the disk before
     // the page that links them takes its place.
