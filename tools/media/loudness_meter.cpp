@@ -19,27 +19,51 @@ std::size_t BlockSamples(unsigned rate) { return static_cast<std::size_t>(rate) 
 
 }  // namespace
 
-LoudnessMeter::LoudnessMeter(unsigned sampleRate, bool truePeak)
-    : state_(ebur128_init(1, sampleRate, truePeak ? EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK : EBUR128_MODE_I)),
-      rate_(sampleRate) {
+LoudnessMeter::LoudnessMeter(unsigned sampleRate, bool truePeak) : rate_(sampleRate), gating_(truePeak) {
+    if (!truePeak) return;
+    state_.reset(ebur128_init(1, sampleRate, EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK));
     if (!state_) throw std::runtime_error("cannot set up the loudness measurement");
 }
 
 LoudnessMeter::~LoudnessMeter() = default;
 
+void LoudnessMeter::StartGating() {
+    state_.reset(ebur128_init(1, rate_, EBUR128_MODE_I));
+    if (!state_) throw std::runtime_error("cannot set up the loudness measurement");
+    // The kept samples are the ones given (16-bit ones as exact floats),
+    // so the state holds what it would have been fed from the start.
+    if (!start_.empty() && ebur128_add_frames_float(state_.get(), start_.data(), start_.size()) != EBUR128_SUCCESS)
+        throw std::runtime_error("loudness measurement failed");
+    gating_ = true;
+}
+
 void LoudnessMeter::Add(const float* samples, std::size_t count) {
+    std::size_t kept = 0;
+    for (; kept < count && start_.size() < BlockSamples(rate_); ++kept) start_.push_back(samples[kept]);
+    count_ += count;
+    if (!gating_) {
+        if (start_.size() < BlockSamples(rate_)) return;
+        StartGating();
+        samples += kept;
+        count -= kept;
+    }
     if (count > 0 && ebur128_add_frames_float(state_.get(), samples, count) != EBUR128_SUCCESS)
         throw std::runtime_error("loudness measurement failed");
-    for (std::size_t i = 0; i < count && start_.size() < BlockSamples(rate_); ++i) start_.push_back(samples[i]);
-    count_ += count;
 }
 
 void LoudnessMeter::Add(const std::int16_t* samples, std::size_t count) {
+    std::size_t kept = 0;
+    for (; kept < count && start_.size() < BlockSamples(rate_); ++kept)
+        start_.push_back(static_cast<float>(samples[kept]) / 32768.0f);
+    count_ += count;
+    if (!gating_) {
+        if (start_.size() < BlockSamples(rate_)) return;
+        StartGating();
+        samples += kept;
+        count -= kept;
+    }
     if (count > 0 && ebur128_add_frames_short(state_.get(), samples, count) != EBUR128_SUCCESS)
         throw std::runtime_error("loudness measurement failed");
-    for (std::size_t i = 0; i < count && start_.size() < BlockSamples(rate_); ++i)
-        start_.push_back(static_cast<float>(samples[i]) / 32768.0f);
-    count_ += count;
 }
 
 Loudness LoudnessMeter::Measure() const {
@@ -85,14 +109,14 @@ Loudness LoudnessMeter::Measure() const {
 
 double LoudnessMeter::IntegratedLufs() const {
     double lufs = 0;
-    if (ebur128_loudness_global(state_.get(), &lufs) != EBUR128_SUCCESS || !std::isfinite(lufs))
+    if (!state_ || ebur128_loudness_global(state_.get(), &lufs) != EBUR128_SUCCESS || !std::isfinite(lufs))
         return -std::numeric_limits<double>::infinity();
     return lufs;
 }
 
 double LoudnessMeter::TruePeakDb() const {
     double peak = 0;
-    if (ebur128_true_peak(state_.get(), 0, &peak) != EBUR128_SUCCESS || peak <= 0)
+    if (!state_ || ebur128_true_peak(state_.get(), 0, &peak) != EBUR128_SUCCESS || peak <= 0)
         return -std::numeric_limits<double>::infinity();
     return 20.0 * std::log10(peak);
 }

@@ -24,7 +24,10 @@ class LoudnessMeter {
 public:
     // Throws std::runtime_error when libebur128 cannot set up the state.
     // Without `truePeak` the meter skips the 4x oversampling (most of its
-    // cost) and TruePeakDb() is -infinity.
+    // cost) and TruePeakDb() is -infinity; it then also keeps the first
+    // 400 ms to itself until they are whole (the gated measure has
+    // nothing to gate before), so that a shorter clip costs only its
+    // ungated figure, and sets up its state only then (throwing then).
     explicit LoudnessMeter(unsigned sampleRate, bool truePeak = true);
     ~LoudnessMeter();
     LoudnessMeter(const LoudnessMeter&) = delete;
@@ -46,10 +49,14 @@ private:
     struct StateDeleter {
         void operator()(ebur128_state* state) const;
     };
+    // Sets up the loudness-only state and feeds it the first 400 ms.
+    void StartGating();
+
     std::unique_ptr<ebur128_state, StateDeleter> state_;
     unsigned rate_;
     std::uint64_t count_ = 0;
     std::vector<float> start_;  // the first 400 ms, for the ungated figure
+    bool gating_;               // the state has every sample so far
 };
 
 }  // namespace adlib_tool
