@@ -205,7 +205,7 @@ ResolvedOutput ResolveOutput(const fs::path& target) {
         case fs::file_type::regular:
             out.kind = OutputKind::RegularFile;
             out.real = fs::canonical(target, error);
-            if (error) out.fault = error.message();
+            if (error) out.writable = Failed(error.message());
             return out;
         case fs::file_type::directory: out.kind = OutputKind::Directory; return out;
         case fs::file_type::fifo:
@@ -216,7 +216,7 @@ ResolvedOutput ResolveOutput(const fs::path& target) {
         case fs::file_type::not_found: break;
         case fs::file_type::none:
             out.kind = OutputKind::Other;
-            out.fault = error.message();
+            out.writable = Failed(error.message());
             return out;
         default: out.kind = OutputKind::Other; return out;
     }
@@ -227,7 +227,7 @@ ResolvedOutput ResolveOutput(const fs::path& target) {
         const fs::path next = fs::read_symlink(at, error);
         if (error || hops == kLinkHops) {
             out.kind = OutputKind::Other;
-            out.fault = error ? error.message() : std::string("too many levels of symbolic links");
+            out.writable = Failed(error ? error.message() : std::string("too many levels of symbolic links"));
             return out;
         }
         at = next.is_absolute() ? next : at.parent_path() / next;
@@ -238,12 +238,10 @@ ResolvedOutput ResolveOutput(const fs::path& target) {
         return out;
     }
     const fs::path folder = at.parent_path().empty() ? fs::path(".") : at.parent_path();
-    if (Done usable = UsableFolder(folder); !usable.ok()) {
-        out.fault = usable.message();
-        return out;
-    }
+    out.writable = UsableFolder(folder);
+    if (!out.writable.ok()) return out;
     out.real = fs::canonical(folder, error) / name;
-    if (error) out.fault = error.message();
+    if (error) out.writable = Failed(error.message());
     return out;
 }
 
@@ -323,8 +321,8 @@ ReplacingFile::ReplacingFile(const fs::path& target, const ReplaceOptions& optio
         }
     }
     const ResolvedOutput resolved = ResolveOutput(target);
-    if (!resolved.fault.empty()) {
-        Fail("cannot create a file in its folder: " + resolved.fault, 0);
+    if (!resolved.writable.ok()) {
+        Fail("cannot create a file in its folder: " + resolved.writable.message(), 0);
         return;
     }
     switch (resolved.kind) {

@@ -46,7 +46,9 @@ struct ResolvedOutput {
     std::filesystem::path named;  // as given
     std::filesystem::path real;   // the file replaced or created, in its real folder; for a stream, as named
     OutputKind kind = OutputKind::Missing;
-    std::string fault;  // why it cannot be written at all ("the folder X does not exist", a link loop)
+    // Done unless it cannot be written at all: then why ("the folder X
+    // does not exist", a link loop), the kind still saying what is there.
+    Done writable;
 };
 
 ResolvedOutput ResolveOutput(const std::filesystem::path& target);
