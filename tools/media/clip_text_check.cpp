@@ -8,7 +8,7 @@ constexpr unsigned kRecogniserRate = 16000;
 
 TextCheck CheckSamplesText(TextRecogniser& recogniser, const SpeechSamples& take, const std::string& text,
                            std::optional<std::size_t> own) {
-    if (!recogniser.failure().empty() || take.rate == kRecogniserRate)
+    if (!recogniser.status().ok() || take.rate == kRecogniserRate)
         return recogniser.Check(take.samples.data(), take.samples.size(), text, own);
     TextCheck check;
     check.notChecked = take.rate < kRecogniserRate ? std::string(kNarrowband)
@@ -19,7 +19,7 @@ TextCheck CheckSamplesText(TextRecogniser& recogniser, const SpeechSamples& take
 
 TextCheck CheckClipText(TextRecogniser& recogniser, const std::string& clip, const std::string& text,
                         std::optional<std::size_t> own) {
-    if (!recogniser.failure().empty()) return recogniser.Check(nullptr, 0, text, own);
+    if (!recogniser.status().ok()) return recogniser.Check(nullptr, 0, text, own);
     const Result<SpeechSamples> take = ReadSpeechSamples(clip);
     if (!take.ok()) {
         TextCheck check;

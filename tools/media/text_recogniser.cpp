@@ -201,7 +201,7 @@ std::string UnknownWordsMessage(const std::vector<std::string>& unknown) {
 TextRecogniser::TextRecogniser(const std::vector<std::string>& voiceTexts) : decoder_(new Decoder) {
     SilenceTheLog();
     if (DictionaryWords().empty()) {
-        failure_ = "the recogniser's dictionary is missing: " + kDictionary;
+        status_ = Failed("the recogniser's dictionary is missing: " + kDictionary);
         return;
     }
     std::vector<std::string> settings = {"-hmm", kAcousticModel, "-dict", kDictionary,
@@ -213,18 +213,18 @@ TextRecogniser::TextRecogniser(const std::vector<std::string>& voiceTexts) : dec
     for (std::string& setting : settings) argv.push_back(&setting[0]);
     cmd_ln_t* config = cmd_ln_parse_r(nullptr, ps_args(), static_cast<int32>(argv.size()), argv.data(), TRUE);
     if (!config) {
-        failure_ = "the recogniser's settings are refused";
+        status_ = Failed("the recogniser's settings are refused");
         return;
     }
     decoder_->ps = ps_init(config);
     cmd_ln_free_r(config);  // the decoder holds its own reference
     if (!decoder_->ps) {
-        failure_ = "the recogniser's model cannot be loaded: " + kAcousticModel;
+        status_ = Failed("the recogniser's model cannot be loaded: " + kAcousticModel);
         return;
     }
     const bool loopMade = SetGrammar(decoder_->ps, "phones", PhoneLoop(decoder_->ps), kPhoneLoopBeam);
     if (!loopMade) {
-        failure_ = "the recogniser refuses its phone loop";
+        status_ = Failed("the recogniser refuses its phone loop");
         return;
     }
     std::vector<std::string> sentences;
@@ -245,13 +245,11 @@ TextRecogniser::TextRecogniser(const std::vector<std::string>& voiceTexts) : dec
 
 TextRecogniser::~TextRecogniser() = default;
 
-const std::string& TextRecogniser::failure() const { return failure_; }
-
 TextCheck TextRecogniser::Check(const std::int16_t* samples, std::size_t count, const std::string& text,
                                 std::optional<std::size_t> own) {
     TextCheck check;
-    if (!failure_.empty()) {
-        check.notChecked = failure_;
+    if (!status_.ok()) {
+        check.notChecked = status_.message();
         return check;
     }
     const std::vector<std::string> words = SpokenWords(text);

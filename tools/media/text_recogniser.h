@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
+
 namespace adlib_tool {
 
 // The threshold under which a score is a warning: the take's own words fit
@@ -76,9 +78,9 @@ public:
     TextRecogniser(const TextRecogniser&) = delete;
     TextRecogniser& operator=(const TextRecogniser&) = delete;
 
-    // Empty when the decoder is ready; else why it is not (every Check is
+    // Done when the decoder is ready; else why it is not (every Check is
     // then "text not checked" with that reason).
-    const std::string& failure() const;
+    const Done& status() const { return status_; }
 
     // Checks mono 16 kHz samples against `text` (as written). `own` is the
     // take's line among the voice's texts, if it is one of them: another
@@ -89,7 +91,7 @@ public:
 private:
     struct Decoder;
     std::unique_ptr<Decoder> decoder_;
-    std::string failure_;
+    Done status_;
 };
 
 }  // namespace adlib_tool

@@ -16,15 +16,13 @@ std::string UnknownWordsMessage(const std::vector<std::string>& unknown) {
     return "the recogniser does not know " + listed;
 }
 
-TextRecogniser::TextRecogniser(const std::vector<std::string>&) : failure_(kNoRecogniser) {}
+TextRecogniser::TextRecogniser(const std::vector<std::string>&) : status_(Failed(kNoRecogniser)) {}
 
 TextRecogniser::~TextRecogniser() = default;
 
-const std::string& TextRecogniser::failure() const { return failure_; }
-
 TextCheck TextRecogniser::Check(const std::int16_t*, std::size_t, const std::string&, std::optional<std::size_t>) {
     TextCheck check;
-    check.notChecked = failure_;
+    check.notChecked = status_.message();
     return check;
 }
 
