@@ -1,5 +1,6 @@
 #include "media/loudness_meter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -38,8 +39,8 @@ void LoudnessMeter::StartGating() {
 }
 
 void LoudnessMeter::Add(const float* samples, std::size_t count) {
-    std::size_t kept = 0;
-    for (; kept < count && start_.size() < BlockSamples(rate_); ++kept) start_.push_back(samples[kept]);
+    const std::size_t kept = std::min(count, BlockSamples(rate_) - start_.size());
+    start_.insert(start_.end(), samples, samples + kept);
     count_ += count;
     if (!gating_) {
         if (start_.size() < BlockSamples(rate_)) return;
@@ -52,9 +53,11 @@ void LoudnessMeter::Add(const float* samples, std::size_t count) {
 }
 
 void LoudnessMeter::Add(const std::int16_t* samples, std::size_t count) {
-    std::size_t kept = 0;
-    for (; kept < count && start_.size() < BlockSamples(rate_); ++kept)
-        start_.push_back(static_cast<float>(samples[kept]) / 32768.0f);
+    const std::size_t kept = std::min(count, BlockSamples(rate_) - start_.size());
+    const std::size_t from = start_.size();
+    start_.resize(from + kept);
+    float* const to = start_.data() + from;
+    for (std::size_t i = 0; i < kept; ++i) to[i] = static_cast<float>(samples[i]) / 32768.0f;
     count_ += count;
     if (!gating_) {
         if (start_.size() < BlockSamples(rate_)) return;
