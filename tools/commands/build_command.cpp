@@ -1,6 +1,7 @@
 // adlib build MANIFEST -o VOICE_DIR [-j N] [conform options]
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <system_error>
@@ -11,6 +12,7 @@
 #include "adlib.hpp"
 #include "base/count_text.h"
 #include "base/input_file.h"
+#include "base/left_to_process_exit.h"
 #include "base/memory_reuse.h"
 #include "base/messages.h"
 #include "base/number_text.h"
@@ -339,20 +341,21 @@ void SayConverted(const ClipCounts& counts, std::size_t total, std::chrono::stea
 // returns its report, which follows what the build says it published. A
 // version that fails it is not published.
 std::string CheckStagedVersion(const BuildOptions& options, VoiceTransaction& change, const BuildPlan& plan,
-                               const BuildState& state, const Stopping& stopped, CheckMemory& memory) {
+                               const BuildState& state, const std::function<Stopping()>& stopped,
+                               CheckMemory& memory) {
     CheckProgress progress(plan.records.size());
     Result<FolderCheck> checked = change.Check(memory, state, [&progress](const ItemFindings& item, LoadedClip&) {
         progress.at(item.index);
         if (item.status != ItemStatus::Ok) progress.end();
     });
     progress.end();
-    if (!checked.ok()) throw stopped.after(checked.failure());
+    if (!checked.ok()) throw stopped().after(checked.failure());
     if (!checked.value().catalogFailure.empty())
         std::cerr << Prefix("check") << checked.value().catalogFailure << "\n";
     const std::string report = CheckReport(checked.value());
     if (!CheckPasses(checked.value(), options.strict)) {
         std::cout << report;
-        throw stopped("the new version fails its check; ");
+        throw stopped()("the new version fails its check; ");
     }
     return report;
 }
@@ -379,7 +382,7 @@ int RunBuild(BuildOptions options) {
     BuildState state = StateForBuild(options, voice, plan);
     const Result<CatalogFileImage> existing = ReadCatalogFile(catalogFile);
     const bool catalogUnchanged = existing.ok() && existing.value().bytes == catalogBytes;
-    const std::vector<std::optional<ClipState>> current =
+    std::vector<std::optional<ClipState>> current =
         CurrentClipStates(plan.jobs, options.conform, state, plan.looks);
     if (catalogUnchanged && std::all_of(current.begin(), current.end(), [](const auto& clip) { return clip; }))
         return CheckUnchangedVoice(options, change, plan, state, current);
@@ -390,44 +393,54 @@ int RunBuild(BuildOptions options) {
         if (staged.interrupted()) throw InterruptedBefore(voice.string());
         Fail(staged.message() + "; " + voice.string() + " left as it was");
     }
-    const std::vector<ClipResult> results = ConvertClips(options, plan, change, state);
+    std::vector<ClipResult> results = ConvertClips(options, plan, change, state);
     // The takes' texts once every clip is made (a failed one stops the
     // build anyway), before the state that keeps them is saved.
     const ClipCounts made = CountClips(results);
     BuildTextChecks texts;
     if (!made.failed && !made.notStarted && !StopOnSignal::requested())
         texts = CheckTexts(options, plan, change.staging(), state);
-    const Done saved = change.SaveState(state);
-    const Stopping stopped{change, CountClips(results), saved.message()};
-    if (StopOnSignal::requested()) throw stopped.interrupted();
-    if (stopped.counts.failed)
-        throw stopped(std::to_string(stopped.counts.failed) + " of " + Counted(results.size(), "clip", "clips") +
-                      " failed; ");
-    if (!saved.ok()) Fail(saved.message() + "; " + voice.string() + " left as it was");
-    SayConverted(stopped.counts, results.size(), started);
+    // The state is written once, into the staged version: when the build
+    // ends before its swap, with the clips made, so that the next build goes
+    // on from them; else after the closing check, with what it found, so
+    // that nothing is written into the voice once the new version is in
+    // place.
+    const auto stopRecorded = [&change, &state, &made] {
+        const Done saved = change.SaveState(state);
+        return Stopping{change, made, saved.message()};
+    };
+    if (StopOnSignal::requested()) throw stopRecorded().interrupted();
+    if (made.failed)
+        throw stopRecorded()(std::to_string(made.failed) + " of " + Counted(results.size(), "clip", "clips") +
+                             " failed; ");
+    SayConverted(made, results.size(), started);
     TellTextChecks(texts);
     if (!catalogUnchanged)
-        if (Done written = change.WriteCatalogBytes(catalogBytes); !written.ok()) throw stopped.after(written.failure());
+        if (Done written = change.WriteCatalogBytes(catalogBytes); !written.ok())
+            throw stopRecorded().after(written.failure());
 
     // The workers looked at each clip they wrote; the check takes those
-    // looks for clips still as they were before the staged state was
-    // written (a change since moves a clip's change time past its time).
-    if (const std::optional<FileStamp> written = StampOf(change.staged(kBuildStateName))) state.writtenTime = written->time;
+    // looks for clips still as they were before now (a change since moves
+    // a clip's change time past this time of the file system's clock).
+    state.writtenTime = change.StagedClockNow();
     CheckMemory memory(state, plan.records);
-    const std::string report = CheckStagedVersion(options, change, plan, state, stopped, memory);
+    const std::string report = CheckStagedVersion(options, change, plan, state, stopRecorded, memory);
+    // What the check found, for the next build: the clips as it saw them
+    // are the files the swap puts in place.
+    memory.Record(state);
+    if (const Done saved = change.SaveState(state); !saved.ok())
+        Fail(saved.message() + "; " + voice.string() + " left as it was");
     Result<Published> published = change.Publish(
         [](const std::string& warning) { std::cerr << Prefix(kCommand) << "warning: " << warning << "\n"; });
-    if (!published.ok()) throw stopped.after(published.failure());
+    if (!published.ok()) throw Stopping{change, made, std::string()}.after(published.failure());
     for (const std::string& warning : published.value().warnings)
         std::cerr << Prefix(kCommand) << "warning: " << warning << "\n";
-    // What the check found, for the next build; the state is the tool's
-    // own file, replaced atomically on its own.
-    memory.Record(state, voice);
-    if (const std::string failure = SaveBuildState(voice, state); !failure.empty())
-        std::cerr << Prefix(kCommand) << "warning: " << failure << "; the next build checks every clip in full\n";
     std::cout << (catalogUnchanged ? catalogFile.string() + " unchanged: " : "wrote " + catalogFile.string() + ": ")
               << ItemsText(plan) << "\n"
               << report;
+    // Told and in place: what remains would only be freed.
+    LeaveToProcessExit(std::move(planned), std::move(state), std::move(results), std::move(memory),
+                       std::move(current), std::move(existing));
     return kExitOk;
 }
 

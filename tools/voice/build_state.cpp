@@ -16,6 +16,7 @@
 
 #include "adlib.hpp"
 #include "base/input_file.h"
+#include "base/replacing_file.h"
 #include "catalog/catalog_file.h"
 #include "catalog/clip_file_name.h"
 #include "catalog/text_escape.h"
@@ -639,7 +640,7 @@ std::string MakeToolFolder(const fs::path& voice) {
     return {};
 }
 
-std::string SaveBuildState(const fs::path& voice, const BuildState& state) {
+std::string SaveBuildState(const fs::path& voice, const BuildState& state, bool synced) {
     std::string text = std::string(kVersionLine) + "\n";
     if (!state.manifest.empty()) text += "manifest\t" + EscapeBytes(state.manifest) + "\n";
     if (state.manifestFile)
@@ -658,7 +659,10 @@ std::string SaveBuildState(const fs::path& voice, const BuildState& state) {
     std::string value;
     for (const auto& entry : state.clips) AppendClipLine(text, entry.second, value);
     if (std::string failure = MakeToolFolder(voice); !failure.empty()) return failure;
-    if (Done written = WriteFileReplacing(voice / kBuildStateName, text); !written.ok()) return written.message();
+    ReplaceOptions options;
+    options.refuseLinks = true;
+    options.syncFile = synced;
+    if (Done written = ReplaceFileWith(voice / kBuildStateName, text, options); !written.ok()) return written.message();
     std::error_code ignored;
     fs::remove(voice / kOlderBuildStateName, ignored);
     return {};

@@ -159,7 +159,9 @@ BuildState LoadBuildState(const std::filesystem::path& voice);
 
 // Writes the state into the voice's .adlib folder (made if needed), atomically,
 // and removes an older .adlib-build-state. Returns a message on failure.
-std::string SaveBuildState(const std::filesystem::path& voice, const BuildState& state);
+// `synced` false: for a staged version, which is synced whole before it
+// is put in place.
+std::string SaveBuildState(const std::filesystem::path& voice, const BuildState& state, bool synced = true);
 
 // What a build remembers of itself: the manifest (as ManifestPath finds
 // it from `voice`, and which file it is) and the conform options of its

@@ -2,6 +2,9 @@
 
 #include <system_error>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include "base/replacing_file.h"
 #include "catalog/clip_file_name.h"
 #include "voice/manifest_write.h"
@@ -133,10 +136,24 @@ Done VoiceTransaction::WriteEdit(const CatalogEdit& edit, const std::vector<Audi
 }
 
 Done VoiceTransaction::WriteCatalogBytes(const std::string& bytes) {
-    return WriteFileReplacing(staging() / kCatalogFileName, bytes);
+    // Unsynced where the whole staged version is synced before its swap.
+    ReplaceOptions options;
+    options.refuseLinks = true;
+    options.syncFile = !kStagingSyncsItsFiles;
+    return ReplaceFileWith(staging() / kCatalogFileName, bytes, options);
 }
 
-Done VoiceTransaction::SaveState(const BuildState& state) { return FromMessage(SaveBuildState(staging(), state)); }
+Done VoiceTransaction::SaveState(const BuildState& state) {
+    return FromMessage(SaveBuildState(staging(), state, !kStagingSyncsItsFiles));
+}
+
+std::optional<std::int64_t> VoiceTransaction::StagedClockNow() const {
+    const fs::path folder = staging();
+    struct stat status;
+    if (::utimensat(AT_FDCWD, folder.c_str(), nullptr, 0) != 0 || ::stat(folder.c_str(), &status) != 0)
+        return std::nullopt;
+    return static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+}
 
 Result<FolderCheck> VoiceTransaction::Check(CheckMemory& memory, const BuildState& state, const ClipVisitor& visit) {
     if (StopOnSignal::requested()) return Interrupted();

@@ -13,7 +13,8 @@
 //                                    in (a build keeps the clips an interrupted
 //                                    build already made there)
 //   write into change.staged(path), then
-//   change.WriteCatalog(...) and SaveState(...)     (build)
+//   change.WriteCatalog(...) and SaveState(...)     (build: its state
+//                                    once, after the check, or when it stops)
 //   change.WriteEdit(catalogue, records, manifest)  (add, remove)
 //   change.Check(memory, state, visit)      the closing check of the staged version;
 //                                    returns its findings, prints nothing
@@ -30,9 +31,11 @@
 #ifndef ADLIB_TOOLS_VOICE_VOICE_TRANSACTION_H
 #define ADLIB_TOOLS_VOICE_VOICE_TRANSACTION_H
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -111,6 +114,11 @@ public:
     Done WriteCatalogBytes(const std::string& bytes);
     // Writes the staged version's build state.
     Done SaveState(const BuildState& state);
+    // The file system's clock where the staged version lies, read now (the
+    // staging folder's time set to the present and read back): a file
+    // changed from now on has a change time no older than this. None where
+    // it cannot be read.
+    std::optional<std::int64_t> StagedClockNow() const;
 
     // The closing check of the staged version, as `adlib check` makes it,
     // with `memory`'s hooks and the recordings' findings of `state` (the
