@@ -380,10 +380,9 @@ int RunBuild(BuildOptions options) {
     const fs::path catalogFile = voice / kCatalogFileName;
     const std::string catalogBytes = CatalogFileBytes(plan.records);
     BuildState state = StateForBuild(options, voice, plan);
-    const Result<CatalogFileImage> existing = ReadCatalogFile(catalogFile);
+    Result<CatalogFileImage> existing = ReadCatalogFile(catalogFile);
     const bool catalogUnchanged = existing.ok() && existing.value().bytes == catalogBytes;
-    std::vector<std::optional<ClipState>> current =
-        CurrentClipStates(plan.jobs, options.conform, state, plan.looks);
+    std::vector<std::optional<ClipState>> current = CurrentClipStates(plan.jobs, options.conform, state, plan.looks);
     if (catalogUnchanged && std::all_of(current.begin(), current.end(), [](const auto& clip) { return clip; }))
         return CheckUnchangedVoice(options, change, plan, state, current);
 
