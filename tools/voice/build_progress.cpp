@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <string>
 
 #include "base/count_text.h"
 #include "base/shown_text.h"
@@ -31,7 +32,10 @@ void BuildProgress::converted(const std::string& fileName) {
     if (bar_) {
         drawLocked(done_ == total_);
     } else {
-        std::cerr << "[" << done_ << "/" << total_ << "] converted " << EscapeBytes(fileName) << "\n" << std::flush;
+        // One piece, so the unbuffered stream writes the line at once.
+        std::cerr << ("[" + std::to_string(done_) + "/" + std::to_string(total_) + "] converted " +
+                      EscapeBytes(fileName) + "\n")
+                  << std::flush;
     }
 }
 
@@ -45,14 +49,14 @@ void BuildProgress::failed(const std::string& message) {
     std::lock_guard<std::mutex> lock(mutex_);
     ++done_;
     clearLocked();
-    std::cerr << (bar_ ? "" : "[" + std::to_string(done_) + "/" + std::to_string(total_) + "] ") << message << "\n";
+    std::cerr << (bar_ ? "" : "[" + std::to_string(done_) + "/" + std::to_string(total_) + "] ") + message + "\n";
     if (bar_) drawLocked(true);
 }
 
 void BuildProgress::say(const std::string& line) {
     std::lock_guard<std::mutex> lock(mutex_);
     clearLocked();
-    std::cerr << line << "\n";
+    std::cerr << line + "\n";
     if (bar_ && done_ > 0) drawLocked(true);
 }
 

@@ -212,8 +212,12 @@ VoiceFindings FindVoiceFindings(const std::string& directory, const std::vector<
     // Each item's loads and measures are its own (the library loads
     // different clips on different threads at once), so they run on every
     // core; what the caller sees, and in which order, stays the same.
-    const unsigned workers = static_cast<unsigned>(
-        std::min<std::size_t>(records.size(), std::max(1u, std::thread::hardware_concurrency())));
+    // (A single clip, as a build worker looks at each clip it wrote, asks
+    // the system for no count of cores.)
+    const unsigned workers =
+        records.size() <= 1 ? 1
+                            : static_cast<unsigned>(std::min<std::size_t>(
+                                  records.size(), std::max(1u, std::thread::hardware_concurrency())));
     const auto lookHere = [&] {
         for (std::size_t i = 0; i < records.size(); ++i) {
             ItemLook slot;
