@@ -135,7 +135,7 @@ int RunStudio(const StudioOptions& options) {
 
     // One studio per takes folder and per voice, for as long as it runs.
     const StudioLock takesLock(takes / ".adlib-studio-lock", takes.string());
-    if (!takesLock.failure().empty()) Fail(takesLock.failure());
+    if (!takesLock.status().ok()) Fail(takesLock.status().message());
     std::unique_ptr<StudioLock> voiceLock;
     if (!options.voice.empty()) {
         fs::path voice = fs::absolute(options.voice).lexically_normal();
@@ -143,7 +143,7 @@ int RunStudio(const StudioOptions& options) {
         fs::create_directories(voice.parent_path(), error);
         voiceLock = std::make_unique<StudioLock>(voice.parent_path() / ("." + voice.filename().string() + ".adlib-studio-lock"),
                                                  voice.string());
-        if (!voiceLock->failure().empty()) Fail(voiceLock->failure());
+        if (!voiceLock->status().ok()) Fail(voiceLock->status().message());
     }
 
     StudioSetup setup;

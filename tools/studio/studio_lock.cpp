@@ -10,20 +10,20 @@ StudioLock::StudioLock(const std::filesystem::path& file, const std::string& wha
         case LockFault::None:
             break;
         case LockFault::Link:
-            failure_ = file.string() + ": cannot open the lock file: " + std::strerror(ELOOP);
+            status_ = Failed(file.string() + ": cannot open the lock file: " + std::strerror(ELOOP));
             break;
         case LockFault::CannotOpen:
-            failure_ = file.string() + ": cannot open the lock file: " + std::strerror(lock_.error());
+            status_ = Failed(file.string() + ": cannot open the lock file: " + std::strerror(lock_.error()));
             break;
         case LockFault::NotRegular:
-            failure_ = file.string() + " is not a regular file: the lock is the studio's own file; remove it and run "
-                                       "again";
+            status_ = Failed(file.string() +
+                             " is not a regular file: the lock is the studio's own file; remove it and run again");
             break;
         case LockFault::Held:
-            failure_ = "another studio has " + what + " open (it holds " + file.string() + ")";
+            status_ = Failed("another studio has " + what + " open (it holds " + file.string() + ")");
             break;
         case LockFault::CannotLock:
-            failure_ = file.string() + ": cannot lock: " + std::strerror(lock_.error());
+            status_ = Failed(file.string() + ": cannot lock: " + std::strerror(lock_.error()));
             break;
     }
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "base/result.h"
 #include "voice/file_lock.h"
 
 namespace adlib_tool {
@@ -20,12 +21,12 @@ public:
     StudioLock(const StudioLock&) = delete;
     StudioLock& operator=(const StudioLock&) = delete;
 
-    // Empty when the lock is held; else why not.
-    const std::string& failure() const { return failure_; }
+    // Done when the lock is held; else why not.
+    const Done& status() const { return status_; }
 
 private:
     FileLock lock_;
-    std::string failure_;
+    Done status_;
 };
 
 }  // namespace adlib_tool
