@@ -33,13 +33,13 @@ constexpr std::size_t kBlocksAheadPerWorker = 16;
 // Kept clips' blocks made at once when they are linked after all.
 constexpr std::size_t kKeptBatch = 1024;
 
-// Gives back the plots' memory (assigning an empty string would keep it).
-void DropPlots(DetailPlots& plots) {
-    std::string().swap(plots.envelope);
-    std::string().swap(plots.cells);
-}
-
 }  // namespace
+
+std::string HashText(std::uint64_t hash) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
 
 ClipFacts MeasureFacts(adlib::Samples samples, int samplePeak, SpectrogramMaker& spectrograms) {
     ClipFacts facts;
@@ -50,19 +50,17 @@ ClipFacts MeasureFacts(adlib::Samples samples, int samplePeak, SpectrogramMaker&
     facts.lufs = loudness.lufs;
     if (loudness.method == LoudnessMethod::Ungated) facts.ungatedSeconds = loudness.seconds;
     facts.truePeak = TruePeakDb(samples.data, samples.size, samplePeak);
-    char hash[24];
-    std::snprintf(hash, sizeof hash, "%016llx",
-                  static_cast<unsigned long long>(XXH3_64bits(samples.data, samples.size * sizeof(std::int16_t))));
-    facts.hash = hash;
+    facts.hash = XXH3_64bits(samples.data, samples.size * sizeof(std::int16_t));
     const std::string envelope = MinMaxEnvelope(samples, kDetailColumns);
     facts.thumbnail = NarrowEnvelope(envelope, kThumbnailColumns);
     const Spectrogram spectrogram = spectrograms.make(samples);
-    facts.detail.envelope = Base64(envelope);
-    facts.detail.columns = envelope.size() / 2;
-    facts.detail.cells = Base64(spectrogram.cells);
-    facts.detail.frames = spectrogram.frames;
-    facts.detail.rows = spectrogram.rows;
-    facts.detail.secondsPerFrame = spectrogram.secondsPerFrame;
+    facts.detail = std::make_unique<DetailPlots>();
+    facts.detail->envelope = Base64(envelope);
+    facts.detail->columns = envelope.size() / 2;
+    facts.detail->cells = Base64(spectrogram.cells);
+    facts.detail->frames = spectrogram.frames;
+    facts.detail->rows = spectrogram.rows;
+    facts.detail->secondsPerFrame = spectrogram.secondsPerFrame;
     return facts;
 }
 
@@ -90,7 +88,7 @@ std::string MeasurePool::run(MeasureJob& job, SpectrogramMaker& spectrograms) {
     if (job.file) WriteWavFile(*job.file, pcm);
     if (!job.blockNow || !blocks_.make) return {};
     std::string block = blocks_.make(job.index, facts, job.audioLink);
-    DropPlots(facts.detail);
+    facts.detail.reset();
     return block;
 }
 
@@ -190,7 +188,7 @@ void MeasurePool::writeKept(const std::vector<ReportAudio::Spilled>& items, cons
             std::string().swap(facts.embedded);
             if (!facts.measured || !blocks_.make) return;
             blocks[i] = blocks_.make(item.index, facts, links[first + i]);
-            DropPlots(facts.detail);
+            facts.detail.reset();
         });
         if (blocks_.write)
             for (const std::string& block : blocks)

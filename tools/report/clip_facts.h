@@ -45,11 +45,16 @@ struct ClipFacts {
     double lufs = 0;         // integrated, EBU R128 (ungated under 400 ms); -inf when silent
     double ungatedSeconds = 0;  // > 0: a short clip, measured ungated over this length
     double truePeak = 0;     // dBTP, 4x oversampled; -inf for digital silence
-    std::string hash;        // of the delivered PCM: 16 hex digits (XXH3, 64 bits)
+    std::uint64_t hash = 0;  // of the delivered PCM (XXH3, 64 bits); HashText shows it
     std::string thumbnail;   // min/max envelope for the table (waveform_envelope.h)
-    DetailPlots detail;
+    // Until the item's block is made (held apart: a voice's facts are
+    // kept whole to the end, its plots only until then).
+    std::unique_ptr<DetailPlots> detail;
     std::string embedded;    // the clip as a WAV data: URI, where the page embeds it
 };
+
+// A clip's hash as the page shows it: 16 hex digits.
+std::string HashText(std::uint64_t hash);
 
 // `samplePeak` is the largest |sample|, as check measured it.
 ClipFacts MeasureFacts(adlib::Samples samples, int samplePeak, SpectrogramMaker& spectrograms);

@@ -53,7 +53,7 @@ MeasuredVoice MeasureVoice(const std::string& directory, const std::vector<Audio
     measured.recordings = RecordingsToCarry(measured.sources, records);
     BlockStream stream;
     stream.make = [&](std::size_t index, const ClipFacts& facts, const std::string& audioLink) {
-        return PlotsBlock(index, facts.detail, audioLink, measured.recordings[index]);
+        return PlotsBlock(index, *facts.detail, audioLink, measured.recordings[index]);
     };
     stream.write = blocks;
     // The library loads on this thread (as check does) while the pool

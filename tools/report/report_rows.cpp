@@ -32,7 +32,7 @@ std::string RowText(const MeasuredVoice& measured, const ItemFindings& item) {
         json["trail"] = std::round(levels.trailingSilenceMs);
         json["truePeak"] = ReportNumber(fact.truePeak);
         json["thumb"] = Base64(fact.thumbnail);
-        json["hash"] = fact.hash;
+        json["hash"] = HashText(fact.hash);
         Json runs = Json::array();
         for (const SampleRun& run : item.measures.clippedRuns) runs.push_back({run.start, run.length});
         json["clippedRuns"] = std::move(runs);
