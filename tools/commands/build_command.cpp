@@ -181,7 +181,7 @@ PlannedManifest PlanUnderLock(const BuildOptions& options, PlannedManifest plann
 // Nothing to convert and the same catalogue: the voice stays as it is and
 // only its check is run; no new version is made.
 int CheckUnchangedVoice(const BuildOptions& options, VoiceTransaction& change, const BuildPlan& plan,
-                        const BuildState& state, const std::vector<std::optional<ClipState>>& current) {
+                        const BuildState& state, std::vector<std::optional<ClipState>> current) {
     if (StopOnSignal::requested()) throw InterruptedBefore(change.voice().string());
     change.Discard();  // what an interrupted build left is moot now
     std::cout << "nothing to convert: " << ClipsUpToDate(plan.jobs.size()) << " up to date\n";
@@ -194,10 +194,19 @@ int CheckUnchangedVoice(const BuildOptions& options, VoiceTransaction& change, c
     // Recordings whose time moved but not their content: their new times
     // are remembered, so the next build need not hash them; and what the
     // check found in clips it loaded whole. The state is the tool's own
-    // file, replaced atomically on its own.
-    BuildState updated = state;
+    // file, replaced atomically on its own. It is made of `current` (each
+    // clip the manifest names, as it is now) and the state's other clips,
+    // so that a large voice's state is held twice at most, not three times.
+    BuildState updated;
+    updated.manifest = state.manifest;
+    updated.manifestFile = state.manifestFile;
+    updated.command = state.command;
+    updated.writtenTime = state.writtenTime;
+    updated.fromOlderBuild = state.fromOlderBuild;
     for (std::size_t i = 0; i < plan.jobs.size(); ++i)
-        updated.clips[VoiceFileKey(plan.jobs[i].fileName)] = *current[i];
+        updated.clips[VoiceFileKey(plan.jobs[i].fileName)] = std::move(*current[i]);
+    current.clear();
+    for (const auto& clip : state.clips) updated.clips.insert(clip);  // where the manifest names it no longer
     updated.catalog = CatalogItems(plan.records);
     TellTextChecks(CheckTexts(options, plan, change.voice(), updated));
     const int checked = RunCheck(CheckOptions{options.voiceDirectory, "text", options.strict}, memory.known(),
@@ -384,7 +393,7 @@ int RunBuild(BuildOptions options) {
     const bool catalogUnchanged = existing.ok() && existing.value().bytes == catalogBytes;
     std::vector<std::optional<ClipState>> current = CurrentClipStates(plan.jobs, options.conform, state, plan.looks);
     if (catalogUnchanged && std::all_of(current.begin(), current.end(), [](const auto& clip) { return clip; }))
-        return CheckUnchangedVoice(options, change, plan, state, current);
+        return CheckUnchangedVoice(options, change, plan, state, std::move(current));
 
     // The next version, in the staging folder: the current voice linked in,
     // with the clips that an interrupted build already made there.

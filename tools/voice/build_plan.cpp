@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <map>
+#include <string_view>
 #include <system_error>
 
 #include "adlib.hpp"
@@ -20,6 +21,25 @@ namespace {
 // The library opens a completed path of at most 259 bytes (260 with its
 // NUL).
 constexpr std::size_t kMaxPath = adlib::kMaxPathLength;
+
+// Whether `source` is a relative path in normal form already: no empty,
+// "." or ".." part and no separator at either end. Joined to a folder in
+// normal form it needs no normalising, and it is its own RecordingKey.
+bool PlainRelative(std::string_view source) {
+#if !defined(_WIN32)
+    if (source.empty() || source.front() == '/' || source.back() == '/') return false;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = source.find('/', start);
+        const std::string_view part = source.substr(start, end == std::string_view::npos ? end : end - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        if (end == std::string_view::npos) return true;
+        start = end + 1;
+    }
+#else
+    (void)source;
+    return false;
+#endif
+}
 
 }  // namespace
 
@@ -53,8 +73,11 @@ BuildPlan PlanBuild(const Listing& listing, const fs::path& manifest, const fs::
     // its stamps for the build's comparison with the state.
     std::vector<fs::path> sources(count);
     std::vector<std::optional<FileStatus>> sourceLooks(count);
+    const bool folderNormal = manifestFolder == manifestFolder.lexically_normal() && manifestFolder.has_filename();
     for (std::size_t i = 0; i < count; ++i) {
-        sources[i] = RecordingOfLine(listing.items[i], manifestFolder);
+        const std::string& named = listing.items[i].source;
+        sources[i] = folderNormal && PlainRelative(named) ? fs::path(manifestFolder.native() + '/' + named)
+                                                         : RecordingOfLine(listing.items[i], manifestFolder);
         sourceLooks[i] = StatusOf(sources[i]);
     }
     // What the build reads (FilesABuildReads), by the line that names it
@@ -64,10 +87,12 @@ BuildPlan PlanBuild(const Listing& listing, const fs::path& manifest, const fs::
     if (const auto identity = IdentityOf(manifest)) reads.emplace(*identity, kManifest);
     for (std::size_t i = 0; i < count; ++i)
         if (sourceLooks[i] && sourceLooks[i]->identity) reads.emplace(*sourceLooks[i]->identity, i);
+    // (A job takes its line's recording path over: the words work it out
+    // again.)
     const auto readWords = [&](std::size_t at) {
         if (at == kManifest) return "the manifest " + EscapeBytes(manifest.string());
         return "the recording on line " + std::to_string(listing.items[at].line) + " (" +
-               EscapeBytes(sources[at].string()) + ")";
+               EscapeBytes(RecordingOfLine(listing.items[at], manifestFolder).string()) + ")";
     };
     std::map<std::string, std::size_t> jobByFile;  // the real location's VoiceFileKey -> job
     std::map<std::string, std::size_t> lineOfJob;
@@ -128,8 +153,9 @@ BuildPlan PlanBuild(const Listing& listing, const fs::path& manifest, const fs::
         jobByFile[key] = plan.jobs.size();
         lineOfJob[key] = line;
         plan.jobOfRecord[i] = plan.jobs.size();
-        plan.jobs.push_back({fileName, source, voiceReal / location.relative, RecordingKey(fs::path(listing.items[i].source)),
-                             listing.items[i].settings});
+        const std::string& named = listing.items[i].source;
+        plan.jobs.push_back({fileName, std::move(sources[i]), voiceReal / location.relative,
+                             PlainRelative(named) ? named : RecordingKey(fs::path(named)), listing.items[i].settings});
         plan.looks.push_back({sourceLook, std::move(location.status)});
         plan.clipLocations.push_back(std::move(location.relative));
     }

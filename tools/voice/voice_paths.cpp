@@ -1,5 +1,6 @@
 #include "voice/voice_paths.h"
 
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -29,6 +30,45 @@ bool LiesInside(const fs::path& folder, const fs::path& path) {
     return *relative.begin() != "..";
 }
 
+// For `path` and `folder` both in normal form (`folder` without a trailing
+// separator): the text of `path` after `folder` and a separator when
+// `path` lies inside it, which is then the relative path lexically_relative
+// gives; empty where the texts do not show it, in which case LiesInside
+// decides. Comparing the texts spares splitting both into parts for every
+// clip of a build.
+std::string_view TextInside(const fs::path& folder, const fs::path& path) {
+#if !defined(_WIN32)
+    const std::string& outer = folder.native();
+    const std::string& inner = path.native();
+    if (outer.empty() || inner.size() <= outer.size() + 1 || inner.compare(0, outer.size(), outer) != 0 ||
+        inner[outer.size()] != '/' || outer.back() == '/' || inner.back() == '/')
+        return {};
+    const std::string_view rest(inner.data() + outer.size() + 1, inner.size() - outer.size() - 1);
+    if (rest == ".." || rest.compare(0, 3, "../") == 0) return {};
+    return rest;
+#else
+    (void)folder;
+    (void)path;
+    return {};
+#endif
+}
+
+// Whether the text of `path` begins with that of `folder` and a separator,
+// as it must where a path in normal form lies inside a folder in normal
+// form; where it does not, LiesInside is false.
+bool MayLieInside(const fs::path& folder, const fs::path& path) {
+#if !defined(_WIN32)
+    const std::string& outer = folder.native();
+    const std::string& inner = path.native();
+    return inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0 &&
+           (inner[outer.size()] == '/' || (!outer.empty() && outer.back() == '/'));
+#else
+    (void)folder;
+    (void)path;
+    return true;
+#endif
+}
+
 // Whether `real` is one of the voice's own files; `seen` is the look at it
 // when one was taken (its number of names tells a hard link to one).
 bool IsOwnFile(const OwnFilesOfVoice& own, const fs::path& real, const std::optional<FileStatus>* seen) {
@@ -39,7 +79,7 @@ bool IsOwnFile(const OwnFilesOfVoice& own, const fs::path& real, const std::opti
     for (const std::string& file : own.filesFolded)
         if (folded == file) return true;
     for (const fs::path& folder : own.folders)
-        if (normal == folder || LiesInside(folder, normal)) return true;
+        if (normal == folder || (MayLieInside(folder, normal) && LiesInside(folder, normal))) return true;
 #if !defined(_WIN32)
     // Another name of an own file is a hard link to it: only a file with
     // more than one link can be one.
@@ -84,6 +124,7 @@ bool SameFile(const fs::path& a, const fs::path& b) {
 OwnFilesOfVoice OwnFilesOf(const fs::path& voiceReal) {
     OwnFilesOfVoice own;
     own.voiceReal = voiceReal;
+    own.voiceRealNormal = voiceReal == voiceReal.lexically_normal();
     for (const char* name : {kCatalogFileName, kCatalogBackupName, kBuildStateName, kBuildLockName}) {
         own.files.push_back((voiceReal / HostPath(name)).lexically_normal());
         own.filesFolded.push_back(AsciiLower(own.files.back().string()));
@@ -153,7 +194,8 @@ VoicePath ResolveInVoice(const OwnFilesOfVoice& own, const std::string& fileName
                                  : " leads through the link " + EscapeBytes(firstLink.string()) + " (to " +
                                        EscapeBytes(firstTarget.string()) + ")";
     };
-    if (!LiesInside(voiceReal, result.real)) {
+    const std::string_view inside = own.voiceRealNormal ? TextInside(voiceReal, result.real) : std::string_view();
+    if (inside.empty() && !LiesInside(voiceReal, result.real)) {
         const std::string link = through();
         result.fault = shown() + (link.empty() ? " leads" : link) + " to " + EscapeBytes(result.real.string()) +
                        ", outside the voice's folder " + EscapeBytes(voiceReal.string());
@@ -165,7 +207,7 @@ VoicePath ResolveInVoice(const OwnFilesOfVoice& own, const std::string& fileName
                        EscapeBytes(result.real.string());
         return result;
     }
-    result.relative = result.real.lexically_relative(voiceReal);
+    result.relative = inside.empty() ? result.real.lexically_relative(voiceReal) : fs::path(std::string(inside));
     return result;
 }
 

@@ -39,6 +39,7 @@ struct VoicePath {
 // them: worked out once for every clip of a build.
 struct OwnFilesOfVoice {
     std::filesystem::path voiceReal;
+    bool voiceRealNormal = false;  // already in normal form (as a real path is)
     std::vector<std::filesystem::path> files;
     std::vector<std::string> filesFolded;  // the same, ASCII letters in lower case
     std::vector<std::filesystem::path> folders;
