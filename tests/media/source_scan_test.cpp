@@ -65,12 +65,12 @@ TEST(SourceScan, BlocksOfEveryKindGiveWhatAPlainWalkGives) {
             std::vector<float> recording(channels * 40000);
             for (float& sample : recording) sample = quiet(random);
             if (kind == Kind::FullScaleRuns)
-                for (std::size_t at : {100u, 16383u * 3, 70000u})  // one across a block's end
-                    std::fill_n(recording.begin() + at, 5 * channels, 1.0f);
+                for (std::size_t frame : {100u, 16383u, 35000u})  // one across a block's end
+                    std::fill_n(recording.begin() + frame * channels, 5 * channels, 1.0f);
             if (kind == Kind::Broken) {
                 recording[9001] = std::numeric_limits<float>::quiet_NaN();
-                recording[50000] = std::numeric_limits<float>::infinity();
-                recording[60001] = 2e6f;
+                recording[25000] = std::numeric_limits<float>::infinity();
+                recording[30001] = 2e6f;
             }
             const Walk expected = PlainWalk(recording, channels);
             SourceScan scan(channels);
