@@ -70,16 +70,18 @@ bool MayLieInside(const fs::path& folder, const fs::path& path) {
 }
 
 // Whether `real` is one of the voice's own files; `seen` is the look at it
-// when one was taken (its number of names tells a hard link to one).
-bool IsOwnFile(const OwnFilesOfVoice& own, const fs::path& real, const std::optional<FileStatus>* seen) {
-    const fs::path normal = real.lexically_normal();
+// when one was taken (its number of names tells a hard link to one), and
+// `inNormalForm` says `real` needs no normalising.
+bool IsOwnFile(const OwnFilesOfVoice& own, const fs::path& real, const std::optional<FileStatus>* seen,
+               bool inNormalForm) {
+    const fs::path normal = inNormalForm ? real : real.lexically_normal();
     // Letter case aside too: the voice may be copied to a system that
     // folds it, and no clip should be named like the catalogue there.
-    const std::string folded = AsciiLower(normal.string());
+    const std::string text = normal.string();
     for (const std::string& file : own.filesFolded)
-        if (folded == file) return true;
+        if (text.size() == file.size() && AsciiLower(text) == file) return true;
     for (const fs::path& folder : own.folders)
-        if (normal == folder || (MayLieInside(folder, normal) && LiesInside(folder, normal))) return true;
+        if (MayLieInside(folder, normal) ? LiesInside(folder, normal) : normal == folder) return true;
 #if !defined(_WIN32)
     // Another name of an own file is a hard link to it: only a file with
     // more than one link can be one.
@@ -139,11 +141,11 @@ OwnFilesOfVoice OwnFilesOf(const fs::path& voiceReal) {
 }
 
 bool IsOwnFileOfVoice(const fs::path& voiceReal, const fs::path& real) {
-    return IsOwnFile(OwnFilesOf(voiceReal), real, nullptr);
+    return IsOwnFile(OwnFilesOf(voiceReal), real, nullptr, false);
 }
 
 bool IsOwnFileOfVoice(const OwnFilesOfVoice& own, const fs::path& real, const std::optional<FileStatus>& status) {
-    return IsOwnFile(own, real, &status);
+    return IsOwnFile(own, real, &status, false);
 }
 
 VoicePath ResolveInVoice(const fs::path& voiceReal, const std::string& fileName) {
@@ -201,7 +203,7 @@ VoicePath ResolveInVoice(const OwnFilesOfVoice& own, const std::string& fileName
                        ", outside the voice's folder " + EscapeBytes(voiceReal.string());
         return result;
     }
-    if (IsOwnFileOfVoice(own, result.real, result.status)) {
+    if (IsOwnFile(own, result.real, &result.status, true)) {
         const std::string link = through();
         result.fault = shown() + (link.empty() ? " is" : link + " to") + " the voice's own file " +
                        EscapeBytes(result.real.string());
