@@ -268,8 +268,8 @@ struct Stopping {
 // The clips converted into the staged version; every clip made is
 // recorded in its state, whatever happens next, so that the next build
 // goes on from there.
-std::vector<ClipResult> ConvertClips(const BuildOptions& options, const BuildPlan& plan,
-                                     const VoiceTransaction& change, BuildState& state) {
+ClipCounts ConvertClips(const BuildOptions& options, const BuildPlan& plan, const VoiceTransaction& change,
+                        BuildState& state) {
     std::vector<ClipJob> staged = plan.jobs;
     for (std::size_t i = 0; i < staged.size(); ++i) staged[i].output = change.staged(plan.clipLocations[i]);
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
@@ -283,14 +283,16 @@ std::vector<ClipResult> ConvertClips(const BuildOptions& options, const BuildPla
     unsynced.readAhead = workers == 1;
     std::vector<ClipResult> results = RunClipJobs(staged, unsynced, state, workers, progress);
     progress.end();
+    // Moved, not copied: a large voice's states are the bulk of what a
+    // build holds.
     for (std::size_t i = 0; i < results.size(); ++i) {
         if (results[i].outcome == ClipOutcome::Converted || results[i].outcome == ClipOutcome::UpToDate)
-            state.clips[VoiceFileKey(plan.jobs[i].fileName)] = results[i].state;
+            state.clips[VoiceFileKey(plan.jobs[i].fileName)] = std::move(results[i].state);
     }
     // The catalogue this version holds, so that the next build can tell
     // edits made to it since.
     state.catalog = CatalogItems(plan.records);
-    return results;
+    return CountClips(results);
 }
 
 // The closing check's words, as `adlib check` prints them.
@@ -401,10 +403,10 @@ int RunBuild(BuildOptions options) {
         if (staged.interrupted()) throw InterruptedBefore(voice.string());
         Fail(staged.message() + "; " + voice.string() + " left as it was");
     }
-    std::vector<ClipResult> results = ConvertClips(options, plan, change, state);
     // The takes' texts once every clip is made (a failed one stops the
     // build anyway), before the state that keeps them is saved.
-    const ClipCounts made = CountClips(results);
+    const ClipCounts made = ConvertClips(options, plan, change, state);
+    const std::size_t clips = plan.jobs.size();
     BuildTextChecks texts;
     if (!made.failed && !made.notStarted && !StopOnSignal::requested())
         texts = CheckTexts(options, plan, change.staging(), state);
@@ -419,9 +421,9 @@ int RunBuild(BuildOptions options) {
     };
     if (StopOnSignal::requested()) throw stopRecorded().interrupted();
     if (made.failed)
-        throw stopRecorded()(std::to_string(made.failed) + " of " + Counted(results.size(), "clip", "clips") +
+        throw stopRecorded()(std::to_string(made.failed) + " of " + Counted(clips, "clip", "clips") +
                              " failed; ");
-    SayConverted(made, results.size(), started);
+    SayConverted(made, clips, started);
     TellTextChecks(texts);
     if (!catalogUnchanged)
         if (Done written = change.WriteCatalogBytes(catalogBytes); !written.ok())
@@ -447,8 +449,8 @@ int RunBuild(BuildOptions options) {
               << ItemsText(plan) << "\n"
               << report;
     // Told and in place: what remains would only be freed.
-    LeaveToProcessExit(std::move(planned), std::move(state), std::move(results), std::move(memory),
-                       std::move(current), std::move(existing));
+    LeaveToProcessExit(std::move(planned), std::move(state), std::move(memory), std::move(current),
+                       std::move(existing));
     return kExitOk;
 }
 
