@@ -409,15 +409,28 @@ TEST_F(StudioServerTest, ATakeSavedButNotYetNotedIsFoundAgainAndOneStudioHoldsTh
         EXPECT_EQ(second.status, 1);
         EXPECT_NE(second.err.find("another studio has"), std::string::npos) << second.err;
     }
-    // As if killed between the take's save and the state's: the state is gone.
-    fs::remove(takes / "studio-state.json");
-    Studio again(manifest);
-    ASSERT_NE(again.port, 0);
-    const auto json = nlohmann::json::parse(Ask(again.port, "GET /state?token=" + again.token, {Host(again)}).body);
-    ASSERT_EQ(json["prompts"][0]["takes"].size(), 1u);
-    EXPECT_EQ(json["prompts"][0]["takes"][0]["status"], "ok") << "judged again";
-    EXPECT_EQ(json["prompts"][0]["takes"][0]["roomTone"], false) << "judged without its room tone";
-    EXPECT_EQ(json["prompts"][0]["takes"][0]["floorDbfs"], nullptr) << "a steady tone alone shows no floor";
+    {
+        // As if killed between the take's save and the state's: the state is gone.
+        fs::remove(takes / "studio-state.json");
+        Studio again(manifest);
+        ASSERT_NE(again.port, 0);
+        const auto json = nlohmann::json::parse(Ask(again.port, "GET /state?token=" + again.token, {Host(again)}).body);
+        ASSERT_EQ(json["prompts"][0]["takes"].size(), 1u);
+        EXPECT_EQ(json["prompts"][0]["takes"][0]["status"], "ok") << "judged again";
+        EXPECT_EQ(json["prompts"][0]["takes"][0]["roomTone"], false) << "judged without its room tone";
+        EXPECT_EQ(json["prompts"][0]["takes"][0]["floorDbfs"], nullptr) << "a steady tone alone shows no floor";
+        EXPECT_TRUE(json["warnings"].empty()) << json["warnings"];
+    }
+    // A state that cannot be read is a warning, and the takes are found all the same.
+    std::ofstream(takes / "studio-state.json") << "{ not the studio's";
+    Studio unread(manifest);
+    ASSERT_NE(unread.port, 0);
+    const auto json = nlohmann::json::parse(Ask(unread.port, "GET /state?token=" + unread.token, {Host(unread)}).body);
+    EXPECT_EQ(json["prompts"][0]["takes"].size(), 1u);
+    ASSERT_EQ(json["warnings"].size(), 1u) << json["warnings"];
+    EXPECT_EQ(json["warnings"][0].get<std::string>().rfind((takes / "studio-state.json").string() + ": unreadable (", 0),
+              0u)
+        << json["warnings"][0];
 }
 
 // A take that espeak-ng speaks: 16-bit PCM read back as floats at its rate.

@@ -122,6 +122,24 @@ TEST_F(VoiceManifestEdit, EditsTheManifestLacksStopTheNextBuild) {
     EXPECT_EQ(Build(manifest_, voice_, {"--trim"}).status, 0);
 }
 
+// A catalogue the build cannot read is one it cannot compare: it stops,
+// unless told to write over it.
+TEST_F(VoiceManifestEdit, AnUnreadableCatalogueStopsTheBuildUnlessItsEditsAreDiscarded) {
+    const fs::path catalog = voice_ / "audiocfg.dat";
+    fs::resize_file(catalog, (std::uintmax_t{64} << 20) + 1);  // one byte over a catalogue's limit; sparse
+    const std::string cause = "cannot read " + catalog.string() + ": it holds 67108865 bytes; a catalogue may hold "
+                              "at most 67108864 bytes (64 MiB)";
+    ToolRun run = Build(manifest_, voice_, {"--trim"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "adlib build: " + cause + "; --discard-edits builds over it\n");
+    EXPECT_EQ(fs::file_size(catalog), (std::uintmax_t{64} << 20) + 1);
+
+    run = Build(manifest_, voice_, {"--trim", "--discard-edits"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(Has(run.err, "adlib build: warning: " + cause + "; building over it\n")) << run.err;
+    EXPECT_EQ(LoadedRecords(voice_).size(), 4u);
+}
+
 TEST_F(VoiceManifestEdit, AManifestThatIsGoneStopsAddUnlessTold) {
     fs::rename(manifest_, recordings_ / "moved.manifest");
     const auto catalog = ReadFileBytes(voice_ / "audiocfg.dat");
