@@ -190,7 +190,7 @@ int CheckUnchangedVoice(const BuildOptions& options, VoiceTransaction& change, c
     // others are checked in full. Each clip is taken as planning looked at
     // it, moments ago.
     const std::vector<std::optional<FileStatus>> looks = ClipLooksOfRecords(plan);
-    CheckMemory memory(state, plan.records, looks);
+    CheckMemory memory(state, plan.records, &looks);
     // Recordings whose time moved but not their content: their new times
     // are remembered, so the next build need not hash them; and what the
     // check found in clips it loaded whole. The state is the tool's own
@@ -210,7 +210,7 @@ int CheckUnchangedVoice(const BuildOptions& options, VoiceTransaction& change, c
     updated.catalog = CatalogItems(plan.records);
     TellTextChecks(CheckTexts(options, plan, change.voice(), updated));
     const int checked = RunCheck(CheckOptions{options.voiceDirectory, "text", options.strict}, memory.known(),
-                                 memory.seen(), updated, RecordingsOfState(updated, plan.records, looks));
+                                 memory.seen(), updated, RecordingsOfState(updated, plan.records, &looks));
     memory.Record(updated);
     // A state written in the same tick as a clip's change time cannot vouch
     // for it; written again, it can.

@@ -7,8 +7,8 @@
 namespace adlib_tool {
 
 CheckMemory::CheckMemory(const BuildState& state, const std::vector<AudioItemRecord>& records,
-                         std::vector<std::optional<FileStatus>> looked)
-    : state_(state), looked_(std::move(looked)), seen_(records.size()) {
+                         const std::vector<std::optional<FileStatus>>* looked)
+    : state_(state), looked_(looked), seen_(records.size()) {
     keys_.reserve(records.size());
     for (const AudioItemRecord& record : records)
         keys_.push_back(VoiceFileKey(std::string(adlib::FieldText(record.fileName))));
@@ -19,7 +19,8 @@ KnownFindings CheckMemory::known() {
         if (index >= seen_.size()) return std::nullopt;
         // Looked at before the clip is opened: a change while it is
         // loaded moves the change time past the one kept.
-        const std::optional<FileStatus> status = index < looked_.size() ? looked_[index] : StatusOf(file);
+        const std::optional<FileStatus> status =
+            looked_ && index < looked_->size() ? (*looked_)[index] : StatusOf(file);
         const std::optional<CheckStamp> stamp = CheckStampFrom(status);
         if (!stamp) return std::nullopt;
         seen_[index] = Seen{keys_[index], file, *stamp, StampFrom(status), std::nullopt};

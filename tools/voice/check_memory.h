@@ -24,10 +24,11 @@ class CheckMemory {
 public:
     // `state` is the state the check's voice was built with; `records`
     // the catalogue the check loads. `looked` (one for each record, or
-    // none) holds each clip file as a look just before saw it, which the
-    // check then takes rather than look again.
+    // none; it must outlive this object) holds each clip file as a look
+    // just before saw it, which the check then takes rather than look
+    // again.
     CheckMemory(const BuildState& state, const std::vector<AudioItemRecord>& records,
-                std::vector<std::optional<FileStatus>> looked = {});
+                const std::vector<std::optional<FileStatus>>* looked = nullptr);
 
     // The hooks of RunCheck. Both refer to this object.
     KnownFindings known();
@@ -57,7 +58,7 @@ private:
     };
 
     const BuildState& state_;
-    std::vector<std::optional<FileStatus>> looked_;
+    const std::vector<std::optional<FileStatus>>* looked_;
     std::vector<std::string> keys_;
     std::vector<std::optional<Seen>> seen_;
     std::size_t checkedInFull_ = 0;

@@ -30,18 +30,19 @@ RecordingVerdict RecordedVerdict(const ClipState& clip, const FileStamp& stamp) 
 }  // namespace
 
 RecordingLookup RecordingsOfState(const BuildState& state, const std::vector<AudioItemRecord>& records,
-                                  std::vector<std::optional<FileStatus>> looked) {
+                                  const std::vector<std::optional<FileStatus>>* looked) {
     std::vector<std::string> keys;
     keys.reserve(records.size());
     for (const AudioItemRecord& record : records)
         keys.push_back(VoiceFileKey(std::string(adlib::FieldText(record.fileName))));
-    return [&state, keys, looked = std::move(looked)](
+    return [&state, keys, looked](
                std::size_t index, const std::filesystem::path& hostPath) -> std::optional<RecordingVerdict> {
         if (index >= keys.size()) return std::nullopt;
         const auto found = state.clips.find(keys[index]);
         if (found == state.clips.end()) return std::nullopt;
         const ClipState& clip = found->second;
-        const std::optional<FileStamp> stamp = index < looked.size() ? StampFrom(looked[index]) : StampOf(hostPath);
+        const std::optional<FileStamp> stamp =
+            looked && index < looked->size() ? StampFrom((*looked)[index]) : StampOf(hostPath);
         if (!stamp) return std::nullopt;  // no clip there: the check says so itself
         RecordingVerdict verdict = RecordedVerdict(clip, *stamp);
         // Whether the take says its text, as the build found it for this clip.

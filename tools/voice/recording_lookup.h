@@ -19,10 +19,10 @@ namespace adlib_tool {
 
 // The lookup over `state` for the catalogue `records` (FindVoiceFindings'
 // order); it refers to `state`, which must outlive it. With `looked` (one
-// for each record), each clip is taken as that look saw it, moments
-// before, rather than looked at again.
+// for each record; it must outlive the lookup too), each clip is taken as
+// that look saw it, moments before, rather than looked at again.
 RecordingLookup RecordingsOfState(const BuildState& state, const std::vector<AudioItemRecord>& records,
-                                  std::vector<std::optional<FileStatus>> looked = {});
+                                  const std::vector<std::optional<FileStatus>>* looked = nullptr);
 
 }  // namespace adlib_tool
 
