@@ -22,7 +22,9 @@
 #include "clip/output_file.h"
 #include "commands/command_line.h"
 #include "commands/subcommand.h"
+#include "voice/build_state.h"
 #include "voice/findings_text.h"
+#include "voice/recording_lookup.h"
 #include "voice/voice_findings.h"
 
 namespace adlib_tool {
@@ -59,11 +61,14 @@ void WarnOfNames(const MakeCatalogOptions& options, const Listing& listing) {
 // Every clip opened whole through the library at the path the engine opens
 // it at, and judged as `check` judges it; the catalogue is written either
 // way. No catalogue is loaded here, so the library opens the completed
-// path as it stands.
+// path as it stands. What DIR's build state found about a clip's recording
+// counts as check counts it, for the clips the state still vouches for;
+// DIR with no state adds nothing.
 std::size_t CheckClips(const std::vector<AudioItemRecord>& records, const std::string& directory) {
+    const BuildState state = LoadBuildState(directory);
     const VoiceFindings voice = FindVoiceFindings(
         directory, records, [](const ItemFindings& item, const LoadedClip&) { std::cout << ItemLines(item); },
-        ClipOpening::CompletedPath);
+        ClipOpening::CompletedPath, {}, RecordingsOfState(state, records));
     std::cout << StatusCountsText(voice.counts) << "\n";
     return voice.counts.failed;
 }
@@ -161,7 +166,8 @@ CommandRun SetUpMakeCatalog(CLI::App& command) {
         "written beside FILE and renamed into place. An existing FILE (or DIR/audiocfg.dat) is\n"
         "kept unless --force; a FIFO or device is written into as a stream. Warns (the exit\n"
         "status stays 0) of an empty name, of a name with bytes outside ASCII, and of an item\n"
-        "line behind '#'. With --check the exit status is 1 when a clip fails.\n\n"
+        "line behind '#'. With --check, what DIR's build state found about a clip's recording\n"
+        "counts as in check, and the exit status is 1 when a clip fails.\n\n"
         "Example:\n  adlib make-catalog examples/voice/audiocfg.tsv -o examples/voice --force --check examples/voice");
     return [make] { return RunMakeCatalog(*make); };
 }

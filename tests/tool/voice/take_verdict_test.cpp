@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -246,6 +247,55 @@ TEST_F(TakeVerdict, TheLinesSettingsDecideTheFindings) {
     ASSERT_EQ(line.status, 0) << line.err;
     EXPECT_LT(DeliveredSamples(voice_, "@roomtone"), static_cast<long>(2.3 * kRate));
     EXPECT_TRUE(Kinds(CheckJson()["items"][3]).empty());
+}
+
+// make-catalog --check words its verdict as check does for the catalogue
+// it wrote: the build state's findings of the clips it still vouches for,
+// "not known" for a clip changed since, and nothing from a folder with no
+// state.
+TEST_F(TakeVerdict, MakeCatalogCheckGivesChecksVerdicts) {
+    ASSERT_EQ(Build(manifest_, voice_, {"--trim", "--loudness", "-20"}).status, 0);
+    const ToolRun listed = RunTool({"list", voice_.string(), "--format", "tsv"});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    const fs::path bare = dir_.path() / "bare";
+    struct Case {
+        const char* what;
+        std::function<fs::path()> folder;  // makes the folder to write into and check
+        const char* counts;
+        const char* line;  // one line the verdict holds; "" for none
+    };
+    const std::vector<Case> cases = {
+        {"as built", [&] { return voice_; }, "4 items: 1 ok, 3 with warnings, 0 failed",
+         "the recording is clipped: "},
+        {"a clip changed since the build",
+         [&] {
+             fs::copy_file(voice_ / "clean.wav", voice_ / "clipped.wav", fs::copy_options::overwrite_existing);
+             return voice_;
+         },
+         "4 items: 1 ok, 3 with warnings, 0 failed", "the clip changed since the build made it"},
+        {"no build state",
+         [&] {
+             fs::create_directory(bare);
+             for (const Planted& take : takes_)
+                 fs::copy_file(voice_ / (std::string(take.name) + ".wav"), bare / (std::string(take.name) + ".wav"));
+             return bare;
+         },
+         "4 items: 4 ok, 0 with warnings, 0 failed", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = c.folder();
+        const ToolRun made =
+            RunTool({"make-catalog", "-", "-o", folder.string(), "--force", "--check", folder.string()}, listed.out);
+        const ToolRun check = RunTool({"check", folder.string()});
+        EXPECT_EQ(made.out, "wrote " + (folder / "audiocfg.dat").string() + ": 4 items\n" + check.out);
+        EXPECT_EQ(made.status, check.status);
+        EXPECT_EQ(made.status, 0) << made.err;
+        EXPECT_EQ(LastLine(made.out), c.counts) << made.out;
+        if (*c.line) {
+            EXPECT_TRUE(Has(made.out, "warning  " + ItemText(1) + c.line)) << made.out;
+        }
+    }
 }
 
 }  // namespace
