@@ -7,7 +7,7 @@
 // the fed sound, the clipped one flagged, and the voice built from the
 // chosen takes must load through the library. Needs ADLIB_TOOL and
 // ADLIB_BROWSER_OUT as the other browser tests do.
-import { test, before } from 'node:test';
+import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import { mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -104,10 +104,21 @@ function aligned(take, fed) {
   return fine;
 }
 
+// What a test opened, ended when it fails midway: an open studio or
+// browser would keep this file's process alive, and the run would hang
+// instead of reporting the failure.
+const studios = [];
+const browsers = [];
+after(async () => {
+  for (const browser of browsers) await browser.close().catch(() => {});
+  for (const child of studios) if (child.exitCode === null && child.signalCode === null) child.kill('SIGKILL');
+});
+
 // `adlib studio` on the manifest; resolves with its address once printed.
 function startStudio(...options) {
   const child = spawn(tool, ['studio', join(dir, 'voice.manifest'), '--no-browser', ...options],
     { stdio: ['ignore', 'pipe', 'pipe'] });
+  studios.push(child);
   let printed = '';
   let errors = '';
   child.stderr.on('data', (data) => { errors += data; });
@@ -130,6 +141,7 @@ async function openPage(address, fed) {
       '--use-fake-ui-for-media-stream', '--use-fake-device-for-media-stream',
       `--use-file-for-fake-audio-capture=${fed}%noloop`, '--autoplay-policy=no-user-gesture-required'],
   });
+  browsers.push(browser);
   const context = await browser.newContext({ viewport: { width: 1300, height: 900 } });
   const page = await context.newPage();
   const problems = [];
@@ -143,18 +155,26 @@ async function openPage(address, fed) {
 }
 
 // Space, the room tone and count-in, `seconds` of recording, Space; the
-// take saved and judged. Returns how long the page recorded.
+// take saved and judged. Returns how long the page recorded, timed in the
+// page from its start to its stop: seen from here, the start shows only
+// when a poll finds it, which on a busy machine is tenths of a second late.
 async function recordTake(page, seconds) {
   const before = await page.$$eval('#takes button', (buttons) => buttons.length);
+  await page.evaluate(() => {
+    const status = document.getElementById('record-status');
+    const times = window.recordingTimes = {};
+    new MutationObserver(() => {
+      const phase = status.dataset.phase;
+      if ((phase === 'recording' || phase === 'saving') && !(phase in times)) times[phase] = performance.now();
+    }).observe(status, { attributes: true, attributeFilter: ['data-phase'] });
+  });
   await page.keyboard.press('Space');
   await page.waitForSelector('#record-status[data-phase="recording"]', { timeout: 15000 });
-  const started = Date.now();
   await page.waitForTimeout(seconds * 1000);
   await page.keyboard.press('Space');
-  const recorded = (Date.now() - started) / 1000;
   await page.waitForFunction((count) => document.querySelectorAll('#takes button').length === count + 1 &&
     document.querySelector('#record-status').dataset.phase === 'idle', before, { timeout: 10000 });
-  return recorded;
+  return page.evaluate(() => (window.recordingTimes.saving - window.recordingTimes.recording) / 1000);
 }
 
 let fedClean, fedClipped;
