@@ -111,20 +111,6 @@ std::vector<std::string> LeftBeside(const fs::path& voice) {
     return left;
 }
 
-// The temporaries that the process `pid` left in a voice's .adlib folder:
-// a build killed after its swap, while it replaced its state there.
-std::vector<std::string> ToolTemporariesOf(const Tree& voice, pid_t pid) {
-    std::vector<std::string> left;
-    const std::string marker = ".adlib-tmp-" + std::to_string(pid) + "-";
-    for (const auto& entry : voice) {
-        const std::string& path = entry.first;
-        if (path.rfind(".adlib/.", 0) == 0 && path.find('/', 7) == std::string::npos &&
-            path.find(marker) != std::string::npos)
-            left.push_back(path);
-    }
-    return left;
-}
-
 class VoiceTransaction : public RecordingsTest {
 protected:
     void SetUp() override {
@@ -179,22 +165,13 @@ TEST_F(VoiceTransaction, KilledBuildsLeaveTheOldVoiceOrTheWholeNewOne) {
         std::this_thread::sleep_for(std::chrono::duration<double>(delay));
         ::kill(build.pid, SIGKILL);
         Wait(build);
-        Tree now = TreeOf(voice_);
-        // Once the new version is in place the build replaces its state
-        // there with what the check found; killed in between, it leaves
-        // that file's temporary, under its own process id, which the next
-        // writer of the voice sweeps, even one that has nothing to do.
-        const std::vector<std::string> temporaries = ToolTemporariesOf(now, build.pid);
-        for (const std::string& temporary : temporaries) now.erase(temporary);
+        const Tree now = TreeOf(voice_);
+        // The build writes everything, its state included, into the staged
+        // version before the swap, so a kill leaves nothing of its own in
+        // the live voice: not even a temporary.
         ASSERT_TRUE(now == old_ || now == new_)
             << "round " << round << ", killed after " << delay << " s; against the old voice:\n"
             << Differences(now, old_);
-        if (!temporaries.empty()) {
-            ASSERT_EQ(now, new_) << "a temporary of the tool's own files in the old voice";
-            const ToolRun again = RunTool({"build", changed_.string(), "-o", voice_.string(), "--trim"});
-            ASSERT_EQ(again.status, 0) << again.err;
-            EXPECT_EQ(TreeOf(voice_), new_) << Differences(TreeOf(voice_), new_);
-        }
         if (now == new_) {
             ++newSeen;
             RestoreOld();
