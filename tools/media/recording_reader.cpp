@@ -131,7 +131,7 @@ RecordingReader::RecordingReader(const RecordingInput& input) : path_(input.name
             // An Ogg stream's length is in its last page: cut short, it
             // has none, and the cut is the cause to tell.
             if ((sfInfo.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG)
-                if (const std::string fault = OggEndFault(bytes); !fault.empty()) Fail(path, fault);
+                if (const Done end = OggEndFault(bytes); !end.ok()) Fail(path, end.message());
             Fail(path, sfInfo.frames == 0 ? "holds no audio (0 frames)" : "does not state its length");
         }
         if (statement.dataKnown && statement.dataSize > statement.dataHeld)
@@ -140,10 +140,10 @@ RecordingReader::RecordingReader(const RecordingInput& input) : path_(input.name
         // What libsndfile reads past: a damaged Ogg page, FLAC frames
         // beyond (or short of) the stated length.
         const int major = sfInfo.format & SF_FORMAT_TYPEMASK;
-        std::string fault;
-        if (major == SF_FORMAT_OGG) fault = OggPageFault(bytes);
-        if (major == SF_FORMAT_FLAC) fault = FlacStreamFault(bytes, static_cast<std::uint64_t>(sfInfo.frames));
-        if (!fault.empty()) Fail(path, fault);
+        Done stream;
+        if (major == SF_FORMAT_OGG) stream = OggPageFault(bytes);
+        if (major == SF_FORMAT_FLAC) stream = FlacStreamFault(bytes, static_cast<std::uint64_t>(sfInfo.frames));
+        if (!stream.ok()) Fail(path, stream.message());
     } catch (...) {
         sf_close(file_);
         throw;

@@ -1,6 +1,7 @@
 #include "media/stream_check.h"
 
 #include <map>
+#include <string>
 #include <vector>
 
 #include <FLAC/stream_decoder.h>
@@ -118,23 +119,28 @@ bool SkipEveryFrame(FLAC__StreamDecoder* decoder, FlacCheck& check) {
 
 }  // namespace
 
-std::string OggPageFault(InputBytes& bytes) { return ScanOgg(bytes).fault; }
-
-std::string OggEndFault(InputBytes& bytes) {
+Done OggPageFault(InputBytes& bytes) {
     const OggScan scan = ScanOgg(bytes);
-    if (!scan.fault.empty()) return scan.fault;
-    if (scan.wholePages < scan.bytes)
-        return "truncated: its last Ogg page, at byte " + std::to_string(scan.wholePages) +
-               ", is cut short (the file ends " + std::to_string(scan.bytes - scan.wholePages) + " bytes into it)";
-    if (!scan.endMarked)
-        return "truncated: its Ogg stream ends at byte " + std::to_string(scan.bytes) +
-               " without the page that ends the stream";
+    if (!scan.fault.empty()) return Failed(scan.fault);
     return {};
 }
 
-std::string FlacStreamFault(InputBytes& bytes, std::uint64_t statedFrames) {
+Done OggEndFault(InputBytes& bytes) {
+    const OggScan scan = ScanOgg(bytes);
+    if (!scan.fault.empty()) return Failed(scan.fault);
+    if (scan.wholePages < scan.bytes)
+        return Failed("truncated: its last Ogg page, at byte " + std::to_string(scan.wholePages) +
+                      ", is cut short (the file ends " + std::to_string(scan.bytes - scan.wholePages) +
+                      " bytes into it)");
+    if (!scan.endMarked)
+        return Failed("truncated: its Ogg stream ends at byte " + std::to_string(scan.bytes) +
+                      " without the page that ends the stream");
+    return {};
+}
+
+Done FlacStreamFault(InputBytes& bytes, std::uint64_t statedFrames) {
     FLAC__StreamDecoder* decoder = FLAC__stream_decoder_new();
-    if (decoder == nullptr) return "cannot set up the FLAC check";
+    if (decoder == nullptr) return Failed("cannot set up the FLAC check");
     FLAC__stream_decoder_set_md5_checking(decoder, false);
     FlacCheck check;
     check.bytes = &bytes;
@@ -157,7 +163,8 @@ std::string FlacStreamFault(InputBytes& bytes, std::uint64_t statedFrames) {
     }
     FLAC__stream_decoder_finish(decoder);
     FLAC__stream_decoder_delete(decoder);
-    return fault;
+    if (!fault.empty()) return Failed(fault);
+    return {};
 }
 
 }  // namespace adlib_tool

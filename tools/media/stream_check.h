@@ -10,24 +10,24 @@
 #define ADLIB_TOOLS_MEDIA_STREAM_CHECK_H
 
 #include <cstdint>
-#include <string>
 
+#include "base/result.h"
 #include "media/recording_input.h"
 
 namespace adlib_tool {
 
-// Empty when the Ogg pages are whole and in sequence; else the cause.
-std::string OggPageFault(InputBytes& bytes);
+// Done when the Ogg pages are whole and in sequence; else the cause.
+Done OggPageFault(InputBytes& bytes);
 
 // Why an Ogg stream whose length libsndfile cannot tell has none: it is
 // cut short (its last page cut in the middle, or no page marks the end of
-// the stream), or a page is damaged or missing; empty when none of these
+// the stream), or a page is damaged or missing; done when none of these
 // is found.
-std::string OggEndFault(InputBytes& bytes);
+Done OggEndFault(InputBytes& bytes);
 
-// Empty when every FLAC frame reads whole with its checksum right and the
+// Done when every FLAC frame reads whole with its checksum right and the
 // frames hold the `statedFrames` that STREAMINFO states; else the cause.
-std::string FlacStreamFault(InputBytes& bytes, std::uint64_t statedFrames);
+Done FlacStreamFault(InputBytes& bytes, std::uint64_t statedFrames);
 
 }  // namespace adlib_tool
 
