@@ -70,27 +70,28 @@ bool LiesIn(const std::filesystem::path& folder, const std::filesystem::path& pa
 
 const char kReportAudioMark[] = ".adlib-report-audio";
 
-std::string AudioFolderFault(const std::filesystem::path& folder, const std::filesystem::path& voice) {
+Done AudioFolderFault(const std::filesystem::path& folder, const std::filesystem::path& voice) {
     namespace fs = std::filesystem;
     const std::string shown = EscapeBytes(folder.string());
     std::error_code error;
     const fs::path real = fs::weakly_canonical(fs::absolute(folder), error);
     const fs::path voiceReal = fs::weakly_canonical(fs::absolute(voice), error);
     if (real == voiceReal)
-        return shown + ": the folder of the page's linked clips would be the voice's folder, and its WAV files "
-                       "would replace the voice's clips; name the page elsewhere";
+        return Failed(shown + ": the folder of the page's linked clips would be the voice's folder, and its WAV files "
+                              "would replace the voice's clips; name the page elsewhere");
     if (LiesIn(voiceReal, real))
-        return shown + ": the folder of the page's linked clips would lie inside the voice " +
-               EscapeBytes(voiceReal.string()) + ", which a report never writes into; name the page elsewhere";
+        return Failed(shown + ": the folder of the page's linked clips would lie inside the voice " +
+                      EscapeBytes(voiceReal.string()) + ", which a report never writes into; name the page elsewhere");
     const fs::file_status status = fs::symlink_status(folder, error);
     if (!fs::exists(status)) return {};
     if (fs::is_symlink(status))
-        return shown + ": is a link; the page's linked clips go only into a folder the report made";
-    if (!fs::is_directory(status)) return shown + ": exists and is not a folder (the folder of the page's linked clips)";
+        return Failed(shown + ": is a link; the page's linked clips go only into a folder the report made");
+    if (!fs::is_directory(status))
+        return Failed(shown + ": exists and is not a folder (the folder of the page's linked clips)");
     if (!fs::is_regular_file(fs::symlink_status(folder / kReportAudioMark, error)))
-        return shown + ": a folder that no report made (it holds no " + kReportAudioMark +
-               "); the page's linked clips go only into a folder of the report's own: remove it or name the page "
-               "elsewhere";
+        return Failed(shown + ": a folder that no report made (it holds no " + kReportAudioMark +
+                      "); the page's linked clips go only into a folder of the report's own: remove it or name the "
+                      "page elsewhere");
     return {};
 }
 
@@ -146,8 +147,8 @@ std::optional<std::filesystem::path> ReportAudio::linkFile(std::size_t index, co
         return std::nullopt;
     }
     if (linked_.empty()) {
-        if (const std::string fault = AudioFolderFault(folder_, voice_); !fault.empty())
-            throw std::runtime_error(fault);
+        if (const Done allowed = AudioFolderFault(folder_, voice_); !allowed.ok())
+            throw std::runtime_error(allowed.message());
         // Made here, beside the page (whose folder exists), and marked as
         // the report's own, so that a later report with --force may write
         // into it again.

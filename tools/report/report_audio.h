@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "adlib.hpp"
+#include "base/result.h"
 
 namespace adlib_tool {
 
@@ -26,10 +27,10 @@ enum class AudioMode { Embed, Link, None };
 // The folder of a page's linked clips is the report's own: never the
 // voice's folder nor inside it (its item-N.wav files would stand for the
 // voice's clips), never a link, and, where it exists, one that a report
-// made (it holds kReportAudioMark). Empty when `folder` may be written for
+// made (it holds kReportAudioMark). Done when `folder` may be written for
 // the voice in `voice`; else why not.
 extern const char kReportAudioMark[];  // .adlib-report-audio
-std::string AudioFolderFault(const std::filesystem::path& folder, const std::filesystem::path& voice);
+Done AudioFolderFault(const std::filesystem::path& folder, const std::filesystem::path& voice);
 
 class ReportAudio {
 public:

@@ -92,9 +92,8 @@ void RefuseOutput(const ReportOptions& options) {
     // measured (an embedded page that grows past its limit is judged when
     // it spills).
     if (options.audio == AudioMode::Link)
-        if (const std::string fault = AudioFolderFault(AudioFolderOf(options.output), options.directory);
-            !fault.empty())
-            throw ReportError(fault);
+        if (const Done allowed = AudioFolderFault(AudioFolderOf(options.output), options.directory); !allowed.ok())
+            throw ReportError(allowed.message());
 }
 
 // The voice folder's own name, for the page's storage and its exports.
@@ -185,7 +184,7 @@ ReportCounts WriteVoiceReport(const ReportOptions& options, const std::vector<Au
     ReportAudio audio(options.audio, options.embedLimitBytes, audioFolder,
                       PercentEncode(audioFolder.filename().string()), options.directory);
     // What killed reports left, in a folder of the report's own only.
-    if (AudioFolderFault(audioFolder, options.directory).empty()) SweepFolder(audioFolder);
+    if (AudioFolderFault(audioFolder, options.directory).ok()) SweepFolder(audioFolder);
 
     // Each item's block is written to the spool as soon as its clip is
     // measured, unless its clip may yet be embedded; the page takes them
