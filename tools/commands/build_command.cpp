@@ -216,8 +216,8 @@ int CheckUnchangedVoice(const BuildOptions& options, VoiceTransaction& change, c
     // for it; written again, it can.
     const bool changed = !(updated == state) || state.fromOlderBuild || memory.checkedInFull() > 0;
     if (checked == kExitOk && changed && !StopOnSignal::requested()) {
-        if (const std::string failure = SaveBuildState(change.voice(), updated); !failure.empty())
-            std::cerr << Prefix(kCommand) << "warning: " << failure
+        if (const Done saved = SaveBuildState(change.voice(), updated); !saved.ok())
+            std::cerr << Prefix(kCommand) << "warning: " << saved.message()
                       << "; the next build looks at those recordings again\n";
     }
     return checked;

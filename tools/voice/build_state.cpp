@@ -625,22 +625,22 @@ BuildState LoadBuildState(const fs::path& voice) {
     return state;
 }
 
-std::string MakeToolFolder(const fs::path& voice) {
+Done MakeToolFolder(const fs::path& voice) {
     const fs::path folder = voice / kToolFolderName;
     std::error_code error;
     const fs::file_status status = fs::symlink_status(folder, error);
     if (fs::is_symlink(status))
-        return folder.string() + " is a link; the tool keeps its own files in a folder inside the voice";
+        return Failed(folder.string() + " is a link; the tool keeps its own files in a folder inside the voice");
     if (fs::exists(status)) {
-        if (!fs::is_directory(status)) return folder.string() + " exists and is not a folder";
+        if (!fs::is_directory(status)) return Failed(folder.string() + " exists and is not a folder");
         return {};
     }
     fs::create_directory(folder, error);
-    if (error) return folder.string() + ": cannot create the folder: " + error.message();
+    if (error) return Failed(folder.string() + ": cannot create the folder: " + error.message());
     return {};
 }
 
-std::string SaveBuildState(const fs::path& voice, const BuildState& state, bool synced) {
+Done SaveBuildState(const fs::path& voice, const BuildState& state, bool synced) {
     std::string text = std::string(kVersionLine) + "\n";
     if (!state.manifest.empty()) text += "manifest\t" + EscapeBytes(state.manifest) + "\n";
     if (state.manifestFile)
@@ -658,11 +658,11 @@ std::string SaveBuildState(const fs::path& voice, const BuildState& state, bool 
     }
     std::string value;
     for (const auto& entry : state.clips) AppendClipLine(text, entry.second, value);
-    if (std::string failure = MakeToolFolder(voice); !failure.empty()) return failure;
+    if (Done made = MakeToolFolder(voice); !made.ok()) return made;
     ReplaceOptions options;
     options.refuseLinks = true;
     options.syncFile = synced;
-    if (Done written = ReplaceFileWith(voice / kBuildStateName, text, options); !written.ok()) return written.message();
+    if (Done written = ReplaceFileWith(voice / kBuildStateName, text, options); !written.ok()) return written;
     std::error_code ignored;
     fs::remove(voice / kOlderBuildStateName, ignored);
     return {};
@@ -684,7 +684,7 @@ void RecordBuild(BuildState& state, const fs::path& voice, const fs::path& manif
     state.command = command;
 }
 
-std::string RecordCatalog(BuildState& state, const fs::path& voice, const std::vector<AudioItemRecord>& records) {
+Done RecordCatalog(BuildState& state, const fs::path& voice, const std::vector<AudioItemRecord>& records) {
     std::vector<CatalogItem> items = CatalogItems(records);
     if (state.catalog == items) return {};
     state.catalog = std::move(items);

@@ -28,6 +28,7 @@
 
 #include "adlib.h"
 #include "base/recording_finding.h"
+#include "base/result.h"
 #include "catalog/manifest_settings.h"
 #include "voice/kept_text_check.h"
 #include "voice/voice_findings.h"
@@ -158,10 +159,10 @@ struct BuildState {
 BuildState LoadBuildState(const std::filesystem::path& voice);
 
 // Writes the state into the voice's .adlib folder (made if needed), atomically,
-// and removes an older .adlib-build-state. Returns a message on failure.
+// and removes an older .adlib-build-state.
 // `synced` false: for a staged version, which is synced whole before it
 // is put in place.
-std::string SaveBuildState(const std::filesystem::path& voice, const BuildState& state, bool synced = true);
+Done SaveBuildState(const std::filesystem::path& voice, const BuildState& state, bool synced = true);
 
 // What a build remembers of itself: the manifest (as ManifestPath finds
 // it from `voice`, and which file it is) and the conform options of its
@@ -170,9 +171,9 @@ void RecordBuild(BuildState& state, const std::filesystem::path& voice, const st
                  const LineSettings& command);
 
 // Once the catalogue is written (or found as it should be): remembers it
-// and saves the state when that changed it. Returns a message on failure.
-std::string RecordCatalog(BuildState& state, const std::filesystem::path& voice,
-                          const std::vector<AudioItemRecord>& records);
+// and saves the state when that changed it.
+Done RecordCatalog(BuildState& state, const std::filesystem::path& voice,
+                   const std::vector<AudioItemRecord>& records);
 
 // The manifest the state names, as a path; none when it names none.
 std::optional<std::filesystem::path> ManifestPath(const std::filesystem::path& voice, const BuildState& state);
@@ -182,9 +183,9 @@ std::optional<std::filesystem::path> ManifestPath(const std::filesystem::path& v
 std::filesystem::path RecordingPath(const std::filesystem::path& voice, const BuildState& state,
                                     const ClipState& clip);
 
-// Makes the voice's .adlib folder; returns a message when it cannot, or
-// when something other than a folder stands there.
-std::string MakeToolFolder(const std::filesystem::path& voice);
+// Makes the voice's .adlib folder; fails when it cannot, or when
+// something other than a folder stands there.
+Done MakeToolFolder(const std::filesystem::path& voice);
 
 }  // namespace adlib_tool
 

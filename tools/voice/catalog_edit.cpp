@@ -45,8 +45,7 @@ std::string DroppedBytesWarning(const CatalogEdit& edit) {
 
 std::string CommitCatalog(const CatalogEdit& edit, const std::vector<AudioItemRecord>& records) {
     if (edit.existed) {
-        if (std::string failure = MakeToolFolder(edit.voice); !failure.empty())
-            return failure + "; audiocfg.dat left as it was";
+        if (Done made = MakeToolFolder(edit.voice); !made.ok()) return made.message() + "; audiocfg.dat left as it was";
         if (Done saved = WriteFileReplacing(edit.voice / kCatalogBackupName, edit.image.bytes); !saved.ok())
             return saved.message() + " (the backup); audiocfg.dat left as it was";
     }

@@ -64,7 +64,7 @@ Done WriteManifest(const ManifestWrite& write) {
 }
 
 Done StageManifestWrite(const fs::path& folder, const ManifestWrite& write) {
-    if (std::string failure = MakeToolFolder(folder); !failure.empty()) return Failed(failure);
+    if (Done made = MakeToolFolder(folder); !made.ok()) return made;
     return WriteFileReplacing(folder / kManifestWriteName, Record(write));
 }
 
@@ -96,7 +96,7 @@ Result<bool> CompleteManifestWrite(const fs::path& voice) {
         // The manifest the next edit may take is the file just written.
         BuildState written = state;
         written.manifestFile = IdentityOf(write->manifest);
-        if (std::string failure = SaveBuildState(voice, written); !failure.empty()) return Failed(failure);
+        if (Done saved = SaveBuildState(voice, written); !saved.ok()) return saved.failure();
     }
     fs::remove(record, error);
     if (error) return Failed(record.string() + ": cannot remove it: " + error.message());

@@ -144,7 +144,7 @@ Done VoiceTransaction::WriteCatalogBytes(const std::string& bytes) {
 }
 
 Done VoiceTransaction::SaveState(const BuildState& state) {
-    return FromMessage(SaveBuildState(staging(), state, !kStagingSyncsItsFiles));
+    return SaveBuildState(staging(), state, !kStagingSyncsItsFiles);
 }
 
 std::optional<std::int64_t> VoiceTransaction::StagedClockNow() const {

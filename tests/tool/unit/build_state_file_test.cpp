@@ -116,7 +116,7 @@ TEST(BuildStateFile, AStateAnEarlierBuildWroteReadsAsItSaysAndIsWrittenAgainAsIt
 
     const fs::path again = folder.path() / "again";
     fs::create_directory(again);
-    ASSERT_EQ(SaveBuildState(again, state), "");
+    ASSERT_TRUE(SaveBuildState(again, state).ok());
     EXPECT_EQ(ReadText(again / kBuildStateName), kWrittenState);
 }
 

@@ -48,7 +48,7 @@ protected:
         BuildState state;
         RecordBuild(state, voice_, manifest_, CommandSettings(ConformOptions{}));
         state.catalog = CatalogItems(ListedRecords(ParseListing(manifestText, ListingKind::Manifest)));
-        ASSERT_EQ(SaveBuildState(voice_, state), "");
+        ASSERT_TRUE(SaveBuildState(voice_, state).ok());
     }
 
     // The edit begun, which must begin.
@@ -68,7 +68,7 @@ protected:
         }
         const ManifestCommit commit = ComposeManifestCommit(edit);
         if (commit.state) {
-            EXPECT_EQ(SaveBuildState(voice_, *commit.state), "");
+            EXPECT_TRUE(SaveBuildState(voice_, *commit.state).ok());
         }
         if (commit.write) {
             EXPECT_TRUE(StageManifestWrite(voice_, *commit.write).ok());

@@ -64,7 +64,7 @@ TEST(RecordingState, FindingsReadBackExactlyWhateverTheirWordsHold) {
         state.clips["c" + std::to_string(i) + ".wav"] = clip;
     }
     state.clips["older.wav"] = MadeClip("older.wav");  // made before findings were kept
-    ASSERT_EQ(SaveBuildState(voice.path(), state), "");
+    ASSERT_TRUE(SaveBuildState(voice.path(), state).ok());
     const BuildState read = LoadBuildState(voice.path());
     EXPECT_TRUE(read == state) << ReadText(voice.path() / kBuildStateName);
     ASSERT_EQ(read.clips.count("older.wav"), 1u);
@@ -78,7 +78,7 @@ TEST(RecordingState, AStateWithoutTheFindingsFieldOrWithABrokenOneIsNoMeasuremen
     adlib_test::TempDir voice;
     BuildState state;
     state.clips["a.wav"] = MadeClip("a.wav");
-    ASSERT_EQ(SaveBuildState(voice.path(), state), "");
+    ASSERT_TRUE(SaveBuildState(voice.path(), state).ok());
     const fs::path file = voice.path() / kBuildStateName;
     const std::string base = ReadText(file);
     const struct {
