@@ -104,6 +104,35 @@ function aligned(take, fed) {
   return fine;
 }
 
+// Whether a take is the fed sound. Under heavy load Chromium's capture
+// may slip by one of its 10 ms buffers; the take is then the fed sound on
+// either side of that one slip. Anything else fails: a wrong or damaged
+// signal, a block the page lost (512 frames, more than 10 ms), or a second
+// slip.
+function matchesFed(take, fed, takeRate) {
+  const whole = aligned(take, fed);
+  const said = `correlation ${whole.value.toFixed(4)} at ${whole.offset}`;
+  if (whole.value >= 0.99) return { ok: true, said };
+  const slip = Math.round(takeRate / 100), piece = Math.round(takeRate / 4);
+  const pieces = [];
+  for (let start = 0; start + piece <= take.length; start += piece) {
+    const part = take.subarray(start, start + piece);
+    let best = { offset: 0, value: -1 };
+    for (let offset = Math.max(0, whole.offset - slip - 2); offset <= whole.offset + slip + 2; offset++) {
+      if (start + offset + piece > fed.length) break;
+      const value = correlationAt(part, fed, start + offset);
+      if (value > best.value) best = { offset, value };
+    }
+    pieces.push(best);
+  }
+  const good = pieces.filter((p) => p.value >= 0.99);
+  let changes = 0;
+  for (let i = 1; i < good.length; i++) if (Math.abs(good[i].offset - good[i - 1].offset) > 1) changes++;
+  const oneSlip = good.length >= 2 && pieces.length - good.length <= 1 && changes <= 1 &&
+    Math.abs(good[good.length - 1].offset - good[0].offset) <= slip + 1;
+  return { ok: oneSlip, said: `${said}; in quarter seconds: ${pieces.map((p) => `${p.value.toFixed(3)}@${p.offset}`).join(' ')}` };
+}
+
 // What a test opened, ended when it fails midway: an open studio or
 // browser would keep this file's process alive, and the run would hang
 // instead of reporting the failure.
@@ -207,8 +236,8 @@ test('two prompts recorded by keyboard alone: the takes are the fed sound, the c
   assert.equal(first.rate, deviceRate, 'the take keeps the rate the microphone runs at');
   assert.ok(Math.abs(first.samples.length / first.rate - recorded) < 0.3,
     `the take lasts as long as it was recorded (${first.samples.length / first.rate} s against ${recorded} s)`);
-  const match = aligned(first.samples, resampled(fedClean, rate, first.rate));
-  assert.ok(match.value >= 0.99, `the take is the fed sound (correlation ${match.value.toFixed(4)} at ${match.offset})`);
+  const match = matchesFed(first.samples, resampled(fedClean, rate, first.rate), first.rate);
+  assert.ok(match.ok, `the take is the fed sound (${match.said})`);
   assert.match(await page.textContent('#findings'), /ok: nothing found/);
   assert.match(await page.textContent('#text-check'), /text not checked: the line has no text=/);
   await page.keyboard.press('Enter');  // accepted: the manifest names it, and the page moves on
