@@ -98,8 +98,9 @@ int RunAdd(const AddOptions& options) {
     if (!adlib::PathFits(completed.size()))
         Fail("the clip's path " + EscapeBytes(completed) + " has " + std::to_string(completed.size()) +
              " bytes; the library opens at most " + std::to_string(adlib::kMaxPathLength));
-    const VoicePath location = ResolveInVoice(voice, fileName);
-    if (!location.fault.empty()) Fail(location.fault + "; nothing added");
+    const Result<VoicePath> resolved = ResolveInVoice(voice, fileName);
+    if (!resolved.ok()) Fail(resolved.message() + "; nothing added");
+    const VoicePath& location = resolved.value();
     Result<ManifestEdit> begun = BeginManifestEdit(edit.voice, options.noManifest, options.source, options.manifest);
     if (!begun.ok()) Fail(begun.message() + "; nothing added");
     ManifestEdit& manifest = begun.value();
@@ -131,7 +132,8 @@ int RunAdd(const AddOptions& options) {
         if (VoiceFileKey(other) == key) return true;
         if (!IsVoiceClipName(other)) return false;
         if (target) return IdentityOf(voice / HostPath(other)) == target;
-        return ResolveInVoice(voice, other).relative == location.relative;
+        const Result<VoicePath> found = ResolveInVoice(voice, other);
+        return found.ok() && found.value().relative == location.relative;
     };
     bool fileIsReplacedItems = false;
     for (std::size_t i = 0; i < old.size(); ++i) {

@@ -111,8 +111,8 @@ std::vector<std::string> DeleteClips(const CatalogEdit& edit, const VoiceTransac
         const std::string fileName(adlib::FieldText(record.fileName));
         keptFiles.insert(VoiceFileKey(fileName));
         if (IsVoiceClipName(fileName)) {
-            const VoicePath location = ResolveInVoice(transaction.voice(), fileName);
-            if (location.fault.empty()) keptFiles.insert("\n" + location.relative.generic_string());
+            const Result<VoicePath> location = ResolveInVoice(transaction.voice(), fileName);
+            if (location.ok()) keptFiles.insert("\n" + location.value().relative.generic_string());
         }
     }
     std::set<std::string> done;
@@ -136,11 +136,12 @@ std::vector<std::string> DeleteClips(const CatalogEdit& edit, const VoiceTransac
             said.push_back("kept " + EscapeBytes(clip.string()) + ": a link, not a regular file");
             continue;
         }
-        const VoicePath location = ResolveInVoice(transaction.voice(), fileName);
-        if (!location.fault.empty()) {
-            said.push_back("kept " + shown + ": " + location.fault);
+        const Result<VoicePath> resolved = ResolveInVoice(transaction.voice(), fileName);
+        if (!resolved.ok()) {
+            said.push_back("kept " + shown + ": " + resolved.message());
             continue;
         }
+        const VoicePath& location = resolved.value();
         if (!done.insert("\n" + location.relative.generic_string()).second) continue;
         if (keptFiles.count("\n" + location.relative.generic_string())) {
             said.push_back("kept " + shown + ": another item still plays it");

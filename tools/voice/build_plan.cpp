@@ -118,11 +118,12 @@ BuildPlan PlanBuild(const Listing& listing, const fs::path& manifest, const fs::
                  " bytes; the library opens at most " + std::to_string(kMaxPath));
             continue;
         }
-        VoicePath location = ResolveInVoice(own, fileName);
-        if (!location.fault.empty()) {
-            fail(location.fault);
+        Result<VoicePath> resolved = ResolveInVoice(own, fileName);
+        if (!resolved.ok()) {
+            fail(resolved.message());
             continue;
         }
+        VoicePath& location = resolved.value();
         if (location.status && location.status->identity) {
             const FileIdentity& identity = *location.status->identity;
             if (sourceLook->identity && *sourceLook->identity == identity) {

@@ -148,11 +148,11 @@ bool IsOwnFileOfVoice(const OwnFilesOfVoice& own, const fs::path& real, const st
     return IsOwnFile(own, real, &status, false);
 }
 
-VoicePath ResolveInVoice(const fs::path& voiceReal, const std::string& fileName) {
+Result<VoicePath> ResolveInVoice(const fs::path& voiceReal, const std::string& fileName) {
     return ResolveInVoice(OwnFilesOf(voiceReal), fileName);
 }
 
-VoicePath ResolveInVoice(const OwnFilesOfVoice& own, const std::string& fileName) {
+Result<VoicePath> ResolveInVoice(const OwnFilesOfVoice& own, const std::string& fileName) {
     const fs::path& voiceReal = own.voiceReal;
     VoicePath result;
     const auto shown = [&fileName] { return "the file name \"" + EscapeBytes(fileName) + "\""; };
@@ -175,11 +175,9 @@ VoicePath ResolveInVoice(const OwnFilesOfVoice& own, const std::string& fileName
                 firstTarget = target;
             }
             const fs::path resolved = fs::canonical(next, error);
-            if (error) {
-                result.fault = shown() + " leads through the link " + EscapeBytes(next.string()) + " (to " +
-                               EscapeBytes(target.string()) + "), which names nothing that exists";
-                return result;
-            }
+            if (error)
+                return Failed(shown() + " leads through the link " + EscapeBytes(next.string()) + " (to " +
+                              EscapeBytes(target.string()) + "), which names nothing that exists");
             current = resolved;
             lastLooked = false;
         } else {
@@ -199,15 +197,13 @@ VoicePath ResolveInVoice(const OwnFilesOfVoice& own, const std::string& fileName
     const std::string_view inside = own.voiceRealNormal ? TextInside(voiceReal, result.real) : std::string_view();
     if (inside.empty() && !LiesInside(voiceReal, result.real)) {
         const std::string link = through();
-        result.fault = shown() + (link.empty() ? " leads" : link) + " to " + EscapeBytes(result.real.string()) +
-                       ", outside the voice's folder " + EscapeBytes(voiceReal.string());
-        return result;
+        return Failed(shown() + (link.empty() ? " leads" : link) + " to " + EscapeBytes(result.real.string()) +
+                      ", outside the voice's folder " + EscapeBytes(voiceReal.string()));
     }
     if (IsOwnFile(own, result.real, &result.status, true)) {
         const std::string link = through();
-        result.fault = shown() + (link.empty() ? " is" : link + " to") + " the voice's own file " +
-                       EscapeBytes(result.real.string());
-        return result;
+        return Failed(shown() + (link.empty() ? " is" : link + " to") + " the voice's own file " +
+                      EscapeBytes(result.real.string()));
     }
     result.relative = inside.empty() ? result.real.lexically_relative(voiceReal) : fs::path(std::string(inside));
     return result;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "voice/file_status.h"
 
 namespace adlib_tool {
@@ -28,7 +29,6 @@ bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // A clip file name placed in a voice: where it really lies.
 struct VoicePath {
-    std::string fault;                // empty when the path may be written or deleted
     std::filesystem::path relative;   // its real location, relative to the voice's real folder
     std::filesystem::path real;       // its real location, absolute
     std::optional<FileStatus> status;  // what lies there, when anything does (links followed)
@@ -51,8 +51,8 @@ OwnFilesOfVoice OwnFilesOf(const std::filesystem::path& voiceReal);
 // `voiceReal`, every link on the way followed. Refused, with a message
 // naming the link that leads there, when the real location lies outside
 // the voice or is one of the voice's own files.
-VoicePath ResolveInVoice(const std::filesystem::path& voiceReal, const std::string& fileName);
-VoicePath ResolveInVoice(const OwnFilesOfVoice& own, const std::string& fileName);
+Result<VoicePath> ResolveInVoice(const std::filesystem::path& voiceReal, const std::string& fileName);
+Result<VoicePath> ResolveInVoice(const OwnFilesOfVoice& own, const std::string& fileName);
 
 // Whether `real` (an absolute real path) is one of the tool's own files
 // of the voice `voiceReal`: the catalogue, its backup, the build files.
