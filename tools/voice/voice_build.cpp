@@ -158,7 +158,7 @@ std::vector<std::optional<ClipState>> CurrentClipStates(const std::vector<ClipJo
 }
 
 std::vector<ClipResult> RunClipJobs(const std::vector<ClipJob>& jobs, const ConformOptions& options,
-                                    const BuildState& previous, unsigned workers, BuildProgress& progress) {
+                                    const BuildState& previous, unsigned workers, ConversionProgress& progress) {
     std::vector<ClipResult> results(jobs.size());
     std::atomic<std::size_t> next{0};
     // Set when a worker failed beyond its job (out of memory, say): the

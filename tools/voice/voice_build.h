@@ -12,7 +12,7 @@
 
 #include "catalog/manifest_settings.h"
 #include "media/conform.h"
-#include "voice/build_progress.h"
+#include "voice/conversion_progress.h"
 #include "voice/build_state.h"
 
 namespace adlib_tool {
@@ -63,7 +63,7 @@ std::vector<std::optional<ClipState>> CurrentClipStates(const std::vector<ClipJo
 // StopOnSignal; once a stop is asked for, jobs not yet started stay
 // NotStarted while those in progress finish.
 std::vector<ClipResult> RunClipJobs(const std::vector<ClipJob>& jobs, const ConformOptions& options,
-                                    const BuildState& previous, unsigned workers, BuildProgress& progress);
+                                    const BuildState& previous, unsigned workers, ConversionProgress& progress);
 
 }  // namespace adlib_tool
 

@@ -1,4 +1,4 @@
-#include "voice/build_progress.h"
+#include "commands/build_progress.h"
 
 #include <cstdio>
 #include <iostream>
