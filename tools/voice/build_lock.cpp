@@ -17,23 +17,24 @@ BuildLock::BuildLock(const fs::path& voice) : lock_(LockFileOf(voice)) {
         case LockFault::None:
             break;
         case LockFault::Link:
-            failure_ = EscapeBytes(file) + " is a link: the lock is the tool's own file and is never opened through "
-                                           "a link; remove it and run again; nothing changed";
+            status_ = Failed(EscapeBytes(file) +
+                             " is a link: the lock is the tool's own file and is never opened through a link; remove "
+                             "it and run again; nothing changed");
             break;
         case LockFault::CannotOpen:
-            failure_ = EscapeBytes(file) + ": cannot open the lock file: " + std::strerror(lock_.error());
+            status_ = Failed(EscapeBytes(file) + ": cannot open the lock file: " + std::strerror(lock_.error()));
             break;
         case LockFault::NotRegular:
-            failure_ = EscapeBytes(file) +
-                       " is not a regular file: the lock is the tool's own file; remove it and run again; nothing "
-                       "changed";
+            status_ = Failed(EscapeBytes(file) +
+                             " is not a regular file: the lock is the tool's own file; remove it and run again; "
+                             "nothing changed");
             break;
         case LockFault::Held:
-            failure_ = "another build, add or remove is working on " + voice.string() + " (it holds " + file +
-                       "); nothing changed";
+            status_ = Failed("another build, add or remove is working on " + voice.string() + " (it holds " + file +
+                             "); nothing changed");
             break;
         case LockFault::CannotLock:
-            failure_ = file + ": cannot lock: " + std::strerror(lock_.error());
+            status_ = Failed(file + ": cannot lock: " + std::strerror(lock_.error()));
             break;
     }
 }

@@ -9,8 +9,8 @@
 #define ADLIB_TOOLS_VOICE_BUILD_LOCK_H
 
 #include <filesystem>
-#include <string>
 
+#include "base/result.h"
 #include "voice/file_lock.h"
 
 namespace adlib_tool {
@@ -22,12 +22,12 @@ public:
     BuildLock(const BuildLock&) = delete;
     BuildLock& operator=(const BuildLock&) = delete;
 
-    // Empty when the lock is held; else why not.
-    const std::string& failure() const { return failure_; }
+    // Done when the lock is held; else why not.
+    const Done& status() const { return status_; }
 
 private:
     FileLock lock_;
-    std::string failure_;
+    Done status_;
 };
 
 }  // namespace adlib_tool

@@ -31,8 +31,8 @@ Result<CatalogEdit> OpenCatalogForEdit(const std::string& voiceDirectory, bool m
     return edit;
 }
 
-std::string DroppedBytesWarning(const CatalogEdit& edit) {
-    if (!edit.existed) return {};
+std::optional<std::string> DroppedBytesWarning(const CatalogEdit& edit) {
+    if (!edit.existed) return std::nullopt;
     const std::size_t counted = 2 + edit.image.records.size() * sizeof(AudioItemRecord);
     if (edit.image.bytes.size() > counted)
         return "the " + Counted(edit.image.bytes.size() - counted, "byte", "bytes") +
@@ -40,17 +40,17 @@ std::string DroppedBytesWarning(const CatalogEdit& edit) {
     if (edit.image.statedCount > edit.image.records.size())
         return "the file states " + Counted(edit.image.statedCount, "item", "items") + " but holds only " +
                Counted(edit.image.records.size(), "whole record", "whole records") + "; the count is corrected";
-    return {};
+    return std::nullopt;
 }
 
-std::string CommitCatalog(const CatalogEdit& edit, const std::vector<AudioItemRecord>& records) {
+Done CommitCatalog(const CatalogEdit& edit, const std::vector<AudioItemRecord>& records) {
     if (edit.existed) {
-        if (Done made = MakeToolFolder(edit.voice); !made.ok()) return made.message() + "; audiocfg.dat left as it was";
+        if (Done made = MakeToolFolder(edit.voice); !made.ok())
+            return Failed(made.message() + "; audiocfg.dat left as it was");
         if (Done saved = WriteFileReplacing(edit.voice / kCatalogBackupName, edit.image.bytes); !saved.ok())
-            return saved.message() + " (the backup); audiocfg.dat left as it was";
+            return Failed(saved.message() + " (the backup); audiocfg.dat left as it was");
     }
-    const Done written = WriteFileReplacing(edit.catalogFile, CatalogFileBytes(records));
-    return written.message();
+    return WriteFileReplacing(edit.catalogFile, CatalogFileBytes(records));
 }
 
 std::string RecordText(const AudioItemRecord& record) {

@@ -6,6 +6,7 @@
 #define ADLIB_TOOLS_VOICE_CATALOG_EDIT_H
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,13 +29,13 @@ struct CatalogEdit {
 Result<CatalogEdit> OpenCatalogForEdit(const std::string& voiceDirectory, bool mayBeNew);
 
 // What a rewrite loses of the old file (bytes behind the records the
-// library counts, or a count that promised more): a warning, or empty.
+// library counts, or a count that promised more): a warning, or none.
 // Published with the edit (VoiceTransaction::WriteEdit).
-std::string DroppedBytesWarning(const CatalogEdit& edit);
+std::optional<std::string> DroppedBytesWarning(const CatalogEdit& edit);
 
-// Keeps the old file as .adlib/audiocfg.dat.bak, then writes `records`. Returns a
-// message on failure; the old audiocfg.dat is then still in place.
-std::string CommitCatalog(const CatalogEdit& edit, const std::vector<AudioItemRecord>& records);
+// Keeps the old file as .adlib/audiocfg.dat.bak, then writes `records`. On
+// failure the old audiocfg.dat is still in place.
+Done CommitCatalog(const CatalogEdit& edit, const std::vector<AudioItemRecord>& records);
 
 // "id 7, name "hello", file hello.wav", strings escaped.
 std::string RecordText(const AudioItemRecord& record);

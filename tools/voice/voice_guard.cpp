@@ -156,31 +156,32 @@ fs::path MountPointInside(const fs::path& folder) {
     return {};
 }
 
-std::string VoiceWriteRefusal(const fs::path& voiceReal) {
+Done VoiceWriteRefusal(const fs::path& voiceReal) {
     std::error_code error;
     if (!fs::is_directory(fs::symlink_status(voiceReal, error))) return {};
-    if (std::string refusal = OwnFilesRefusal(voiceReal); !refusal.empty()) return refusal;
+    if (std::string refusal = OwnFilesRefusal(voiceReal); !refusal.empty()) return Failed(refusal);
     if (const fs::path mount = MountPointInside(voiceReal); !mount.empty())
-        return MountRefusal(mount, "a voice's old version is removed once its next one is in place") +
-               "; nothing changed";
+        return Failed(MountRefusal(mount, "a voice's old version is removed once its next one is in place") +
+                      "; nothing changed");
     return {};
 }
 
-std::string RemoveTree(const fs::path& path) {
+Done RemoveTree(const fs::path& path) {
     std::error_code error;
     const fs::file_status status = fs::symlink_status(path, error);
     if (!fs::exists(status)) return {};
     if (!fs::is_directory(status)) {
         fs::remove(path, error);
-        if (error) return Shown(path) + ": cannot remove: " + error.message();
+        if (error) return Failed(Shown(path) + ": cannot remove: " + error.message());
         return {};
     }
     // Refused before anything goes; RemoveFolder looks again at each
     // folder, for one mounted meanwhile.
-    if (IsMountPoint(path)) return MountRefusal(path, "it was not removed");
+    if (IsMountPoint(path)) return Failed(MountRefusal(path, "it was not removed"));
     if (const fs::path mount = MountPointInside(path); !mount.empty())
-        return MountRefusal(mount, "nothing in " + Shown(path) + " was removed");
-    return RemoveFolder(path);
+        return Failed(MountRefusal(mount, "nothing in " + Shown(path) + " was removed"));
+    if (std::string failure = RemoveFolder(path); !failure.empty()) return Failed(failure);
+    return {};
 }
 
 }  // namespace adlib_tool

@@ -15,11 +15,13 @@
 #include <filesystem>
 #include <string>
 
+#include "base/result.h"
+
 namespace adlib_tool {
 
 // Why the voice whose real folder is `voiceReal` must not be changed as it
-// stands; empty when it may be (also when it does not exist yet).
-std::string VoiceWriteRefusal(const std::filesystem::path& voiceReal);
+// stands; done when it may be (also when it does not exist yet).
+Done VoiceWriteRefusal(const std::filesystem::path& voiceReal);
 
 // Whether `relative` (a path inside a voice) is one of the voice's own
 // files or inside its .adlib folder.
@@ -42,9 +44,8 @@ std::filesystem::path MountPointInside(const std::filesystem::path& folder);
 // crossing into another file system: a mount point at `path` or inside it
 // is refused before anything is removed. Folders that the process may not
 // write but owns are made writable first, so that a read-only folder of a
-// version being removed goes too. Returns a message on failure (nothing
-// there is no failure).
-std::string RemoveTree(const std::filesystem::path& path);
+// version being removed goes too. Nothing there is no failure.
+Done RemoveTree(const std::filesystem::path& path);
 
 }  // namespace adlib_tool
 

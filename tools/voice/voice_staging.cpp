@@ -100,8 +100,8 @@ std::string Prune(const fs::path& voice, const fs::path& staging, const std::set
     }
     if (error) return PathFailure(staging, "cannot read the staging folder", error);
     for (const fs::path& path : doomed)
-        if (std::string failure = RemoveTree(path); !failure.empty())
-            return "cannot remove what an earlier run left: " + failure;
+        if (Done removed = RemoveTree(path); !removed.ok())
+            return "cannot remove what an earlier run left: " + removed.message();
     return {};
 }
 
@@ -152,7 +152,7 @@ std::string Fill(const fs::path& voice, const fs::path& staging) {
         // The voice's own files are never carried over as links: a writer
         // of the next version would write through them.
         if (!fs::is_regular_file(status) && IsOwnPathOfVoice(relative))
-            return VoiceWriteRefusal(voice);
+            return VoiceWriteRefusal(voice).message();
         if (fs::is_regular_file(status)) {
             if (std::string failure = LinkInto(entry->path(), target); !failure.empty()) return failure;
         } else if (fs::is_symlink(status)) {
@@ -358,8 +358,9 @@ Publication PublishStaging(const fs::path& voice, const fs::path& staging) {
     if (std::string failure = SyncPath(voice.parent_path(), true); !failure.empty())
         result.warning = failure + " (the new version is in place)";
     if (voiceExists) {
-        if (std::string failure = RemoveTree(staging); !failure.empty())
-            result.warning = "the previous version could not be removed (" + failure + "); the next run removes it";
+        if (Done removed = RemoveTree(staging); !removed.ok())
+            result.warning =
+                "the previous version could not be removed (" + removed.message() + "); the next run removes it";
     }
     return result;
 }

@@ -73,11 +73,11 @@ Done VoiceTransaction::Lock(const std::string& voiceDirectory, VoiceMustExist mu
     if (std::string failure = RealVoiceFolder(voiceDirectory, mayBeNew, voice_); !failure.empty())
         return Failed(failure);
     lock_ = std::make_unique<BuildLock>(voice_);
-    if (!lock_->failure().empty()) return Failed(lock_->failure());
+    if (!lock_->status().ok()) return lock_->status();
     if (std::string failure = RecoverInterruptedPublication(voice_); !failure.empty()) return Failed(failure);
     std::error_code error;
     if (!mayBeNew && !fs::is_directory(voice_, error)) return Failed(voiceDirectory + ": no such folder");
-    if (Done refused = FromMessage(VoiceWriteRefusal(voice_)); !refused.ok()) return refused;
+    if (Done refused = VoiceWriteRefusal(voice_); !refused.ok()) return refused;
     // A writer killed after its swap, while it replaced one of the tool's
     // own files in the new version, left that file's temporary there;
     // a run that writes nothing else would never sweep it.
@@ -117,7 +117,7 @@ Done VoiceTransaction::WriteCatalog(const CatalogEdit& edit, const std::vector<A
     CatalogEdit inStaging = edit;
     inStaging.voice = staging();
     inStaging.catalogFile = staging() / kCatalogFileName;
-    return FromMessage(CommitCatalog(inStaging, records));
+    return CommitCatalog(inStaging, records);
 }
 
 Done VoiceTransaction::WriteEdit(const CatalogEdit& edit, const std::vector<AudioItemRecord>& records,
@@ -131,7 +131,7 @@ Done VoiceTransaction::WriteEdit(const CatalogEdit& edit, const std::vector<Audi
         manifestOwed_ = true;
     }
     manifestTold_ = commit.told;
-    droppedBytes_ = DroppedBytesWarning(edit);
+    droppedBytes_ = DroppedBytesWarning(edit).value_or(std::string());
     return {};
 }
 
