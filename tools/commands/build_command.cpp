@@ -120,7 +120,10 @@ PlannedManifest PlanFromManifest(const BuildOptions& options, std::string text) 
     std::vector<ListingError> errors = listing.errors;
     const fs::path manifestFolder = fs::absolute(options.manifest).parent_path();
     fs::path voice;
-    if (std::string failure = RealVoiceFolder(options.voiceDirectory, false, voice); !failure.empty()) {
+    if (Result<fs::path> real = RealVoiceFolder(options.voiceDirectory, false); real.ok()) {
+        voice = std::move(real.value());
+    } else {
+        const std::string& failure = real.message();
         // A voice whose parent folders are still to be made: planned where
         // they will be.
         std::error_code error;

@@ -155,9 +155,8 @@ int RunStudio(const StudioOptions& options) {
     // none.
     setup.conform = options.conform;
     if (!options.voice.empty()) {
-        fs::path real;
-        if (RealVoiceFolder(options.voice, false, real).empty())
-            setup.conform = OptionsAsBuilt(options.conform, options.given, LoadBuildState(real).command);
+        if (Result<fs::path> real = RealVoiceFolder(options.voice, false); real.ok())
+            setup.conform = OptionsAsBuilt(options.conform, options.given, LoadBuildState(real.value()).command);
     }
     setup.prompts = std::move(prompts);
     setup.token = NewStudioToken();

@@ -210,43 +210,44 @@ std::string SyncPath(const fs::path& path, bool folder) {
 fs::path StagingFolderOf(const fs::path& voiceReal) { return Beside(voiceReal, ".adlib-staging"); }
 fs::path LockFileOf(const fs::path& voiceReal) { return Beside(voiceReal, ".adlib-lock"); }
 
-std::string RealVoiceFolder(const std::string& voiceDirectory, bool makeParent, fs::path& real) {
+Result<fs::path> RealVoiceFolder(const std::string& voiceDirectory, bool makeParent) {
     std::error_code error;
+    fs::path real;
     fs::path absolute = fs::absolute(voiceDirectory, error).lexically_normal();
     if (!absolute.has_filename()) absolute = absolute.parent_path();
     if (fs::exists(absolute, error)) {
-        if (!fs::is_directory(absolute, error)) return voiceDirectory + " exists and is not a folder";
+        if (!fs::is_directory(absolute, error)) return Failed(voiceDirectory + " exists and is not a folder");
         real = fs::canonical(absolute, error);
-        if (error) return PathFailure(absolute, "cannot find the folder's real path", error);
+        if (error) return Failed(PathFailure(absolute, "cannot find the folder's real path", error));
         // The next version is made in the parent and swapped in by a rename,
         // which cannot cross from one file system to another.
         const auto voiceIdentity = IdentityOf(real);
         const auto parentIdentity = IdentityOf(real.parent_path());
         if (voiceIdentity && parentIdentity && voiceIdentity->device != parentIdentity->device)
-            return real.string() + " is a mount point: a voice is replaced by a new version made beside it in "
-                                   "its parent folder, on the same file system; use a folder inside it";
+            return Failed(real.string() + " is a mount point: a voice is replaced by a new version made beside it in "
+                                          "its parent folder, on the same file system; use a folder inside it");
     } else {
         const fs::path parent = absolute.parent_path();
         if (makeParent) {
             fs::create_directories(parent, error);
-            if (error) return PathFailure(parent, "cannot create the folder", error);
+            if (error) return Failed(PathFailure(parent, "cannot create the folder", error));
         }
         const fs::path parentReal = fs::canonical(parent, error);
-        if (error) return PathFailure(parent, "no such folder", error);
+        if (error) return Failed(PathFailure(parent, "no such folder", error));
         real = parentReal / absolute.filename();
     }
     if (real.parent_path() == real || real.filename().empty())
-        return voiceDirectory + ": a voice needs a parent folder to be replaced in";
-    return {};
+        return Failed(voiceDirectory + ": a voice needs a parent folder to be replaced in");
+    return real;
 }
 
-std::string RecoverInterruptedPublication(const fs::path& voiceReal) {
+Done RecoverInterruptedPublication(const fs::path& voiceReal) {
     const fs::path old = OldVersionOf(voiceReal);
     std::error_code error;
     if (!fs::exists(fs::symlink_status(old, error))) return {};
     if (!fs::exists(fs::symlink_status(voiceReal, error))) {
         fs::rename(old, voiceReal, error);
-        if (error) return PathFailure(old, "cannot put the previous version of the voice back", error);
+        if (error) return Failed(PathFailure(old, "cannot put the previous version of the voice back", error));
         return {};
     }
     // A folder mounted in the old version since stays, and so does the
@@ -255,36 +256,37 @@ std::string RecoverInterruptedPublication(const fs::path& voiceReal) {
     return {};
 }
 
-std::string MirrorVoice(const fs::path& voice, const fs::path& staging, const std::set<fs::path>& keep) {
+Done MirrorVoice(const fs::path& voice, const fs::path& staging, const std::set<fs::path>& keep) {
     std::error_code error;
     const fs::file_status status = fs::symlink_status(staging, error);
     if (fs::exists(status) && !fs::is_directory(status)) {
         fs::remove(staging, error);
-        if (error) return PathFailure(staging, "cannot remove what an earlier run left", error);
+        if (error) return Failed(PathFailure(staging, "cannot remove what an earlier run left", error));
     }
     const bool voiceExists = fs::is_directory(voice, error);
     if (fs::is_directory(fs::symlink_status(staging, error)) && IsMountPoint(staging))
-        return EscapeBytes(staging.string()) +
-               " is a mount point: the next version of a voice is made in a folder of its own there, and what is "
-               "mounted there is not the voice's; unmount it";
+        return Failed(EscapeBytes(staging.string()) +
+                      " is a mount point: the next version of a voice is made in a folder of its own there, and what "
+                      "is mounted there is not the voice's; unmount it");
     if (fs::is_directory(fs::symlink_status(staging, error))) {
         // With no voice yet, only the kept clips stay.
-        if (std::string failure = Prune(voice, staging, keep); !failure.empty()) return failure;
+        if (std::string failure = Prune(voice, staging, keep); !failure.empty()) return Failed(failure);
     } else {
         fs::create_directory(staging, error);
-        if (error) return PathFailure(staging, "cannot create the staging folder", error);
+        if (error) return Failed(PathFailure(staging, "cannot create the staging folder", error));
     }
     if (!voiceExists) return {};
-    return Fill(voice, staging);
+    if (std::string failure = Fill(voice, staging); !failure.empty()) return Failed(failure);
+    return {};
 }
 
-std::string SyncStaging(const fs::path& staging) {
+Done SyncStaging(const fs::path& staging) {
 #if defined(__linux__)
     // One flush of the whole file system: the clips were written unsynced,
     // and one syncfs costs the journal one commit where a sync of each file
     // costs one per file (and the writers queue on it).
     if (Done synced = SyncFileSystemOf(staging); !synced.ok())
-        return staging.string() + ": cannot sync: " + synced.message();
+        return Failed(staging.string() + ": cannot sync: " + synced.message());
     return {};
 #else
     std::error_code error;
@@ -292,17 +294,18 @@ std::string SyncStaging(const fs::path& staging) {
     for (; !error && entry != end; entry.increment(error)) {
         const fs::file_status status = entry->symlink_status();
         if (fs::is_directory(status)) {
-            if (std::string failure = SyncPath(entry->path(), true); !failure.empty()) return failure;
+            if (std::string failure = SyncPath(entry->path(), true); !failure.empty()) return Failed(failure);
         } else if (fs::is_regular_file(status)) {
             // A file linked in from the voice has two links or more and is
             // on the disk already; a file this run wrote, or copied, has one.
             struct stat file;
             if (::stat(entry->path().c_str(), &file) == 0 && file.st_nlink > 1) continue;
-            if (std::string failure = SyncPath(entry->path(), false); !failure.empty()) return failure;
+            if (std::string failure = SyncPath(entry->path(), false); !failure.empty()) return Failed(failure);
         }
     }
-    if (error) return PathFailure(staging, "cannot read the staging folder", error);
-    return SyncPath(staging, true);
+    if (error) return Failed(PathFailure(staging, "cannot read the staging folder", error));
+    if (std::string failure = SyncPath(staging, true); !failure.empty()) return Failed(failure);
+    return {};
 #endif
 }
 

@@ -25,6 +25,8 @@
 #include <set>
 #include <string>
 
+#include "base/result.h"
+
 namespace adlib_tool {
 
 std::filesystem::path StagingFolderOf(const std::filesystem::path& voiceReal);
@@ -32,13 +34,13 @@ std::filesystem::path LockFileOf(const std::filesystem::path& voiceReal);
 
 // The real path of the voice folder `voiceDirectory`: links resolved; for
 // a folder that does not exist yet, its parent's real path (the parent is
-// made when `makeParent`) and its name. Returns a message on failure.
-std::string RealVoiceFolder(const std::string& voiceDirectory, bool makeParent, std::filesystem::path& real);
+// made when `makeParent`) and its name.
+Result<std::filesystem::path> RealVoiceFolder(const std::string& voiceDirectory, bool makeParent);
 
 // Where a publication that fell back to two renames was cut short (the
 // voice renamed away, the staging not yet in its place): puts the old
 // version back. Called under the lock before anything else.
-std::string RecoverInterruptedPublication(const std::filesystem::path& voiceReal);
+Done RecoverInterruptedPublication(const std::filesystem::path& voiceReal);
 
 // Makes `staging` hold what `voice` holds: folders recreated (writable
 // until PublishStaging gives them the voice's modes), files hard-linked
@@ -50,8 +52,8 @@ std::string RecoverInterruptedPublication(const std::filesystem::path& voiceReal
 // same state, except for the entries at the relative paths in `keep`
 // (clips that an interrupted build made there), which stay as they are.
 // Stops early once StopOnSignal asks, with no failure of its own: the
-// caller looks at the stop. Returns a message on failure.
-std::string MirrorVoice(const std::filesystem::path& voice, const std::filesystem::path& staging,
+// caller looks at the stop.
+Done MirrorVoice(const std::filesystem::path& voice, const std::filesystem::path& staging,
                         const std::set<std::filesystem::path>& keep = {});
 
 // Makes the staged version durable before it is published, so that a
@@ -59,8 +61,8 @@ std::string MirrorVoice(const std::filesystem::path& voice, const std::filesyste
 // syncfs of the staging folder's file system; elsewhere an fsync of every
 // file in it that is not the voice's own (hard-linked) file and of every
 // folder. What is written into the staging folder is therefore written
-// unsynced (ConformOptions::syncClip false). Returns a message on failure.
-std::string SyncStaging(const std::filesystem::path& staging);
+// unsynced (ConformOptions::syncClip false).
+Done SyncStaging(const std::filesystem::path& staging);
 
 // Whether SyncStaging makes the files written into the staging folder
 // durable itself, so that their writers need not sync each one (on every

@@ -19,11 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Done FromMessage(const std::string& failure) {
-    if (failure.empty()) return {};
-    return Failed(failure);
-}
-
 // What an interrupted build made in its staging folder and recorded in its
 // state there: those clips are kept and count as current, so the next
 // build goes on from there. `previous` gets their entries.
@@ -70,11 +65,12 @@ fs::path VoiceTransaction::staging() const { return StagingFolderOf(voice_); }
 
 Done VoiceTransaction::Lock(const std::string& voiceDirectory, VoiceMustExist mustExist) {
     const bool mayBeNew = mustExist == VoiceMustExist::No;
-    if (std::string failure = RealVoiceFolder(voiceDirectory, mayBeNew, voice_); !failure.empty())
-        return Failed(failure);
+    Result<fs::path> real = RealVoiceFolder(voiceDirectory, mayBeNew);
+    if (!real.ok()) return real.failure();
+    voice_ = std::move(real.value());
     lock_ = std::make_unique<BuildLock>(voice_);
     if (!lock_->status().ok()) return lock_->status();
-    if (std::string failure = RecoverInterruptedPublication(voice_); !failure.empty()) return Failed(failure);
+    if (Done recovered = RecoverInterruptedPublication(voice_); !recovered.ok()) return recovered;
     std::error_code error;
     if (!mayBeNew && !fs::is_directory(voice_, error)) return Failed(voiceDirectory + ": no such folder");
     if (Done refused = VoiceWriteRefusal(voice_); !refused.ok()) return refused;
@@ -89,9 +85,9 @@ Done VoiceTransaction::Lock(const std::string& voiceDirectory, VoiceMustExist mu
 
 Done VoiceTransaction::Stage() {
     staged_ = true;
-    const std::string failure = MirrorVoice(voice_, staging());
+    Done made = MirrorVoice(voice_, staging());
     if (StopOnSignal::requested()) return Interrupted();
-    return FromMessage(failure);
+    return made;
 }
 
 Done VoiceTransaction::Stage(const BuildPlan& plan, BuildState& state) {
@@ -100,7 +96,7 @@ Done VoiceTransaction::Stage(const BuildPlan& plan, BuildState& state) {
     keepUnpublished_ = true;
     std::vector<fs::path> clips;
     for (const fs::path& location : plan.clipLocations) clips.push_back(staged(location));
-    Done made = FromMessage(MirrorVoice(voice_, staging(), resumed));
+    Done made = MirrorVoice(voice_, staging(), resumed);
     if (StopOnSignal::requested()) return Interrupted();  // what the staging folder holds waits
     if (made.ok()) made = MakeClipFolders(clips);
     if (!made.ok()) {
@@ -177,7 +173,7 @@ Result<Published> VoiceTransaction::Publish(const std::function<void(const std::
         else
             published.warnings.push_back(std::move(warning));
     }
-    if (std::string failure = SyncStaging(staging()); !failure.empty()) return Failed(failure);
+    if (Done synced = SyncStaging(staging()); !synced.ok()) return synced.failure();
     if (StopOnSignal::requested()) return Interrupted();
     const Publication publication = PublishStaging(voice_, staging());
     if (!publication.failure.empty()) return Failed(publication.failure);
