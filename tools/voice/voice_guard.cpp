@@ -51,26 +51,26 @@ std::string NotRegular(const fs::path& path, const fs::file_status status) {
 const char* const kOwnFilesBesideTheClips[] = {kCatalogFileName, kOlderCatalogBackupName, kOlderBuildStateName,
                                               kBuildLockName};
 
-std::string OwnFilesRefusal(const fs::path& voiceReal) {
+Done OwnFilesRefusal(const fs::path& voiceReal) {
     std::error_code error;
     for (const char* name : kOwnFilesBesideTheClips) {
         const fs::path file = voiceReal / HostPath(name);
         const fs::file_status status = fs::symlink_status(file, error);
-        if (fs::exists(status) && !fs::is_regular_file(status)) return NotRegular(file, status);
+        if (fs::exists(status) && !fs::is_regular_file(status)) return Failed(NotRegular(file, status));
     }
     const fs::path folder = voiceReal / kToolFolderName;
     const fs::file_status status = fs::symlink_status(folder, error);
     if (!fs::exists(status)) return {};
     if (!fs::is_directory(status))
-        return Shown(folder) + " is " + KindText(folder, status) +
-               ": the tool keeps its own files in a folder inside the voice; remove it and run again; nothing "
-               "changed";
+        return Failed(Shown(folder) + " is " + KindText(folder, status) +
+                      ": the tool keeps its own files in a folder inside the voice; remove it and run again; "
+                      "nothing changed");
     fs::recursive_directory_iterator entry(folder, error), end;
     for (; !error && entry != end; entry.increment(error)) {
         const fs::file_status inside = entry->symlink_status();
-        if (!fs::is_regular_file(inside) && !fs::is_directory(inside)) return NotRegular(entry->path(), inside);
+        if (!fs::is_regular_file(inside) && !fs::is_directory(inside)) return Failed(NotRegular(entry->path(), inside));
     }
-    if (error) return Shown(folder) + ": cannot read the folder: " + error.message();
+    if (error) return Failed(Shown(folder) + ": cannot read the folder: " + error.message());
     return {};
 }
 
@@ -79,25 +79,25 @@ std::string MountRefusal(const fs::path& mount, const std::string& what) {
            ", and what is mounted there is not the voice's to remove; unmount it, or mount it outside the voice";
 }
 
-std::string RemoveFolder(const fs::path& folder) {
-    if (IsMountPoint(folder)) return MountRefusal(folder, "it was not removed");
+Done RemoveFolder(const fs::path& folder) {
+    if (IsMountPoint(folder)) return Failed(MountRefusal(folder, "it was not removed"));
     AllowWritingInto(folder);
     std::error_code error;
     std::vector<std::pair<fs::path, bool>> entries;
     for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error))
         entries.emplace_back(entry->path(), fs::is_directory(entry->symlink_status()));
-    if (error) return Shown(folder) + ": cannot read the folder: " + error.message();
+    if (error) return Failed(Shown(folder) + ": cannot read the folder: " + error.message());
     for (const auto& [path, isFolder] : entries) {
         if (isFolder) {
-            if (std::string failure = RemoveFolder(path); !failure.empty()) return failure;
+            if (Done removed = RemoveFolder(path); !removed.ok()) return removed;
             continue;
         }
-        if (IsMountPoint(path)) return MountRefusal(path, "it was not removed");
+        if (IsMountPoint(path)) return Failed(MountRefusal(path, "it was not removed"));
         fs::remove(path, error);
-        if (error) return Shown(path) + ": cannot remove: " + error.message();
+        if (error) return Failed(Shown(path) + ": cannot remove: " + error.message());
     }
     fs::remove(folder, error);
-    if (error) return Shown(folder) + ": cannot remove: " + error.message();
+    if (error) return Failed(Shown(folder) + ": cannot remove: " + error.message());
     return {};
 }
 
@@ -159,7 +159,7 @@ fs::path MountPointInside(const fs::path& folder) {
 Done VoiceWriteRefusal(const fs::path& voiceReal) {
     std::error_code error;
     if (!fs::is_directory(fs::symlink_status(voiceReal, error))) return {};
-    if (std::string refusal = OwnFilesRefusal(voiceReal); !refusal.empty()) return Failed(refusal);
+    if (Done refused = OwnFilesRefusal(voiceReal); !refused.ok()) return refused;
     if (const fs::path mount = MountPointInside(voiceReal); !mount.empty())
         return Failed(MountRefusal(mount, "a voice's old version is removed once its next one is in place") +
                       "; nothing changed");
@@ -180,7 +180,7 @@ Done RemoveTree(const fs::path& path) {
     if (IsMountPoint(path)) return Failed(MountRefusal(path, "it was not removed"));
     if (const fs::path mount = MountPointInside(path); !mount.empty())
         return Failed(MountRefusal(mount, "nothing in " + Shown(path) + " was removed"));
-    if (std::string failure = RemoveFolder(path); !failure.empty()) return Failed(failure);
+    if (Done removed = RemoveFolder(path); !removed.ok()) return removed;
     return {};
 }
 

@@ -74,7 +74,7 @@ bool IsKeptOrHoldsKept(const fs::path& relative, const std::set<fs::path>& keep)
 
 // Removes from a leftover staging folder everything that the voice does
 // not hold as it stands, except `keep`.
-std::string Prune(const fs::path& voice, const fs::path& staging, const std::set<fs::path>& keep) {
+Done Prune(const fs::path& voice, const fs::path& staging, const std::set<fs::path>& keep) {
     std::vector<fs::path> doomed;
     std::error_code error;
     fs::recursive_directory_iterator entry(staging, error), end;
@@ -98,38 +98,38 @@ std::string Prune(const fs::path& voice, const fs::path& staging, const std::set
         if (!AlreadyMirrored(voice / relative, voiceStatus, entry->path(), stagingStatus))
             doomed.push_back(entry->path());
     }
-    if (error) return PathFailure(staging, "cannot read the staging folder", error);
+    if (error) return Failed(PathFailure(staging, "cannot read the staging folder", error));
     for (const fs::path& path : doomed)
         if (Done removed = RemoveTree(path); !removed.ok())
-            return "cannot remove what an earlier run left: " + removed.message();
+            return Failed("cannot remove what an earlier run left: " + removed.message());
     return {};
 }
 
 // A copy where a hard link cannot be made; it keeps the file's time, so
 // that a build still finds its clip current.
-std::string CopyInto(const fs::path& from, const fs::path& to) {
+Done CopyInto(const fs::path& from, const fs::path& to) {
     std::error_code error;
     fs::copy_file(from, to, fs::copy_options::overwrite_existing, error);
     if (error) {
         std::error_code ignored;  // the cause told is the copy's
         fs::remove(to, ignored);
-        return PathFailure(from, "cannot copy into the staging folder", error);
+        return Failed(PathFailure(from, "cannot copy into the staging folder", error));
     }
     const fs::file_time_type time = fs::last_write_time(from, error);
     if (!error) fs::last_write_time(to, time, error);
     return {};
 }
 
-std::string LinkInto(const fs::path& from, const fs::path& to) {
+Done LinkInto(const fs::path& from, const fs::path& to) {
     if (::link(from.c_str(), to.c_str()) == 0) return {};
     const int cause = errno;
     if (cause != EXDEV && cause != EPERM && cause != EMLINK && cause != ENOTSUP && cause != EOPNOTSUPP &&
         cause != EACCES)
-        return from.string() + ": cannot link into the staging folder: " + std::strerror(cause);
+        return Failed(from.string() + ": cannot link into the staging folder: " + std::strerror(cause));
     return CopyInto(from, to);
 }
 
-std::string Fill(const fs::path& voice, const fs::path& staging) {
+Done Fill(const fs::path& voice, const fs::path& staging) {
     std::error_code error;
     fs::recursive_directory_iterator entry(voice, error), end;
     for (; !error && entry != end; entry.increment(error)) {
@@ -144,7 +144,7 @@ std::string Fill(const fs::path& voice, const fs::path& staging) {
             // everything is in it (SyncStaging).
             if (!fs::exists(there)) {
                 fs::create_directory(target, error);
-                if (error) return PathFailure(target, "cannot create the folder", error);
+                if (error) return Failed(PathFailure(target, "cannot create the folder", error));
             }
             continue;
         }
@@ -152,22 +152,23 @@ std::string Fill(const fs::path& voice, const fs::path& staging) {
         // The voice's own files are never carried over as links: a writer
         // of the next version would write through them.
         if (!fs::is_regular_file(status) && IsOwnPathOfVoice(relative))
-            return VoiceWriteRefusal(voice).message();
+            return VoiceWriteRefusal(voice);
         if (fs::is_regular_file(status)) {
-            if (std::string failure = LinkInto(entry->path(), target); !failure.empty()) return failure;
+            if (Done linked = LinkInto(entry->path(), target); !linked.ok()) return linked;
         } else if (fs::is_symlink(status)) {
             const fs::path link = fs::read_symlink(entry->path(), error);
             if (!error) fs::create_symlink(link, target, error);
-            if (error) return PathFailure(target, "cannot recreate the link", error);
+            if (error) return Failed(PathFailure(target, "cannot recreate the link", error));
         } else if (fs::is_fifo(status)) {
             if (::mkfifo(target.c_str(), static_cast<mode_t>(status.permissions())) != 0)
-                return target.string() + ": cannot recreate the FIFO: " + std::strerror(errno);
+                return Failed(target.string() + ": cannot recreate the FIFO: " + std::strerror(errno));
         } else {
-            return entry->path().string() +
-                   ": cannot carry it into the next version of the voice: neither a file, a folder, a link nor a FIFO";
+            return Failed(entry->path().string() +
+                          ": cannot carry it into the next version of the voice: neither a file, a folder, a link "
+                          "nor a FIFO");
         }
     }
-    if (error) return PathFailure(voice, "cannot read the voice's folder", error);
+    if (error) return Failed(PathFailure(voice, "cannot read the voice's folder", error));
     return {};
 }
 
@@ -195,13 +196,13 @@ bool GiveFoldersTheVoicesModes(const fs::path& voice, const fs::path& staging) {
     return !modes.empty();
 }
 
-std::string SyncPath(const fs::path& path, bool folder) {
+Done SyncPath(const fs::path& path, bool folder) {
     const int descriptor = ::open(path.c_str(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
-    if (descriptor < 0) return path.string() + ": cannot open to sync: " + std::strerror(errno);
+    if (descriptor < 0) return Failed(path.string() + ": cannot open to sync: " + std::strerror(errno));
     const int synced = ::fsync(descriptor);
     const int cause = errno;
     ::close(descriptor);
-    if (synced != 0) return path.string() + ": cannot sync: " + std::strerror(cause);
+    if (synced != 0) return Failed(path.string() + ": cannot sync: " + std::strerror(cause));
     return {};
 }
 
@@ -270,14 +271,13 @@ Done MirrorVoice(const fs::path& voice, const fs::path& staging, const std::set<
                       "is mounted there is not the voice's; unmount it");
     if (fs::is_directory(fs::symlink_status(staging, error))) {
         // With no voice yet, only the kept clips stay.
-        if (std::string failure = Prune(voice, staging, keep); !failure.empty()) return Failed(failure);
+        if (Done pruned = Prune(voice, staging, keep); !pruned.ok()) return pruned;
     } else {
         fs::create_directory(staging, error);
         if (error) return Failed(PathFailure(staging, "cannot create the staging folder", error));
     }
     if (!voiceExists) return {};
-    if (std::string failure = Fill(voice, staging); !failure.empty()) return Failed(failure);
-    return {};
+    return Fill(voice, staging);
 }
 
 Done SyncStaging(const fs::path& staging) {
@@ -294,30 +294,27 @@ Done SyncStaging(const fs::path& staging) {
     for (; !error && entry != end; entry.increment(error)) {
         const fs::file_status status = entry->symlink_status();
         if (fs::is_directory(status)) {
-            if (std::string failure = SyncPath(entry->path(), true); !failure.empty()) return Failed(failure);
+            if (Done synced = SyncPath(entry->path(), true); !synced.ok()) return synced;
         } else if (fs::is_regular_file(status)) {
             // A file linked in from the voice has two links or more and is
             // on the disk already; a file this run wrote, or copied, has one.
             struct stat file;
             if (::stat(entry->path().c_str(), &file) == 0 && file.st_nlink > 1) continue;
-            if (std::string failure = SyncPath(entry->path(), false); !failure.empty()) return Failed(failure);
+            if (Done synced = SyncPath(entry->path(), false); !synced.ok()) return synced;
         }
     }
     if (error) return Failed(PathFailure(staging, "cannot read the staging folder", error));
-    if (std::string failure = SyncPath(staging, true); !failure.empty()) return Failed(failure);
-    return {};
+    return SyncPath(staging, true);
 #endif
 }
 
-Publication PublishStaging(const fs::path& voice, const fs::path& staging) {
-    Publication result;
+Result<Warnings> PublishStaging(const fs::path& voice, const fs::path& staging) {
+    Warnings warnings;
     std::error_code error;
     const bool voiceExists = fs::exists(fs::symlink_status(voice, error));
     if (voiceExists && GiveFoldersTheVoicesModes(voice, staging)) {
-        if (Done synced = SyncFileSystemOf(staging); !synced.ok()) {
-            result.failure = staging.string() + ": cannot sync: " + synced.message();
-            return result;
-        }
+        if (Done synced = SyncFileSystemOf(staging); !synced.ok())
+            return Failed(staging.string() + ": cannot sync: " + synced.message());
     }
     bool done = false;
 #if defined(__linux__)
@@ -325,9 +322,8 @@ Publication PublishStaging(const fs::path& voice, const fs::path& staging) {
     if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, voice.c_str(), flags) == 0) {
         done = true;
     } else if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
-        result.failure = "cannot swap " + staging.string() + " into the place of " + voice.string() + ": " +
-                         std::strerror(errno);
-        return result;
+        return Failed("cannot swap " + staging.string() + " into the place of " + voice.string() + ": " +
+                      std::strerror(errno));
     }
 #endif
     if (!done) {
@@ -336,36 +332,29 @@ Publication PublishStaging(const fs::path& voice, const fs::path& staging) {
         if (voiceExists) {
             const fs::path old = OldVersionOf(voice);
             fs::rename(voice, old, error);
-            if (error) {
-                result.failure = PathFailure(voice, "cannot move the voice aside", error);
-                return result;
-            }
+            if (error) return Failed(PathFailure(voice, "cannot move the voice aside", error));
             fs::rename(staging, voice, error);
             if (error) {
                 std::error_code ignored;
                 fs::rename(old, voice, ignored);
-                result.failure = PathFailure(staging, "cannot move the new version into place", error);
-                return result;
+                return Failed(PathFailure(staging, "cannot move the new version into place", error));
             }
             fs::rename(old, staging, error);
-            result.warning = "this system cannot exchange two folders in one step: " + voice.string() +
-                             " was missing for a moment";
+            warnings.push_back("this system cannot exchange two folders in one step: " + voice.string() +
+                               " was missing for a moment");
         } else {
             fs::rename(staging, voice, error);
-            if (error) {
-                result.failure = PathFailure(staging, "cannot move the new voice into place", error);
-                return result;
-            }
+            if (error) return Failed(PathFailure(staging, "cannot move the new voice into place", error));
         }
     }
-    if (std::string failure = SyncPath(voice.parent_path(), true); !failure.empty())
-        result.warning = failure + " (the new version is in place)";
+    if (Done synced = SyncPath(voice.parent_path(), true); !synced.ok())
+        warnings.push_back(synced.message() + " (the new version is in place)");
     if (voiceExists) {
         if (Done removed = RemoveTree(staging); !removed.ok())
-            result.warning =
-                "the previous version could not be removed (" + removed.message() + "); the next run removes it";
+            warnings.push_back("the previous version could not be removed (" + removed.message() +
+                               "); the next run removes it");
     }
-    return result;
+    return warnings;
 }
 
 void DiscardStaging(const fs::path& staging) { (void)RemoveTree(staging); }

@@ -69,16 +69,11 @@ Done SyncStaging(const std::filesystem::path& staging);
 // system the media part is built for, a POSIX one).
 constexpr bool kStagingSyncsItsFiles = true;
 
-struct Publication {
-    std::string failure;  // empty when the staged version is now the voice
-    std::string warning;  // what a fallback or the clean-up could not do
-};
-
 // Gives the staged folders the modes of the voice's, swaps `staging` into
 // the place of `voice` (or renames it there when the voice does not exist
 // yet), syncs the parent folder and removes the old version (never across
 // a mount point). On failure the voice is as it was.
-Publication PublishStaging(const std::filesystem::path& voice, const std::filesystem::path& staging);
+Result<Warnings> PublishStaging(const std::filesystem::path& voice, const std::filesystem::path& staging);
 
 // Removes a staging folder that will not be published.
 void DiscardStaging(const std::filesystem::path& staging);

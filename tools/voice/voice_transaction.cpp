@@ -175,10 +175,10 @@ Result<Published> VoiceTransaction::Publish(const std::function<void(const std::
     }
     if (Done synced = SyncStaging(staging()); !synced.ok()) return synced.failure();
     if (StopOnSignal::requested()) return Interrupted();
-    const Publication publication = PublishStaging(voice_, staging());
-    if (!publication.failure.empty()) return Failed(publication.failure);
+    Result<Warnings> publication = PublishStaging(voice_, staging());
+    if (!publication.ok()) return publication.failure();
     published_ = true;
-    if (!publication.warning.empty()) published.warnings.push_back(publication.warning);
+    for (std::string& warning : publication.value()) published.warnings.push_back(std::move(warning));
     if (!droppedBytes_.empty()) published.warnings.push_back(droppedBytes_);
     if (manifestOwed_)
         if (Result<bool> written = CompleteManifestWrite(voice_); !written.ok())
